@@ -1,0 +1,36 @@
+// The path split; see path_split.h.
+#include "common/path_split.h"
+
+#include "common/upcase.h"
+
+namespace karvel {
+
+std::size_t DIRLENGTH(std::string_view path) {
+  std::size_t last = path.find_last_of("/\\:");
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+PathParts SPLITPATH(std::string_view path) {
+  PathParts parts;
+  std::size_t nameStart = DIRLENGTH(path);
+  parts.directory.assign(path.substr(0, nameStart));
+  std::string_view rest = path.substr(nameStart);
+  std::size_t dot = rest.find('.');
+  parts.name.assign(rest.substr(0, dot));
+  if (dot != std::string_view::npos) parts.extension.assign(rest.substr(dot));
+  return parts;
+}
+
+ShortString<8> NAMEPART(std::string_view path) {
+  ShortString<8> name = SPLITPATH(path.substr(0, 79)).name;
+  UPSTR(name);
+  return name;
+}
+
+ShortString<4> EXTPART(std::string_view path) {
+  ShortString<4> extension = SPLITPATH(path.substr(0, 79)).extension;
+  UPSTR(extension);
+  return extension;
+}
+
+}  // namespace karvel

@@ -1,0 +1,25 @@
+// The state that the driver sets and the table report reads, and the end-of-names marker.
+//
+// The driver sets the three switches and EolText once, while it acts on the options, and
+// CurName for every file name in turn; the report only reads them.
+#pragma once
+
+#include <string_view>
+
+#include "common/short_string.h"
+
+namespace karvel {
+
+extern bool CountFlag;   // option r: the record count
+extern bool StructFlag;  // option s: the field structure
+extern bool ListFlag;    // option l: every record
+// Ends every report line: CR LF, or LF alone after option u.
+extern ShortString<2> EolText;
+// The file name being processed.
+extern ShortString<79> CurName;
+
+// The end-of-names marker: one byte 0. No argument, directory entry or ordinary Listfile
+// line produces it.
+inline constexpr std::string_view ENDNAMES("\0", 1);
+
+}  // namespace karvel

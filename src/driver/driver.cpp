@@ -1,0 +1,20 @@
+// The program driver; see driver.h.
+#include "driver/driver.h"
+
+#include "platform/process.h"
+
+namespace karvel {
+
+void STARTUP(int argc, char** argv) {
+  PLATINIT(argc, argv);
+}
+
+void SETOPTS() {}
+
+void RUNMAIN(int argc, char** argv) {
+  STARTUP(argc, argv);
+  SETOPTS();
+  HALT(0);
+}
+
+}  // namespace karvel

@@ -1,0 +1,209 @@
+// Output and input text channels; see channel.h.
+#include "platform/channel.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_lookup.h"
+#include "platform/process.h"
+
+namespace karvel {
+
+namespace {
+
+constexpr char CtrlZ = 26;
+constexpr char CarriageReturn = 13;
+constexpr char LineFeed = 10;
+
+// Writes count bytes to a descriptor, resuming after partial writes and interrupts. Gives
+// the error number of a failure, 0 on success.
+int writeAll(int handle, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t written = ::write(handle, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+// Writes bytes on to the channel's destination; the error number of a failure, or 0.
+int emit(OutChannel& channel, const char* bytes, std::size_t count) {
+  if (channel.memory != nullptr) {
+    channel.memory->append(bytes, count);
+    return 0;
+  }
+  if (channel.handle < 0) return EBADF;
+  return writeAll(channel.handle, bytes, count);
+}
+
+[[noreturn]] __attribute__((noinline)) void writeFailed(int osError, const void* site) {
+  RUNERROR(OSERRCODE(osError, 101), site);
+}
+
+[[noreturn]] __attribute__((noinline)) void readFailed(int osError, const void* site) {
+  RUNERROR(OSERRCODE(osError, 100), site);
+}
+
+// Refills an input channel's buffer; false at the end of the input.
+bool refill(InChannel& channel, const void* site) {
+  if (channel.drained) return false;
+  for (;;) {
+    ssize_t got = ::read(channel.handle, channel.buffer, sizeof channel.buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      readFailed(errno, site);
+    }
+    channel.next = 0;
+    channel.filled = static_cast<std::size_t>(got);
+    if (got == 0) channel.drained = true;
+    return got > 0;
+  }
+}
+
+// The next byte without taking it; -1 at the end of the input.
+int peek(InChannel& channel, const void* site) {
+  if (channel.next >= channel.filled && !refill(channel, site)) return -1;
+  return static_cast<unsigned char>(channel.buffer[channel.next]);
+}
+
+}  // namespace
+
+void OPENOUT(OutChannel& channel, std::string_view device) {
+  channel.memory = nullptr;
+  channel.used = 0;
+  if (device.empty()) {
+    channel.handle = 1;
+  } else if (device == "CON" || device == "CON:") {
+    channel.handle = 2;
+  } else {
+    channel.handle = -1;
+    RUNERROR(2, __builtin_return_address(0));
+  }
+}
+
+void OPENMEM(OutChannel& channel, std::string* sink) {
+  channel.handle = -1;
+  channel.memory = sink;
+  channel.used = 0;
+}
+
+void CHFLUSH(OutChannel& channel) {
+  if (channel.used == 0) return;
+  int error = emit(channel, channel.buffer, channel.used);
+  channel.used = 0;
+  if (error != 0) writeFailed(error, __builtin_return_address(0));
+}
+
+bool CHTRYFLUSH(OutChannel& channel) {
+  int error = channel.used == 0 ? 0 : emit(channel, channel.buffer, channel.used);
+  channel.used = 0;
+  return error == 0;
+}
+
+void CHCLOSE(OutChannel& channel) {
+  CHFLUSH(channel);
+  channel.handle = -1;
+  channel.memory = nullptr;
+}
+
+void CHSPILL(OutChannel& channel, const char* bytes, std::size_t count) {
+  int error = channel.used == 0 ? 0 : emit(channel, channel.buffer, channel.used);
+  channel.used = 0;
+  if (error == 0 && count > ChannelBufferSize) {
+    error = emit(channel, bytes, count);
+  } else if (error == 0) {
+    std::memcpy(channel.buffer, bytes, count);
+    channel.used = count;
+  }
+  if (error != 0) writeFailed(error, __builtin_return_address(0));
+}
+
+void CHBLANKS(OutChannel& channel, std::size_t count) {
+  static constexpr char Blanks[64] = {
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (count > 0) {
+    std::size_t piece = count < sizeof Blanks ? count : sizeof Blanks;
+    CHWRITE(channel, Blanks, piece);
+    count -= piece;
+  }
+}
+
+void CHCHAR(OutChannel& channel, char byte, std::size_t width) {
+  if (width > 1) CHBLANKS(channel, width - 1);
+  CHWRITE(channel, &byte, 1);
+}
+
+void CHNUM(OutChannel& channel, std::int64_t value, std::size_t width) {
+  char digits[24];
+  std::size_t start = sizeof digits;
+  // Works on the magnitude as unsigned, so the smallest value has no overflow.
+  std::uint64_t magnitude =
+      value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+  do {
+    digits[--start] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (value < 0) digits[--start] = '-';
+  std::size_t length = sizeof digits - start;
+  if (width > length) CHBLANKS(channel, width - length);
+  CHWRITE(channel, digits + start, length);
+}
+
+bool INOPEN(InChannel& channel, std::string_view name) {
+  channel.next = 0;
+  channel.filled = 0;
+  channel.drained = false;
+  if (name.empty()) {
+    channel.handle = 0;
+    channel.ownsHandle = false;
+    return true;
+  }
+  char path[MaxPathLength];
+  OPENPATH(name, path);
+  int handle = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return false;
+  struct stat status;
+  if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(handle);
+    return false;
+  }
+  channel.handle = handle;
+  channel.ownsHandle = true;
+  return true;
+}
+
+bool INEOF(InChannel& channel) {
+  int next = peek(channel, __builtin_return_address(0));
+  return next < 0 || next == CtrlZ;
+}
+
+void INLINE(InChannel& channel, ShortString<79>& line) {
+  const void* site = __builtin_return_address(0);
+  line.clear();
+  for (;;) {
+    int next = peek(channel, site);
+    if (next < 0 || next == CtrlZ) return;
+    ++channel.next;
+    if (next == CarriageReturn) break;
+    line.push_back(static_cast<char>(next));
+  }
+  if (peek(channel, site) == LineFeed) ++channel.next;
+}
+
+void INCLOSE(InChannel& channel) {
+  if (channel.ownsHandle && channel.handle >= 0 && ::close(channel.handle) != 0)
+    readFailed(errno, __builtin_return_address(0));
+  channel.handle = -1;
+  channel.ownsHandle = false;
+}
+
+}  // namespace karvel

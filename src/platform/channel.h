@@ -1,0 +1,90 @@
+// Output text channels (standard output, the console, or memory) and input text channels.
+//
+// An output channel collects bytes in its buffer and writes them out when the buffer is
+// full or flushed. A channel opened on memory appends what it writes to a string, which is
+// how tests read back what a routine wrote. A failed write or flush is a run-time error
+// (OSERRCODE with 101). Bytes pass untranslated: line ends are whatever the caller writes.
+//
+// An input text channel reads a Listfile by the program's line rule: a line is the bytes
+// up to the first CR or Ctrl-Z, at most 79 of them; the rest of the line up to and
+// including its CR is skipped, and one LF right after that CR too. A lone LF is an ordinary
+// byte. The channel is at its end when no byte is left or the next byte is Ctrl-Z.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "common/short_string.h"
+
+namespace karvel {
+
+inline constexpr std::size_t ChannelBufferSize = 1 << 17;
+
+struct OutChannel {
+  int handle = -1;                // the file descriptor, -1 when on memory or closed
+  std::string* memory = nullptr;  // the string that a memory channel appends to
+  std::size_t used = 0;           // bytes waiting in buffer
+  char buffer[ChannelBufferSize];
+};
+
+// Opens a channel on standard output ("") or on the console ("CON", "CON:"), which is
+// standard error. Any other name is a run-time error (code 2).
+void OPENOUT(OutChannel& channel, std::string_view device);
+// Opens a channel that appends everything it writes to sink.
+void OPENMEM(OutChannel& channel, std::string* sink);
+
+// Writes out what the buffer holds.
+void CHFLUSH(OutChannel& channel);
+// Writes out what the buffer holds without the I/O check, for the run-time error report,
+// which must not start another run-time error: false when the bytes could not be written
+// (they are dropped).
+bool CHTRYFLUSH(OutChannel& channel);
+// Flushes and releases the channel. A standard channel's descriptor stays open.
+void CHCLOSE(OutChannel& channel);
+
+// Makes room for count bytes by writing the buffer out, or writes a run too large for the
+// buffer directly. Used by the inline writers below.
+void CHSPILL(OutChannel& channel, const char* bytes, std::size_t count);
+
+inline void CHWRITE(OutChannel& channel, const char* bytes, std::size_t count) {
+  if (count <= ChannelBufferSize - channel.used) {
+    std::memcpy(channel.buffer + channel.used, bytes, count);
+    channel.used += count;
+    return;
+  }
+  CHSPILL(channel, bytes, count);
+}
+inline void CHWRITE(OutChannel& channel, std::string_view text) {
+  CHWRITE(channel, text.data(), text.size());
+}
+// Writes count blanks.
+void CHBLANKS(OutChannel& channel, std::size_t count);
+// Writes a character with blanks before it up to width characters in all.
+void CHCHAR(OutChannel& channel, char byte, std::size_t width);
+// Writes a number in decimal, "-" before a negative one, with blanks before it up to width
+// characters in all; a longer number is never cut, width 0 writes no blanks.
+void CHNUM(OutChannel& channel, std::int64_t value, std::size_t width);
+
+struct InChannel {
+  int handle = -1;
+  bool ownsHandle = false;  // false for standard input, which is never closed
+  std::size_t next = 0;     // index in buffer of the next byte to read
+  std::size_t filled = 0;   // bytes in buffer
+  bool drained = false;     // the file has no bytes beyond those in buffer
+  char buffer[4096];
+};
+
+// Opens a text file for reading by name ("" is standard input). The name goes through
+// OPENPATH's rules (see file_lookup.h). False when it cannot be opened, for whatever
+// reason, a directory included; that is no run-time error.
+bool INOPEN(InChannel& channel, std::string_view name);
+// True when no byte is left or the next byte is Ctrl-Z.
+bool INEOF(InChannel& channel);
+// Reads one line by the rule above.
+void INLINE(InChannel& channel, ShortString<79>& line);
+void INCLOSE(InChannel& channel);
+
+}  // namespace karvel

@@ -1,0 +1,134 @@
+// The directory search; see dir_search.h.
+#include "platform/dir_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "common/path_split.h"
+#include "common/upcase.h"
+#include "platform/file_lookup.h"
+
+namespace karvel {
+
+namespace {
+
+// The system path of the directory being searched, for the stat of its entries.
+char SearchPath[MaxPathLength];
+std::size_t SearchPathLength = 0;
+
+// Matches name against pattern case-insensitively: "*" any run of bytes, "?" one byte.
+bool globMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t starAt = std::string_view::npos;
+  std::size_t resumeAt = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      resumeAt = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || UPCHAR(pattern[p]) == UPCHAR(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// As DOS has it, a pattern ending in ".*" also matches names without an extension, so that
+// "*.*" matches every name.
+bool patternMatch(std::string_view pattern, std::string_view name) {
+  if (globMatch(pattern, name)) return true;
+  return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+         globMatch(pattern.substr(0, pattern.size() - 2), name);
+}
+
+// True when the entry is something other than a directory; a symbolic link counts as what
+// it points to, and one that points nowhere is not found.
+bool isFile(const char* name, unsigned char type) {
+  if (type == DT_REG) return true;
+  if (type == DT_DIR) return false;
+  std::size_t length = std::strlen(name);
+  if (SearchPathLength + length + 1 >= MaxPathLength) return false;
+  std::memcpy(SearchPath + SearchPathLength, name, length + 1);
+  struct stat status;
+  bool file = ::stat(SearchPath, &status) == 0 && !S_ISDIR(status.st_mode);
+  SearchPath[SearchPathLength] = '\0';
+  return file;
+}
+
+void found(SearchRec& search, const char* name) {
+  search.FoundName.assign(name);
+  for (std::size_t i = 0; i < search.FoundName.size(); ++i) {
+    char byte = search.FoundName[i];
+    if (byte >= 'a' && byte <= 'z') search.FoundName[i] = static_cast<char>(byte - 'a' + 'A');
+  }
+}
+
+}  // namespace
+
+int DIRFIRST(SearchRec& search, std::string_view pattern) {
+  DIREND(search);
+  std::size_t directoryLength = DIRLENGTH(pattern);
+  search.pattern.assign(pattern.substr(directoryLength));
+  search.wildcards = search.pattern.view().find_first_of("*?") != std::string_view::npos;
+
+  if (directoryLength == 0) {
+    std::strcpy(SearchPath, "./");
+  } else {
+    OPENPATH(pattern.substr(0, directoryLength), SearchPath);
+    std::size_t length = std::strlen(SearchPath);
+    if (length + 1 < MaxPathLength && SearchPath[length - 1] != '/') {
+      SearchPath[length++] = '/';
+      SearchPath[length] = '\0';
+    }
+  }
+  SearchPathLength = std::strlen(SearchPath);
+  search.directory = ::opendir(SearchPath);
+  if (search.directory == nullptr) return SearchNoPath;
+
+  // A plain name prefers the entry that matches it exactly.
+  if (!search.wildcards && !search.pattern.empty()) {
+    ShortString<255> exact = search.pattern;
+    char name[256];
+    std::memcpy(name, exact.data(), exact.size());
+    name[exact.size()] = '\0';
+    if (std::strlen(name) == exact.size() && isFile(name, DT_UNKNOWN)) {
+      found(search, name);
+      ::closedir(static_cast<DIR*>(search.directory));
+      search.directory = nullptr;
+      return SearchFound;
+    }
+  }
+  int status = DIRNEXT(search);
+  return status == SearchNoMore ? SearchNoFile : status;
+}
+
+int DIRNEXT(SearchRec& search) {
+  auto* stream = static_cast<DIR*>(search.directory);
+  if (stream == nullptr) return SearchNoMore;
+  while (dirent* entry = ::readdir(stream)) {
+    if (!patternMatch(search.pattern, entry->d_name)) continue;
+    if (!isFile(entry->d_name, entry->d_type)) continue;
+    found(search, entry->d_name);
+    // A plain name yields one entry only.
+    if (!search.wildcards) DIREND(search);
+    return SearchFound;
+  }
+  DIREND(search);
+  return SearchNoMore;
+}
+
+void DIREND(SearchRec& search) {
+  if (search.directory != nullptr) ::closedir(static_cast<DIR*>(search.directory));
+  search.directory = nullptr;
+}
+
+}  // namespace karvel

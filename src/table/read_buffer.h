@@ -1,0 +1,45 @@
+// The buffered file reader: one file read through one heap buffer, block by block.
+//
+// Block b covers the offsets b * BufSize to (b + 1) * BufSize - 1; every fill reads one
+// whole block from its start (less only at the end of the file), and a seek inside the
+// block held costs no file access. Every open, fill and close is traced by a debug line.
+// Offsets are 64-bit, so files over 2 GiB read as any other.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "common/short_string.h"
+#include "platform/byte_file.h"
+
+namespace karvel {
+
+struct ReadBuffer {
+  ByteFile DataFile;
+  ShortString<79> FileName;
+  std::uint8_t* BufData = nullptr;  // BufSize bytes from the heap while open
+  std::uint32_t BufIndex = 0;       // 0-based index in BufData of the next byte to deliver
+  std::uint32_t BufFilled = 0;      // bytes that the last fill placed in BufData
+  std::int64_t FileLength = 0;
+  std::uint16_t BufSize = 0;
+  std::int64_t ReadPos = 0;     // file offset of the next byte to deliver
+  std::int64_t FillEnd = 0;     // the system's position in the file: where the last fill stopped
+};
+
+// Opens the named file (cut to 79) read-only and loads block 0. ok is false when the file
+// cannot be opened (no message). size 0 is the fatal error "Illegal buffer size"; a heap
+// that cannot supply size bytes, "Not enough memory".
+void RBOPEN(ReadBuffer& rb, std::string_view name, std::uint16_t size, bool& ok);
+void RBCLOSE(ReadBuffer& rb);
+// True when every byte of the file up to its end has been delivered.
+bool RBEOF(const ReadBuffer& rb);
+// The next byte, or byte 0 at the end of the file.
+void RBGETC(ReadBuffer& rb, std::uint8_t& ch);
+// Up to count bytes into destination; got is the number delivered.
+void RBREAD(ReadBuffer& rb, void* destination, std::uint32_t count, std::uint32_t& got);
+// Makes the byte at offset the next one: a negative offset counts as 0, one past the last
+// byte as the end of the file.
+void RBSEEK(ReadBuffer& rb, std::int64_t offset);
+
+}  // namespace karvel

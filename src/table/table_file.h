@@ -1,0 +1,58 @@
+// The table file reader: the header, the field descriptors and the records of a dBase
+// III+ table, read through the table's ReadBuffer of TableBufferSize bytes.
+//
+// The records start at the header length when the header agrees with the descriptors
+// (33 + 32 * FieldCount <= HeaderLength <= file size), right after the terminator
+// otherwise; they follow one another at RecordLength bytes when that covers the flag and
+// the fields, at 1 + the sum of the field lengths otherwise. The reader never writes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/short_string.h"
+#include "table/read_buffer.h"
+
+namespace karvel {
+
+inline constexpr std::uint16_t TableBufferSize = 16384;
+// The most descriptors a header can hold: its length is a 16-bit number.
+inline constexpr std::int32_t MaxFields = (65535 - 33) / 32;
+
+struct FieldDescriptor {
+  ShortString<11> FieldName;
+  std::uint8_t FieldLength = 0;
+  char FieldType = 0;  // the type letter as stored; never interpreted
+};
+
+// What DBFREAD found.
+enum class RecordRead : std::uint8_t {
+  Live,     // a live record, delivered into the image
+  Deleted,  // a deleted record, consumed whole; the image is not meaningful
+  Missing,  // the table ends before the record
+};
+
+struct TableFile {
+  ShortString<79> TableName;
+  std::uint8_t HeaderStart[4] = {};
+  std::uint32_t RecordCount = 0;  // the header's full 32-bit count
+  std::int32_t FieldCount = 0;
+  std::uint16_t RecordLength = 0;  // as stored, including the deletion flag
+  std::uint16_t HeaderLength = 0;
+  std::uint32_t ImageSize = 0;     // FieldCount plus the sum of all field lengths
+  std::uint32_t RecordPadding = 0;  // bytes after the fields that each record skips
+  FieldDescriptor Fields[MaxFields];  // entries 0 to FieldCount - 1 are valid
+  ReadBuffer Reader;
+};
+
+// Opens the table and reads its header and descriptors. ok is false when the file cannot be
+// opened, or ends before the descriptors' terminator, or has more descriptors than a header
+// can hold; then nothing is open.
+void DBFOPEN(std::string_view name, TableFile& table, bool& ok);
+std::uint32_t DBFRECS(const TableFile& table);
+// Reads the next record into image (ImageSize bytes: for each field its length byte and
+// then its characters as stored). Characters beyond the end of the file read as blanks.
+void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result);
+void DBFCLOSE(TableFile& table);
+
+}  // namespace karvel

@@ -1,0 +1,67 @@
+// Output channels: numbers and characters with field widths, memory channels, spills.
+#include "platform/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace karvel {
+namespace {
+
+TEST(ChannelTest, NumbersAreRightAlignedAndNeverCut) {
+  struct Case {
+    std::int64_t value;
+    std::size_t width;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 0, "0"},
+      {24, 6, "    24"},
+      {-7, 3, " -7"},
+      {123456, 3, "123456"},
+      {4294967295, 0, "4294967295"},
+      {INT64_MIN, 0, "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    std::string sink;
+    static OutChannel channel;
+    OPENMEM(channel, &sink);
+    CHNUM(channel, c.value, c.width);
+    CHFLUSH(channel);
+    EXPECT_EQ(sink, c.expected);
+  }
+}
+
+TEST(ChannelTest, CharacterWidthPadsOnTheLeft) {
+  std::string sink;
+  static OutChannel channel;
+  OPENMEM(channel, &sink);
+  CHCHAR(channel, 'C', 6);
+  CHCHAR(channel, 'N', 0);
+  CHBLANKS(channel, 70);
+  CHFLUSH(channel);
+  EXPECT_EQ(sink, "     CN" + std::string(70, ' '));
+}
+
+TEST(ChannelTest, RunsLargerThanTheBufferArriveWholeAndInOrder) {
+  std::string sink;
+  static OutChannel channel;
+  OPENMEM(channel, &sink);
+  std::string expected;
+  for (int i = 0; i < 5; ++i) {
+    std::string piece(ChannelBufferSize / 2 + 17 * i, static_cast<char>('a' + i));
+    CHWRITE(channel, piece);
+    expected += piece;
+  }
+  std::string huge(ChannelBufferSize * 2 + 3, 'z');
+  CHWRITE(channel, huge);
+  expected += huge;
+  CHWRITE(channel, "\r\n");
+  expected += "\r\n";
+  CHCLOSE(channel);
+  EXPECT_EQ(sink, expected);
+}
+
+}  // namespace
+}  // namespace karvel
