@@ -1,0 +1,155 @@
+// The process runtime: the command tail, the halt with its exit handlers, run-time errors
+// and their codes, and the Listfile reading of the input channels.
+#include "platform/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/channel.h"
+#include "support/temp_dir.h"
+
+namespace karvel {
+namespace {
+
+void platformWith(std::vector<std::string> words) {
+  static std::vector<std::string> kept;
+  static std::vector<char*> argv;
+  kept = std::move(words);
+  argv.clear();
+  for (std::string& word : kept) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  PLATINIT(static_cast<int>(kept.size()), argv.data());
+}
+
+TEST(ProcessTest, CommandTailJoinsArgumentsWithBlanksAndCutsAt127) {
+  platformWith({"/usr/bin/karvel", "-rs", "'A B.DBF'", "x"});
+  EXPECT_EQ(CMDTAIL(), "-rs 'A B.DBF' x");
+  EXPECT_EQ(PROGPATH(), "/usr/bin/karvel");
+  platformWith({"karvel", std::string(100, 'a'), std::string(100, 'b')});
+  EXPECT_EQ(CMDTAIL(), std::string(100, 'a') + " " + std::string(26, 'b'));
+  platformWith({});
+  EXPECT_EQ(CMDTAIL(), "");
+  EXPECT_EQ(PROGPATH(), "");
+}
+
+TEST(ProcessTest, OperatingSystemErrorsMapToTheirCodes) {
+  struct Case {
+    int osError;
+    int code;
+  };
+  const Case cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},
+                        {EACCES, 5}, {EPERM, 5},   {EBADF, 6},   {ENOSPC, 101},
+                        {EIO, 101},  {EFBIG, 101}, {EISDIR, 101}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.osError);
+    EXPECT_EQ(OSERRCODE(c.osError, 101), c.code);
+  }
+  EXPECT_EQ(OSERRCODE(EIO, 100), 100);
+}
+
+int HandlerCalls = 0;
+ExitHandler Previous = nullptr;
+void countingHandler() {
+  ++HandlerCalls;
+  ExitProc = Previous;
+}
+void finalHandler() {
+  if (HandlerCalls == 1) ::write(2, "chain\n", 6);
+}
+
+TEST(ProcessTest, HaltRunsTheHandlerChainAndEndsWithTheStatus) {
+  EXPECT_EXIT(
+      {
+        platformWith({"karvel"});
+        ExitProc = finalHandler;
+        Previous = ExitProc;
+        ExitProc = countingHandler;
+        HALT(7);
+      },
+      ::testing::ExitedWithCode(7), "^chain\n$");
+}
+
+TEST(ProcessTest, UnhandledRunTimeErrorGetsThePlatformsOwnReport) {
+  EXPECT_EXIT(
+      {
+        platformWith({"karvel"});
+        RUNERROR(211, reinterpret_cast<const void*>(&platformWith));
+      },
+      ::testing::ExitedWithCode(211), "^Runtime error 211 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
+}
+
+TEST(ProcessTest, ClosedStandardOutputIsReservedSoWritesFail) {
+  EXPECT_EXIT(
+      {
+        ::close(1);
+        platformWith({"karvel"});
+        int handle = ::open("/dev/null", O_RDONLY);
+        if (handle == 1) ::_exit(1);
+        static OutChannel channel;
+        OPENOUT(channel, "");
+        CHWRITE(channel, "text");
+        CHFLUSH(channel);
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(6), "^Runtime error 6 at ");
+}
+
+std::vector<std::string> readLines(std::string_view bytes) {
+  testing::TempDir dir;
+  dir.write("list", bytes);
+  static InChannel channel;
+  EXPECT_TRUE(INOPEN(channel, dir.at("LIST")));
+  std::vector<std::string> lines;
+  while (!INEOF(channel)) {
+    ShortString<79> line;
+    INLINE(channel, line);
+    lines.emplace_back(line.view());
+  }
+  INCLOSE(channel);
+  return lines;
+}
+
+TEST(InChannelTest, LinesEndAtCarriageReturnAndTheFileAtCtrlZ) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    Lines expected;
+  };
+  std::string longLine(100, 'x');
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\nb\nc", {"a\nb\nc"}},
+      {"a\r\n\nb", {"a", "\nb"}},
+      {"a\r\n\x1A"
+       "b\r\n",
+       {"a"}},
+      {"ab\x1A"
+       "cd",
+       {"ab"}},
+      {longLine + "\r\nnext", {std::string(79, 'x'), "next"}},
+      {std::string("\0\r\n", 3), {std::string("\0", 1)}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(readLines(c.bytes), c.expected);
+  }
+}
+
+TEST(InChannelTest, DirectoriesAndMissingFilesDoNotOpen) {
+  testing::TempDir dir;
+  dir.mkdir("sub");
+  static InChannel channel;
+  EXPECT_FALSE(INOPEN(channel, dir.at("sub")));
+  EXPECT_FALSE(INOPEN(channel, dir.at("missing")));
+}
+
+}  // namespace
+}  // namespace karvel
