@@ -23,8 +23,8 @@ struct ReadBuffer {
   std::uint32_t BufFilled = 0;      // bytes that the last fill placed in BufData
   std::int64_t FileLength = 0;
   std::uint16_t BufSize = 0;
-  std::int64_t ReadPos = 0;     // file offset of the next byte to deliver
-  std::int64_t FillEnd = 0;     // the system's position in the file: where the last fill stopped
+  std::int64_t ReadPos = 0;  // file offset of the next byte to deliver
+  std::int64_t FillEnd = 0;  // the system's position in the file: where the last fill stopped
 };
 
 // Opens the named file (cut to 79) read-only and loads block 0. ok is false when the file
@@ -36,8 +36,22 @@ void RBCLOSE(ReadBuffer& rb);
 bool RBEOF(const ReadBuffer& rb);
 // The next byte, or byte 0 at the end of the file.
 void RBGETC(ReadBuffer& rb, std::uint8_t& ch);
-// Up to count bytes into destination; got is the number delivered.
-void RBREAD(ReadBuffer& rb, void* destination, std::uint32_t count, std::uint32_t& got);
+// RBREAD for a request that reaches the end of the buffer held: it fills as it goes, and
+// once more when the request uses the buffer up exactly while the file has more bytes.
+void RBSPAN(ReadBuffer& rb, void* destination, std::uint32_t count, std::uint32_t& got);
+// Up to count bytes into destination; got is the number delivered. A request that the
+// buffer holds with a byte to spare is a plain copy: that is every field of every record
+// but those at a block's end, so it stays inline.
+inline void RBREAD(ReadBuffer& rb, void* destination, std::uint32_t count, std::uint32_t& got) {
+  if (count < rb.BufFilled - rb.BufIndex) {
+    std::memcpy(destination, rb.BufData + rb.BufIndex, count);
+    rb.BufIndex += count;
+    rb.ReadPos += count;
+    got = count;
+    return;
+  }
+  RBSPAN(rb, destination, count, got);
+}
 // Makes the byte at offset the next one: a negative offset counts as 0, one past the last
 // byte as the end of the file.
 void RBSEEK(ReadBuffer& rb, std::int64_t offset);

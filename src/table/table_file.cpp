@@ -1,0 +1,132 @@
+// The table file reader; see table_file.h. All of its file access goes through the table's
+// ReadBuffer, so the header and descriptors come from the first fill of a small table.
+#include "table/table_file.h"
+
+namespace karvel {
+
+namespace {
+
+inline constexpr std::uint8_t Terminator = 0x0D;
+inline constexpr std::uint8_t EndMarker = 0x1A;
+
+// The bytes that may stand in a field name: digits, letters of either case, underscore.
+bool ISNAMECH(std::uint8_t byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z') || byte == '_';
+}
+
+std::uint32_t LITTLEND(const std::uint8_t* bytes, int width) {
+  std::uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// Reads width bytes at offset; bytes beyond the end of the file read as 0.
+void READAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination, std::uint32_t width) {
+  std::memset(destination, 0, width);
+  std::uint32_t got;
+  RBSEEK(rb, offset);
+  RBREAD(rb, destination, width, got);
+}
+
+// Reads the descriptors up to the terminator into table; the Reader then stands anywhere.
+// False when the file ends before the terminator or holds more than MaxFields descriptors.
+bool SCANDESC(TableFile& table, std::uint32_t& fieldBytes) {
+  ReadBuffer& rb = table.Reader;
+  fieldBytes = 0;
+  for (std::int32_t k = 0;; ++k) {
+    std::int64_t p = 32 + 32 * static_cast<std::int64_t>(k);
+    if (p >= rb.FileLength) return false;
+    std::uint8_t nameBytes[11];
+    READAT(rb, p, nameBytes, sizeof nameBytes);
+    if (nameBytes[0] == Terminator) {
+      table.FieldCount = k;
+      return true;
+    }
+    if (p + 32 > rb.FileLength || k == MaxFields) return false;
+    FieldDescriptor& field = table.Fields[k];
+    std::size_t nameLength = 0;
+    while (nameLength < sizeof nameBytes && ISNAMECH(nameBytes[nameLength])) ++nameLength;
+    field.FieldName.assign(std::string_view(reinterpret_cast<const char*>(nameBytes), nameLength));
+    std::uint8_t type;
+    RBSEEK(rb, p + 11);
+    RBGETC(rb, type);
+    field.FieldType = static_cast<char>(type);
+    RBSEEK(rb, p + 16);
+    RBGETC(rb, field.FieldLength);
+    fieldBytes += field.FieldLength;
+  }
+}
+
+}  // namespace
+
+void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
+  table.TableName = name;
+  RBOPEN(table.Reader, name, TableBufferSize, ok);
+  if (!ok) return;
+  ReadBuffer& rb = table.Reader;
+
+  std::uint8_t count[4];
+  std::uint8_t recordLength[2];
+  std::uint8_t headerLength[2];
+  READAT(rb, 0, table.HeaderStart, sizeof table.HeaderStart);
+  READAT(rb, 4, count, sizeof count);
+  READAT(rb, 10, recordLength, sizeof recordLength);
+  READAT(rb, 8, headerLength, sizeof headerLength);
+  table.RecordCount = LITTLEND(count, 4);
+  table.RecordLength = static_cast<std::uint16_t>(LITTLEND(recordLength, 2));
+  table.HeaderLength = static_cast<std::uint16_t>(LITTLEND(headerLength, 2));
+
+  std::uint32_t fieldBytes;
+  if (!SCANDESC(table, fieldBytes)) {
+    RBCLOSE(rb);
+    ok = false;
+    return;
+  }
+  table.ImageSize = static_cast<std::uint32_t>(table.FieldCount) + fieldBytes;
+
+  // A header longer than its descriptors (padding, a FoxPro-family block) says where the
+  // records begin; one shorter than them, or past the end of the file, cannot be right.
+  std::int64_t headerEnd = 33 + 32 * static_cast<std::int64_t>(table.FieldCount);
+  bool headerAgrees = headerEnd <= table.HeaderLength && table.HeaderLength <= rb.FileLength;
+  RBSEEK(rb, headerAgrees ? table.HeaderLength : headerEnd);
+  table.RecordPadding =
+      table.RecordLength >= 1 + fieldBytes ? table.RecordLength - 1 - fieldBytes : 0;
+}
+
+std::uint32_t DBFRECS(const TableFile& table) {
+  return table.RecordCount;
+}
+
+void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
+  ReadBuffer& rb = table.Reader;
+  result = RecordRead::Missing;
+  if (RBEOF(rb)) return;
+  std::uint8_t flag;
+  RBGETC(rb, flag);
+  // The writer's end-of-file marker where the header claims one more record.
+  if (flag == EndMarker && RBEOF(rb)) return;
+  std::uint32_t fieldBytes = table.ImageSize - static_cast<std::uint32_t>(table.FieldCount);
+  if (flag == '*') {
+    RBSEEK(rb, rb.ReadPos + fieldBytes + table.RecordPadding);
+    result = RecordRead::Deleted;
+    return;
+  }
+  std::uint8_t* at = image;
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+    std::uint8_t length = table.Fields[k].FieldLength;
+    *at = length;
+    std::uint32_t got;
+    RBREAD(rb, at + 1, length, got);
+    if (got < length) std::memset(at + 1 + got, ' ', length - got);
+    at += 1 + length;
+  }
+  if (table.RecordPadding > 0) RBSEEK(rb, rb.ReadPos + table.RecordPadding);
+  result = RecordRead::Live;
+}
+
+void DBFCLOSE(TableFile& table) {
+  RBCLOSE(table.Reader);
+}
+
+}  // namespace karvel
