@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""Writes the python3-dbf tables of tests/e2e/foreign and the .expected reading of a table.
+
+Used by make_foreign_tables.sh, run once by hand. "write DIR" makes the python3-dbf tables
+in DIR; "expect TABLE..." writes TABLE's reading by python3-dbfread beside it, with the
+table's name and the extension .expected. Runs with Debian's python3, where the two
+modules live.
+
+An .expected file is plain text, one item a line, every byte string hex-encoded ("-" for
+an empty one) so that a test needs no parser beyond splitting at blanks:
+    records COUNT                  the header's record count
+    field NAME TYPE LENGTH         one per field: the name as dbfread reads it, the type
+                                   letter (both hex) and the length in decimal
+    live NUMBER VALUE...           one per live record: its 1-based record number and each
+                                   field's raw bytes with trailing blanks removed
+Deleted records have no line; their numbers are skipped.
+"""
+
+import datetime
+import os
+import sys
+
+import dbf
+import dbfread
+
+
+def hexed(data):
+    return data.hex() if data else "-"
+
+
+def make(directory, name, spec, rows, dbf_type="db3", codepage=None, deleted=()):
+    path = os.path.join(directory, name)
+    options = {"dbf_type": dbf_type}
+    if codepage:
+        options["codepage"] = codepage
+    table = dbf.Table(path, spec, **options)
+    table.open(dbf.READ_WRITE)
+    for row in rows:
+        table.append(row)
+    for number in deleted:
+        dbf.delete(table[number - 1])
+    table.close()
+
+
+def write(directory):
+    people = [
+        ("Smith", 42, datetime.date(1990, 5, 17), True),
+        ("Jones", 7, datetime.date(2001, 1, 1), False),
+        ("Brown", 0, None, None),
+        ("Miller", 123, datetime.date(1969, 7, 20), True),
+        ("", 5, None, False),
+        ("Taylor", 99, datetime.date(2024, 2, 29), True),
+    ]
+    people_spec = "NAME C(20); AGE N(3,0); BORN D; ACTIVE L"
+    # Deleted records first, in the middle and last: the listing keeps record numbers.
+    make(directory, "DELETED.DBF", people_spec, people, deleted=(1, 3, 4, 6))
+    make(directory, "EMPTY.DBF", people_spec, [])
+
+    long_text = "".join(chr(ord("A") + i % 26) for i in range(254))
+    make(directory, "LONGCHAR.DBF", "TEXT C(254); TAIL C(254); N N(4,0)",
+         [(long_text, "ends in blanks" + " " * 100, 1),
+          ("", long_text[:253] + "!", 2),
+          ("short", "", 3)])
+
+    # Code page 437 letters and box-drawing bytes, all above 127.
+    make(directory, "HIGHBYTE.DBF", "NAME C(16); CITY C(16)",
+         [("Müller", "Köln"), ("Straße", "Zürich"), ("Æble ½ ▒│┤", "ÿ")],
+         codepage="cp437")
+
+    make(directory, "MEMO.DBF", "TITLE C(12); NOTES M; QTY N(5,0)",
+         [("first", "a memo of one line", 1),
+          ("second", "", 2),
+          ("third", "a longer memo\r\nover two lines " + "x" * 600, 3)],
+         deleted=(2,))
+
+    foxpro_rows = [("Anna", "memo one", 12, True, datetime.date(2020, 12, 31)),
+                   ("Bert", "", 3, False, None),
+                   ("Carl", "memo three", 7, None, datetime.date(1999, 1, 1))]
+    make(directory, "FOXPRO.DBF", "NAME C(10); NOTES M; QTY N(4,0); FLAG L; DAY D",
+         foxpro_rows, dbf_type="fp", deleted=(2,))
+    # Integer, double and date-time fields hold binary bytes; none of the values below
+    # holds a CR LF pair, which would split a report line.
+    make(directory, "VISUAL.DBF",
+         "NAME C(10); NOTES M; COUNT I; AMOUNT B; STAMP T; PRICE Y; DAY D",
+         [("Anna", "visual memo", 7, 1.5, datetime.datetime(2020, 1, 2, 3, 4, 5), 12.25,
+           datetime.date(2021, 1, 1)),
+          ("Bert", "", -1, -2.75, datetime.datetime(1999, 12, 31, 23, 59, 59), 0,
+           datetime.date(1980, 6, 30)),
+          ("Carl", "gone", 65536, 0.0, None, 1, None)],
+         dbf_type="vfp", deleted=(3,))
+
+
+def expect(path):
+    # latin-1 maps every byte to one character, so a name encodes back to its bytes.
+    table = dbfread.DBF(path, raw=True, encoding="latin1", load=True,
+                        ignore_missing_memofile=True)
+    header = table.header
+    with open(path, "rb") as stream:
+        data = stream.read()
+    flags = [data[header.headerlen + i * header.recordlen:header.headerlen + i * header.recordlen + 1]
+             for i in range(header.numrecords)]
+    deleted_count = sum(1 for flag in flags if flag == b"*")
+    if deleted_count != len(table.deleted) or len(flags) - deleted_count != len(table.records):
+        sys.exit(f"{path}: deletion flags disagree with dbfread")
+    lines = [f"records {header.numrecords}"]
+    for field in table.fields:
+        lines.append(f"field {hexed(field.name.encode('latin1'))} "
+                     f"{hexed(field.type.encode('latin1'))} {field.length}")
+    live = iter(table.records)
+    for number, flag in enumerate(flags, start=1):
+        if flag == b"*":
+            continue
+        record = next(live)
+        values = []
+        for field in table.fields:
+            value = record[field.name].rstrip(b" ")
+            if b"\r\n" in value:
+                sys.exit(f"{path}: record {number} holds CR LF in {field.name}")
+            values.append(hexed(value))
+        lines.append(" ".join([f"live {number}"] + values))
+    expected = os.path.splitext(path)[0] + ".expected"
+    with open(expected, "w", encoding="ascii") as stream:
+        stream.write("\n".join(lines) + "\n")
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "write":
+        write(sys.argv[2])
+    elif len(sys.argv) >= 3 and sys.argv[1] == "expect":
+        for path in sys.argv[2:]:
+            expect(path)
+    else:
+        sys.exit("usage: foreign_tables.py write DIR | expect TABLE...")
+
+
+if __name__ == "__main__":
+    main()
