@@ -1,0 +1,122 @@
+// The option and name parser; see options.h.
+//
+// All arguments are sorted once, before the caller acts on any option, so options and
+// names may stand in any order. Each counter is raised before it is tested against its
+// limit, so the entries up to the limit are never overwritten.
+#include "cmdline/options.h"
+
+#include <array>
+
+#include "cmdline/tokenizer.h"
+#include "common/report_state.h"
+#include "messages/debug.h"
+#include "messages/messages.h"
+
+namespace karvel {
+
+ShortString<127> OPTARG;
+
+namespace {
+
+constexpr std::int16_t MaxOptions = 20;
+constexpr std::int16_t MaxOptArgs = 10;
+constexpr std::int16_t MaxNames = 20;
+
+struct OptEntry {
+  char letter = '\0';
+  std::uint8_t argNumber = 0;  // 0: no argument, else 1-based entry of OptArgList
+};
+
+ShortString<127> OptLetters;
+std::array<OptEntry, MaxOptions> OptList;
+std::array<ShortString<127>, MaxOptArgs> OptArgList;
+std::array<ShortString<127>, MaxNames> NameList;
+std::int16_t OptCount = 0;
+std::int16_t OptArgCount = 0;
+std::int16_t NameCount = 0;
+
+std::size_t slot(std::int16_t number) {
+  return static_cast<std::size_t>(number - 1);
+}
+
+void addName(std::string_view name) {
+  if (++NameCount > MaxNames) ERRORMSG("Too many names");
+  NameList[slot(NameCount)] = name;
+}
+
+// Walks the letters of an option group from its second byte on.
+void addOptions(std::string_view group) {
+  for (std::size_t j = 1; j < group.size(); ++j) {
+    char letter = group[j];
+    std::size_t position = OptLetters.view().find(letter);
+    if (position == std::string_view::npos) {
+      ERRORMSG(JOINSTR<127>("Illegal option -", std::string_view(&letter, 1)));
+    }
+    if (++OptCount > MaxOptions) ERRORMSG("Too many options");
+    OptEntry& entry = OptList[slot(OptCount)];
+    entry.letter = letter;
+    entry.argNumber = 0;
+    if (position + 1 < OptLetters.size() && OptLetters[position + 1] == ':') {
+      if (++OptArgCount > MaxOptArgs) ERRORMSG("Too many arguments");
+      OptArgList[slot(OptArgCount)] = group.substr(j + 1);
+      entry.argNumber = static_cast<std::uint8_t>(OptArgCount);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void SCANOPTS(std::string_view letters, std::uint8_t& optionCount, std::uint8_t& nameCount) {
+  OptLetters = letters;
+  OptCount = 0;
+  OptArgCount = 0;
+  NameCount = 0;
+  for (std::int16_t k = 1; k <= NUMARGS(); ++k) {
+    ShortString<127> argument = GETARG(k);
+    if (argument.empty() || argument == "-") {
+      addName("");
+    } else if (argument[0] == '-' || argument[0] == '/') {
+      addOptions(argument);
+    } else {
+      addName(argument);
+    }
+  }
+  optionCount = static_cast<std::uint8_t>(OptCount);
+  nameCount = static_cast<std::uint8_t>(NameCount);
+}
+
+char GETOPT(std::uint8_t i) {
+  if (i == 0 || i > OptCount) return '\0';
+  const OptEntry& entry = OptList[slot(i)];
+  if (entry.argNumber == 0) {
+    OPTARG.clear();
+  } else {
+    OPTARG = OptArgList[slot(entry.argNumber)];
+  }
+  return entry.letter;
+}
+
+ShortString<127> GETNAM(std::uint8_t i) {
+  if (i == 0 || i > NameCount) return ShortString<127>(ENDNAMES);
+  return NameList[slot(i)];
+}
+
+void SHOWOPTS() {
+  DEBUGNUM("Options: ", OptCount);
+  for (std::uint8_t i = 1; i <= OptCount; ++i) {
+    char letter = GETOPT(i);
+    std::string_view shown(&letter, 1);
+    if (OPTARG.empty()) {
+      DEBUGTXT("  GETOPT(", i, JOINSTR<255>(") = ", shown, " (no arg)"));
+    } else {
+      DEBUGTXT("  GETOPT(", i, JOINSTR<255>(") = ", shown, " (arg: ", OPTARG, ")"));
+    }
+  }
+  DEBUGNUM("Names: ", NameCount);
+  for (std::uint8_t i = 1; i <= NameCount; ++i) {
+    DEBUGTXT("  GETNAM(", i, JOINSTR<255>(") = ", GETNAM(i)));
+  }
+}
+
+}  // namespace karvel

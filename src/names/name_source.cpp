@@ -1,0 +1,98 @@
+// The input name sources; see name_source.h.
+//
+// One source is open at a time: opening the next one ends the previous, closing its
+// Listfile or releasing its directory. A search runs one step ahead of the names it hands
+// out, so its end shows as ENDNAMES on the call after the last entry.
+#include "names/name_source.h"
+
+#include <cstdint>
+
+#include "common/path_split.h"
+#include "common/report_state.h"
+#include "common/upcase.h"
+#include "messages/messages.h"
+#include "platform/channel.h"
+#include "platform/dir_search.h"
+
+namespace karvel {
+
+namespace {
+
+enum SourceKind : std::uint8_t {
+  SRC_SEARCH = 0,
+  SRC_LIST = 1,
+  SRC_STDIN = 2,
+  SRC_NONE = 3,
+};
+
+SourceKind SourceState = SRC_NONE;
+// The directory part as typed, put in front of every entry the search finds.
+ShortString<79> SearchDir;
+SearchRec Search;
+int SearchStatus = SearchNoMore;
+InChannel ListText;
+
+}  // namespace
+
+void NAMEINIT() {
+  SourceState = SRC_NONE;
+}
+
+bool FIRSTNAM(std::string_view name) {
+  ShortString<79> local(name);
+  if (SourceState == SRC_LIST) INCLOSE(ListText);
+  // A search left unfinished still holds its directory.
+  if (SourceState == SRC_SEARCH) DIREND(Search);
+  SourceState = SRC_NONE;
+
+  if (local == ENDNAMES) return false;
+  if (local.empty()) {
+    SourceState = SRC_STDIN;
+    return true;
+  }
+  if (local[0] == '@') {
+    SourceState = SRC_LIST;
+    std::string_view listName = local.view().substr(1);
+    if (!INOPEN(ListText, listName)) {
+      ERRORMSG(JOINSTR<127>("Listfile \"", listName, "\" does not exist"));
+    }
+    return true;
+  }
+  SourceState = SRC_SEARCH;
+  SearchDir = SPLITPATH(local).directory;
+  SearchStatus = DIRFIRST(Search, local);
+  return SearchStatus == SearchFound;
+}
+
+void NEXTNAM(ShortString<79>& name) {
+  switch (SourceState) {
+    case SRC_SEARCH:
+      if (SearchStatus != SearchFound) {
+        name = ENDNAMES;
+        SourceState = SRC_NONE;
+        return;
+      }
+      name = JOINSTR<79>(SearchDir, Search.FoundName);
+      SearchStatus = DIRNEXT(Search);
+      return;
+    case SRC_LIST:
+      if (INEOF(ListText)) {
+        name = ENDNAMES;
+        SourceState = SRC_NONE;
+        INCLOSE(ListText);
+        return;
+      }
+      INLINE(ListText, name);
+      UPSTR(name);
+      return;
+    case SRC_STDIN:
+      name.clear();
+      SourceState = SRC_NONE;
+      return;
+    case SRC_NONE:
+      name = ENDNAMES;
+      return;
+  }
+}
+
+}  // namespace karvel
