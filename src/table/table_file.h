@@ -39,8 +39,8 @@ struct TableFile {
   std::int32_t FieldCount = 0;
   std::uint16_t RecordLength = 0;  // as stored, including the deletion flag
   std::uint16_t HeaderLength = 0;
-  std::uint32_t ImageSize = 0;     // FieldCount plus the sum of all field lengths
-  std::uint32_t RecordPadding = 0;  // bytes after the fields that each record skips
+  std::uint32_t ImageSize = 0;        // FieldCount plus the sum of all field lengths
+  std::uint32_t RecordPadding = 0;    // bytes after the fields that each record skips
   FieldDescriptor Fields[MaxFields];  // entries 0 to FieldCount - 1 are valid
   ReadBuffer Reader;
 };

@@ -1,0 +1,314 @@
+// The table file reader: header values, field names, where records start and how they
+// step, deleted records, the end-of-file marker, records cut short, and the files that
+// are refused.
+#include "table/table_file.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "messages/debug.h"
+#include "messages/messages.h"
+#include "table/table_builder.h"
+
+namespace karvel {
+namespace {
+
+using testing::TableBuilder;
+
+class TableFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (open) DBFCLOSE(*table);
+  }
+
+  bool Open(const TableBuilder& builder) {
+    bool ok = false;
+    DBFOPEN(builder.Write(dir, "TABLE.DBF"), *table, ok);
+    open = ok;
+    return ok;
+  }
+  // The next record's field values joined by "|"; the length bytes must match the fields.
+  std::string Next(RecordRead& result) {
+    std::vector<std::uint8_t> image(table->ImageSize + 1, 0xEE);
+    DBFREAD(*table, image.data(), result);
+    EXPECT_EQ(image[table->ImageSize], 0xEE) << "wrote past the image";
+    if (result != RecordRead::Live) return "";
+    std::string values;
+    const std::uint8_t* at = image.data();
+    for (std::int32_t k = 0; k < table->FieldCount; ++k) {
+      EXPECT_EQ(*at, table->Fields[k].FieldLength);
+      if (k > 0) values += '|';
+      values.append(reinterpret_cast<const char*>(at + 1), *at);
+      at += 1 + *at;
+    }
+    return values;
+  }
+  // What the next reads find: a value for a live record, "*" for a deleted one, "-" when
+  // the table has ended.
+  std::vector<std::string> ReadAll(int reads) {
+    std::vector<std::string> seen;
+    for (int i = 0; i < reads; ++i) {
+      RecordRead result;
+      std::string values = Next(result);
+      seen.push_back(result == RecordRead::Live      ? values
+                     : result == RecordRead::Deleted ? "*"
+                                                     : "-");
+    }
+    return seen;
+  }
+
+  testing::TempDir dir;
+  std::unique_ptr<TableFile> table = std::make_unique<TableFile>();
+  bool open = false;
+};
+
+using Seen = std::vector<std::string>;
+
+TEST_F(TableFileTest, HeaderValuesAndDescriptorsAreRead) {
+  TableBuilder builder;
+  builder.Field("NAME", 'C', 20).Field("AGE", 'N', 3).Record({"Smith", " 42"});
+  ASSERT_TRUE(Open(builder));
+  EXPECT_EQ(DBFRECS(*table), 1u);
+  EXPECT_EQ(table->RecordLength, 24);
+  EXPECT_EQ(table->HeaderLength, 97);
+  EXPECT_EQ(table->FieldCount, 2);
+  EXPECT_EQ(table->ImageSize, 25u);
+  EXPECT_EQ(table->Fields[0].FieldName, "NAME");
+  EXPECT_EQ(table->Fields[0].FieldType, 'C');
+  EXPECT_EQ(table->Fields[0].FieldLength, 20);
+  EXPECT_EQ(table->Fields[1].FieldName, "AGE");
+  EXPECT_EQ(table->Fields[1].FieldType, 'N');
+  EXPECT_EQ(table->Fields[1].FieldLength, 3);
+  EXPECT_EQ(table->HeaderStart[0], 0x03);
+  EXPECT_EQ(ReadAll(2), (Seen{"Smith               | 42", "-"}));
+}
+
+TEST_F(TableFileTest, FieldNameEndsAtTheFirstByteOutsideTheNameCharacters) {
+  struct Case {
+    std::string stored;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"ABCDEFGHIJK", "ABCDEFGHIJK"},
+      {"AB", "AB"},  // zero padding
+      {"Name", "Name"},
+      {"qty_2", "qty_2"},
+      {"A B", "A"},
+      {" AB", ""},
+      {"\x8E"
+       "PFEL",
+       ""},
+      {std::string("NA\0ME", 5), "NA"},
+      {"X-Y", "X"},
+  };
+  TableBuilder builder;
+  for (const Case& c : cases) builder.Field(c.stored, 'C', 1);
+  ASSERT_TRUE(Open(builder));
+  ASSERT_EQ(table->FieldCount, static_cast<std::int32_t>(std::size(cases)));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].stored);
+    EXPECT_EQ(table->Fields[k].FieldName, cases[k].name);
+  }
+}
+
+TEST_F(TableFileTest, TableWithoutFieldsReadsOnlyTheFlags) {
+  TableBuilder builder;
+  builder.RawRecord(" ").RawRecord(" ");
+  ASSERT_TRUE(Open(builder));
+  EXPECT_EQ(table->FieldCount, 0);
+  EXPECT_EQ(table->ImageSize, 0u);
+  EXPECT_EQ(ReadAll(3), (Seen{"", "", "-"}));
+}
+
+TEST_F(TableFileTest, FieldOfLengthZeroGivesOnlyItsLengthByte) {
+  TableBuilder builder;
+  builder.Field("A", 'C', 3).Field("Z", 'C', 0).Field("B", 'C', 2).Record({"abc", "", "de"});
+  ASSERT_TRUE(Open(builder));
+  EXPECT_EQ(table->ImageSize, 8u);
+  EXPECT_EQ(ReadAll(1), (Seen{"abc||de"}));
+}
+
+TEST_F(TableFileTest, RecordsStartAtTheHeaderLengthWhenTheHeaderAgrees) {
+  struct Case {
+    const char* what;
+    std::string afterTerminator;
+    std::optional<std::uint16_t> headerLength;
+    Seen seen;
+  };
+  const Case cases[] = {
+      {"header as long as its descriptors", "", {}, {"ab", "cd"}},
+      {"one padding byte", "x", {}, {"ab", "cd"}},
+      {"FoxPro block", std::string(263, '\0'), {}, {"ab", "cd"}},
+      {"header length below the descriptors", "", 40, {"ab", "cd"}},
+      {"header length past the end of the file", "", 60000, {"ab", "cd"}},
+      // The header does not say that the byte is there, so it is read as a flag.
+      {"padding the header does not count", "x", 65, {" a", " c", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TableBuilder builder;
+    builder.Field("F", 'C', 2).Record({"ab"}).Record({"cd"}).Count(3);
+    builder.AfterTerminator(c.afterTerminator);
+    if (c.headerLength) builder.HeaderLength(*c.headerLength);
+    ASSERT_TRUE(Open(builder));
+    Seen seen = ReadAll(static_cast<int>(c.seen.size()));
+    // What follows the last full record is a cut one; only its start matters here.
+    for (std::string& value : seen) value = value.substr(0, value.find_last_not_of(' ') + 1);
+    EXPECT_EQ(seen, c.seen);
+    DBFCLOSE(*table);
+    open = false;
+  }
+}
+
+TEST_F(TableFileTest, RecordsStepByTheRecordLengthWhenItCoversTheFields) {
+  struct Case {
+    std::uint16_t recordLength;
+    Seen seen;
+  };
+  const Case cases[] = {
+      {6, {"ab|c", "de|f", "-"}},  // three bytes of padding skipped
+      {4, {"ab|c", "de|f", "-"}},  // exactly the flag and the fields
+      {2, {"ab|c", "de|f", "-"}},  // too short: the fields decide
+      {0, {"ab|c", "de|f", "-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recordLength);
+    TableBuilder builder;
+    builder.Field("F", 'C', 2).Field("G", 'C', 1).RecordLength(c.recordLength).PaddingByte('#');
+    builder.Record({"ab", "c"}).Record({"de", "f"});
+    ASSERT_TRUE(Open(builder));
+    EXPECT_EQ(table->RecordLength, c.recordLength);
+    EXPECT_EQ(ReadAll(3), c.seen);
+    DBFCLOSE(*table);
+    open = false;
+  }
+}
+
+TEST_F(TableFileTest, DeletedRecordIsConsumedWhole) {
+  TableBuilder builder;
+  builder.Field("F", 'C', 3).RecordLength(6).PaddingByte('*');
+  builder.Record({"one"}).DeletedRecord({"two"}).DeletedRecord({"***"}).Record({"for"});
+  ASSERT_TRUE(Open(builder));
+  EXPECT_EQ(ReadAll(5), (Seen{"one", "*", "*", "for", "-"}));
+}
+
+TEST_F(TableFileTest, EndMarkerAsTheLastByteEndsTheTable) {
+  TableBuilder builder;
+  builder.Field("F", 'C', 2)
+      .Record({"ab"})
+      .RawRecord(
+          "\x1A"
+          "cd")
+      .Count(4)
+      .EndMarker();
+  ASSERT_TRUE(Open(builder));
+  // A 0x1A flag with bytes after it is a record like any other.
+  EXPECT_EQ(ReadAll(4), (Seen{"ab", "cd", "-", "-"}));
+}
+
+TEST_F(TableFileTest, MissingCharactersOfARecordCutShortReadAsBlanks) {
+  TableBuilder builder;
+  builder.Field("F", 'C', 4).Field("G", 'C', 3).Record({"abcd", "efg"}).Record({"hijk", "lmn"});
+  std::size_t full = builder.Bytes().size();
+  struct Case {
+    std::size_t cut;
+    Seen seen;
+  };
+  const Case cases[] = {
+      {full - 2, {"abcd|efg", "hijk|l  ", "-"}},
+      {full - 5, {"abcd|efg", "hi  |   ", "-"}},
+      {full - 7, {"abcd|efg", "    |   ", "-"}},  // only the flag is left
+      {full - 8, {"abcd|efg", "-", "-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cut);
+    builder.TruncateTo(c.cut);
+    ASSERT_TRUE(Open(builder));
+    EXPECT_EQ(ReadAll(3), c.seen);
+    DBFCLOSE(*table);
+    open = false;
+  }
+}
+
+TEST_F(TableFileTest, CountAndRecordLengthAreUnsigned) {
+  TableBuilder builder;
+  builder.Field("F", 'C', 1).Count(0xF0000001u).RecordLength(60000);
+  ASSERT_TRUE(Open(builder));
+  EXPECT_EQ(DBFRECS(*table), 0xF0000001u);
+  EXPECT_EQ(table->RecordLength, 60000);
+}
+
+TEST_F(TableFileTest, FilesThatEndBeforeTheTerminatorAreRefused) {
+  std::string header = TableBuilder().Field("NAME", 'C', 10).Bytes();
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"header cut short", header.substr(0, 20)},
+      {"header without descriptors or terminator", header.substr(0, 32)},
+      {"descriptor cut short", header.substr(0, 50)},
+      {"no terminator after the descriptor", header.substr(0, 64)},
+      {"text file", std::string(100, 'T')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool ok = true;
+    DBFOPEN(dir.write("BAD.DBF", c.bytes), *table, ok);
+    EXPECT_FALSE(ok);
+  }
+  bool ok = true;
+  DBFOPEN(dir.at("NONE.DBF"), *table, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(table->TableName, dir.at("NONE.DBF"));
+}
+
+TEST_F(TableFileTest, RefusedTableIsClosedAgain) {
+  std::string console;
+  ProgName = "KARVEL";
+  OPENMEM(ConsoleOut, &console);
+  DEBUGON();
+  bool ok = true;
+  std::string path = dir.write("BAD.DBF", std::string(40, 'T'));
+  DBFOPEN(path, *table, ok);
+  DebugFlag = false;
+  OPENOUT(ConsoleOut, "CON");
+  EXPECT_FALSE(ok);
+  EXPECT_NE(console.find("Close read buffer (" + path + ")"), std::string::npos);
+}
+
+TEST_F(TableFileTest, TerminatorAtTheEndOfTheFileIsATableWithoutRecords) {
+  ASSERT_TRUE(Open(TableBuilder().Field("A", 'C', 1)));
+  EXPECT_EQ(table->FieldCount, 1);
+  EXPECT_EQ(ReadAll(1), (Seen{"-"}));
+}
+
+TEST_F(TableFileTest, DescriptorsFillTheLargestHeaderAndNoMore) {
+  TableBuilder most;
+  for (int k = 0; k < MaxFields; ++k) most.Field("F" + std::to_string(k), 'N', 1);
+  most.Field("LAST", 'C', 2);
+  std::string tooMany = most.Record({}).Bytes();
+  bool ok = true;
+  DBFOPEN(dir.write("MANY.DBF", tooMany), *table, ok);
+  EXPECT_FALSE(ok);
+
+  TableBuilder fits;
+  for (int k = 0; k < MaxFields - 1; ++k) fits.Field("F" + std::to_string(k), 'N', 1);
+  fits.Field("LAST", 'C', 2);
+  fits.RawRecord(" " + std::string(MaxFields - 1, '7') + "xy");
+  ASSERT_TRUE(Open(fits));
+  EXPECT_EQ(table->FieldCount, MaxFields);
+  EXPECT_EQ(table->Fields[MaxFields - 1].FieldName, "LAST");
+  EXPECT_EQ(table->Fields[700].FieldName, "F700");
+  RecordRead result;
+  std::string record = Next(result);
+  EXPECT_EQ(result, RecordRead::Live);
+  EXPECT_EQ(record.substr(record.size() - 4), "7|xy");
+}
+
+}  // namespace
+}  // namespace karvel
