@@ -1,0 +1,227 @@
+// The table report: the example table byte for byte, the sections each switch writes, the
+// title, the values as stored, deleted records, and a table that ends before its count.
+#include "driver/table_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/report_state.h"
+#include "messages/messages.h"
+#include "table/table_builder.h"
+
+namespace karvel {
+namespace {
+
+using testing::TableBuilder;
+
+struct Switches {
+  bool count;
+  bool structure;
+  bool list;
+};
+
+class TableReportTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EolText = "\r\n";
+    CountFlag = StructFlag = ListFlag = false;
+  }
+
+  // The report on a table written under name, with LF line ends unless eol says otherwise.
+  std::string Report(const TableBuilder& builder, Switches switches, std::string_view eol = "\n",
+                     std::string_view name = "TEST.DBF") {
+    std::string report;
+    OPENMEM(ReportOut, &report);
+    CountFlag = switches.count;
+    StructFlag = switches.structure;
+    ListFlag = switches.list;
+    EolText = eol;
+    CurName.assign(builder.Write(dir, name));
+    bool ok = false;
+    DBFOPEN(CurName, CurTable, ok);
+    EXPECT_TRUE(ok);
+    if (!ok) return "";
+    SHOWDBF();
+    DBFCLOSE(CurTable);
+    CHFLUSH(ReportOut);
+    return report;
+  }
+
+  testing::TempDir dir;
+};
+
+TableBuilder ExampleTable() {
+  TableBuilder builder;
+  builder.Field("NAME", 'C', 20).Field("AGE", 'N', 3).Record({"Smith", " 42"}).Record({"", "  7"});
+  return builder;
+}
+
+TEST_F(TableReportTest, ExampleTableIsReportedByteForByte) {
+  const std::string lines[] = {
+      "TEST.DBF ===============",
+      "",
+      "Total: 2 Records",
+      "",
+      "File Structure ---------",
+      "NAME            20     C",
+      "AGE              3     N",
+      "Total:          24 Bytes",
+      "",
+      "--------- 1",
+      "NAME         Smith",
+      "AGE           42",
+      "--------- 2",
+      "NAME         ",
+      "AGE            7",
+  };
+  for (std::string_view eol : {"\r\n", "\n"}) {
+    SCOPED_TRACE(eol.size());
+    std::string expected;
+    for (const std::string& line : lines) expected += line + std::string(eol);
+    EXPECT_EQ(Report(ExampleTable(), {true, true, true}, eol), expected);
+  }
+}
+
+TEST_F(TableReportTest, EachSwitchWritesItsSectionOnly) {
+  const std::string title = "TEST.DBF ===============\n\n";
+  const std::string count = "Total: 2 Records\n";
+  const std::string structure =
+      "\nFile Structure ---------\n"
+      "NAME            20     C\n"
+      "AGE              3     N\n"
+      "Total:          24 Bytes\n\n";
+  const std::string listing =
+      "--------- 1\nNAME         Smith\nAGE           42\n"
+      "--------- 2\nNAME         \nAGE            7\n";
+  struct Case {
+    Switches switches;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{false, false, false}, title},
+      {{true, false, false}, title + count},
+      {{false, true, false}, title + structure},
+      {{false, false, true}, title + listing},
+      {{true, false, true}, title + count + listing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(Report(ExampleTable(), c.switches), c.expected);
+  }
+}
+
+TEST_F(TableReportTest, TitleIsTheUpperCasedNameCutTo24) {
+  struct Case {
+    const char* name;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"test.dbf", "TEST.DBF ==============="},
+      {"LONGFILENAME.DBF", "LONGFILE.DBF ==========="},
+      {"A.B.C", "A.B.C =================="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Report(ExampleTable(), {false, false, false}, "\n", c.name),
+              std::string(c.title) + "\n\n");
+  }
+}
+
+TEST_F(TableReportTest, EmptyTableListsNoEntry) {
+  TableBuilder builder;
+  builder.Field("NAME", 'C', 5);
+  EXPECT_EQ(Report(builder, {true, false, true}), "TEST.DBF ===============\n\nTotal: 0 Records\n");
+}
+
+TEST_F(TableReportTest, TableWithoutFieldsListsEntryLinesAlone) {
+  TableBuilder builder;
+  builder.RawRecord(" ").RawRecord(" ");
+  EXPECT_EQ(Report(builder, {false, true, true}),
+            "TEST.DBF ===============\n\n"
+            "\nFile Structure ---------\n"
+            "Total:           1 Bytes\n\n"
+            "--------- 1\n--------- 2\n");
+}
+
+TEST_F(TableReportTest, LongNamesAndLengthsKeepTheirColumns) {
+  TableBuilder builder;
+  builder.Field("ABCDEFGHIJK", 'C', 255).Field("qty", 'N', 0).RecordLength(60000);
+  builder.Record({"x"});
+  EXPECT_EQ(Report(builder, {false, true, true}),
+            "TEST.DBF ===============\n\n"
+            "\nFile Structure ---------\n"
+            "ABCDEFGHIJK    255     C\n"
+            "qty              0     N\n"
+            "Total:       60000 Bytes\n\n"
+            "--------- 1\n"
+            "ABCDEFGHIJK  x\n"
+            "qty          \n");
+}
+
+TEST_F(TableReportTest, ValuesLoseTrailingBlanksOnlyAndPassEveryOtherByte) {
+  struct Case {
+    std::string stored;
+    std::string listed;
+  };
+  const Case cases[] = {
+      {std::string(40, ' '), ""},
+      {"  lead", "  lead"},
+      {"a  b" + std::string(17, ' '), "a  b"},
+      {std::string(16, ' ') + "z", std::string(16, ' ') + "z"},
+      {"tab\t ", "tab\t"},
+      {"\x01\x1A\x7F\x8E\xFF", "\x01\x1A\x7F\x8E\xFF"},
+      {std::string("nul\0", 4) + "   ", std::string("nul\0", 4)},
+      {"\r\n", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed);
+    TableBuilder builder;
+    builder.Field("V", 'C', static_cast<std::uint8_t>(c.stored.size())).RawRecord(" " + c.stored);
+    EXPECT_EQ(Report(builder, {false, false, true}),
+              "TEST.DBF ===============\n\n--------- 1\nV            " + c.listed + "\n");
+  }
+}
+
+TEST_F(TableReportTest, DeletedRecordsAreSkippedAndEntriesKeepRecordNumbers) {
+  TableBuilder builder;
+  builder.Field("N", 'C', 1).Record({"1"}).Record({"2"}).DeletedRecord({"3"}).Record({"4"});
+  builder.DeletedRecord({"5"});
+  EXPECT_EQ(Report(builder, {true, false, true}),
+            "TEST.DBF ===============\n\nTotal: 5 Records\n"
+            "--------- 1\nN            1\n"
+            "--------- 2\nN            2\n"
+            "--------- 4\nN            4\n");
+}
+
+TEST_F(TableReportTest, EveryRecordOfALargeTableIsListed) {
+  TableBuilder builder;
+  builder.Field("N", 'N', 5);
+  for (int record = 1; record <= 40000; ++record) builder.Record({std::to_string(record)});
+  std::string report = Report(builder, {true, false, true});
+  const std::string head = "TEST.DBF ===============\n\nTotal: 40000 Records\n--------- 1\n";
+  const std::string tail = "--------- 40000\nN            40000\n";
+  EXPECT_EQ(report.substr(0, head.size()), head);
+  ASSERT_GE(report.size(), tail.size());
+  EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+}
+
+TEST_F(TableReportTest, TableThatEndsBeforeAnEntryIsFatal) {
+  TableBuilder cutShort;
+  cutShort.Field("N", 'C', 1).Record({"1"}).Count(2);
+  TableBuilder endMarker = cutShort;
+  endMarker.EndMarker();
+  for (const TableBuilder* builder : {&cutShort, &endMarker}) {
+    EXPECT_EXIT(
+        {
+          ProgName = "KARVEL";
+          OPENOUT(ConsoleOut, "CON");
+          Report(*builder, {false, false, true});
+        },
+        ::testing::ExitedWithCode(255),
+        "^KARVEL: Error: Cannot read record! Type KARVEL -h/-H for help\r\n$");
+  }
+}
+
+}  // namespace
+}  // namespace karvel
