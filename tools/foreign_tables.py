@@ -9,6 +9,7 @@ modules live.
 An .expected file is plain text, one item a line, every byte string hex-encoded ("-" for
 an empty one) so that a test needs no parser beyond splitting at blanks:
     records COUNT                  the header's record count
+    length LENGTH                  the header's record length
     field NAME TYPE LENGTH         one per field: the name as dbfread reads it, the type
                                    letter (both hex) and the length in decimal
     live NUMBER VALUE...           one per live record: its 1-based record number and each
@@ -102,7 +103,7 @@ def expect(path):
     deleted_count = sum(1 for flag in flags if flag == b"*")
     if deleted_count != len(table.deleted) or len(flags) - deleted_count != len(table.records):
         sys.exit(f"{path}: deletion flags disagree with dbfread")
-    lines = [f"records {header.numrecords}"]
+    lines = [f"records {header.numrecords}", f"length {header.recordlen}"]
     for field in table.fields:
         lines.append(f"field {hexed(field.name.encode('latin1'))} "
                      f"{hexed(field.type.encode('latin1'))} {field.length}")

@@ -1,0 +1,174 @@
+// Tables written by other tools (python3-dbf, shapelib, ogr2ogr): the real program lists
+// each with -rsl, and every field and value of its report must agree with python3-dbfread's
+// reading of the same table, stored beside it as NAME.expected by
+// tools/make_foreign_tables.sh.
+//
+// Values are compared as raw bytes with trailing blanks removed; names as the program reads
+// them (up to the first byte that is not a digit, a letter or "_", at most 11). The program
+// runs in the tables' directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_karvel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path TableDir = fs::path(__FILE__).parent_path() / "foreign";
+
+struct ExpectedField {
+  std::string name;  // as dbfread reads it: the bytes before the first zero
+  char type = 0;
+  int length = 0;
+};
+
+struct ExpectedRecord {
+  long number = 0;
+  std::vector<std::string> values;
+};
+
+struct Expected {
+  long recordCount = 0;
+  long recordLength = 0;
+  std::vector<ExpectedField> fields;
+  std::vector<ExpectedRecord> records;  // the live ones, in file order
+};
+
+std::string unhex(const std::string& text) {
+  if (text == "-") return {};
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+Expected readExpected(const fs::path& path) {
+  Expected expected;
+  std::ifstream stream(path);
+  std::string line;
+  while (std::getline(stream, line)) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "records") {
+      words >> expected.recordCount;
+    } else if (kind == "length") {
+      words >> expected.recordLength;
+    } else if (kind == "field") {
+      std::string name, type;
+      ExpectedField field;
+      words >> name >> type >> field.length;
+      field.name = unhex(name);
+      field.type = unhex(type).at(0);
+      expected.fields.push_back(field);
+    } else if (kind == "live") {
+      ExpectedRecord record;
+      words >> record.number;
+      std::string value;
+      while (words >> value) record.values.push_back(unhex(value));
+      expected.records.push_back(record);
+    }
+  }
+  return expected;
+}
+
+// The program's name rule.
+std::string nameAsRead(const std::string& stored) {
+  std::string name;
+  for (char byte : stored) {
+    bool nameChar = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+                    (byte >= 'a' && byte <= 'z') || byte == '_';
+    if (!nameChar || name.size() == 11) break;
+    name.push_back(byte);
+  }
+  return name;
+}
+
+std::vector<std::string> splitLines(const std::string& text, bool& endsWithEol) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  endsWithEol = start == text.size();
+  return lines;
+}
+
+std::string trimRight(const std::string& text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+class ForeignTableTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ForeignTableTest, ReportAgreesWithDbfread) {
+  std::string table = std::string(GetParam()) + ".DBF";
+  Expected expected = readExpected(TableDir / (std::string(GetParam()) + ".expected"));
+  ASSERT_FALSE(expected.fields.empty()) << "no reading for " << table;
+
+  karvel::testing::Run command;
+  command.args = {"-rsl", table};
+  command.workDir = TableDir.string();
+  karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  bool endsWithEol = false;
+  std::vector<std::string> lines = splitLines(run.out, endsWithEol);
+  EXPECT_TRUE(endsWithEol) << "the report does not end with CR LF";
+
+  std::string title = table + " ";
+  title.resize(24, '=');
+  std::vector<std::string> head = {title, "",
+                                   "Total: " + std::to_string(expected.recordCount) + " Records",
+                                   "", "File Structure ---------"};
+  ASSERT_GE(lines.size(), head.size() + expected.fields.size() + 2);
+  for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]);
+
+  std::size_t at = head.size();
+  std::vector<std::string> names;
+  for (const ExpectedField& field : expected.fields) {
+    const std::string& line = lines[at++];
+    SCOPED_TRACE("structure line: " + line);
+    names.push_back(nameAsRead(field.name));
+    ASSERT_EQ(line.size(), 24U);
+    EXPECT_EQ(trimRight(line.substr(0, 12)), names.back());
+    EXPECT_EQ(std::stoi(line.substr(12, 6)), field.length);
+    EXPECT_EQ(line.substr(18), std::string(5, ' ') + field.type);
+  }
+  std::string lengthText = std::to_string(expected.recordLength);
+  EXPECT_EQ(lines[at++],
+            "Total:      " + std::string(6 - lengthText.size(), ' ') + lengthText + " Bytes");
+  EXPECT_EQ(lines[at++], "");
+
+  // Each listed entry is its number line and one line per field; deleted records have none.
+  std::size_t entryLines = 1 + expected.fields.size();
+  ASSERT_EQ(lines.size() - at, expected.records.size() * entryLines);
+  for (const ExpectedRecord& record : expected.records) {
+    SCOPED_TRACE("record " + std::to_string(record.number));
+    EXPECT_EQ(lines[at++], "--------- " + std::to_string(record.number));
+    for (std::size_t f = 0; f < expected.fields.size(); ++f) {
+      const std::string& line = lines[at++];
+      std::string label = names[f];
+      label.resize(13, ' ');
+      SCOPED_TRACE("field " + label);
+      ASSERT_GE(line.size(), 13U);
+      EXPECT_EQ(line.substr(0, 13), label);
+      EXPECT_EQ(line.substr(13), record.values[f]);
+    }
+  }
+}
+
+// python3-dbf: dBase III with deleted records first, in the middle and last; without
+// records; 254-byte character fields; code page 437 bytes above 127; a dBase III memo
+// table; FoxPro and Visual FoxPro tables with the 263-byte block after the terminator.
+// shapelib: 150 fields in mixed case, and a table without records. ogr2ogr from a CSV:
+// 300 fields, lower-case, laundered and Latin-1 names.
+INSTANTIATE_TEST_SUITE_P(Writers, ForeignTableTest,
+                         testing::Values("DELETED", "EMPTY", "LONGCHAR", "HIGHBYTE", "MEMO",
+                                         "FOXPRO", "VISUAL", "WIDE", "SHAPEEMP", "OGR"));
+
+}  // namespace
