@@ -1,0 +1,287 @@
+// karvel_make_table: writes a large dBase III+ table for the benchmark.
+//
+// The bytes depend on the options alone: the values come from a fixed-seed splitmix64
+// generator of its own, so every run on every machine writes the same file. The table has
+// 11 fields of mixed types (character fields with trailing blanks, one long field that is
+// mostly blank, numeric, date and logical fields), a record length of 180, a header of
+// 33 + 32 x 11 bytes and 0x1A after the last record. Only the C++ standard library is used.
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t Seed = 0x4B415256454C3031;  // "KARVEL01"
+constexpr std::size_t DescriptorSize = 32;
+constexpr std::size_t RecordsPerChunk = 4096;
+
+// What a field holds, so that each record is filled by one switch per field.
+enum class Content {
+  Number,
+  Name,
+  Initial,
+  Street,
+  City,
+  Zip,
+  Remark,
+  Amount,
+  Quantity,
+  Date,
+  Flag
+};
+
+struct Field {
+  std::string_view name;
+  char type;
+  std::uint8_t length;
+  std::uint8_t decimals;
+  Content content;
+};
+
+constexpr std::array<Field, 11> Fields = {{
+    {"ID", 'N', 8, 0, Content::Number},
+    {"NAME", 'C', 24, 0, Content::Name},
+    {"INITIAL", 'C', 1, 0, Content::Initial},
+    {"STREET", 'C', 38, 0, Content::Street},
+    {"CITY", 'C', 18, 0, Content::City},
+    {"ZIP", 'C', 5, 0, Content::Zip},
+    {"REMARKS", 'C', 60, 0, Content::Remark},
+    {"AMOUNT", 'N', 12, 2, Content::Amount},
+    {"QTY", 'N', 4, 0, Content::Quantity},
+    {"BORN", 'D', 8, 0, Content::Date},
+    {"ACTIVE", 'L', 1, 0, Content::Flag},
+}};
+
+constexpr std::size_t recordLength() {
+  std::size_t length = 1;  // the deletion flag
+  for (const Field& field : Fields) length += field.length;
+  return length;
+}
+constexpr std::size_t RecordLength = recordLength();
+constexpr std::size_t HeaderLength = 33 + DescriptorSize * Fields.size();
+static_assert(RecordLength == 180);
+
+constexpr std::array<std::string_view, 16> FirstNames = {
+    "Anna", "Bruno", "Clara",  "David", "Elena",      "Felix", "Greta", "Hugo",
+    "Ines", "Jonas", "Katrin", "Lukas", "Margarethe", "Nils",  "Olga",  "Paul"};
+constexpr std::array<std::string_view, 16> LastNames = {
+    "Meier",   "Schmidt", "Huber", "Bauer",   "Wagner",  "Becker",          "Hoffmann", "Koch",
+    "Richter", "Klein",   "Wolf",  "Neumann", "Schwarz", "Zimmermann-Lang", "Braun",    "Lange"};
+constexpr std::array<std::string_view, 12> Streets = {
+    "Hauptstrasse",         "Bahnhofweg",    "Am Markt",  "Lindenallee",    "Kirchgasse",
+    "Seestrasse",           "Schillerplatz", "Gartenweg", "Muehlenstrasse", "Ringstrasse",
+    "An der alten Bruecke", "Feldweg"};
+constexpr std::array<std::string_view, 12> Cities = {
+    "Berlin", "Hamburg",  "Muenchen", "Koeln",     "Frankfurt",  "Bonn",
+    "Ulm",    "Freiburg", "Kiel",     "Wuppertal", "Regensburg", "Gelsenkirchen"};
+constexpr std::array<std::string_view, 6> Remarks = {
+    "call before delivery",
+    "prefers e-mail",
+    "account on hold until further notice, see letter of March",
+    "VIP",
+    "moved; new address pending",
+    "duplicate of an older customer record"};
+
+// splitmix64: small, fast, and the same sequence everywhere.
+struct Random {
+  std::uint64_t state = Seed;
+
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t below(std::uint64_t bound) { return next() % bound; }
+  template <typename T, std::size_t N>
+  T pick(const std::array<T, N>& choices) {
+    return choices[below(N)];
+  }
+};
+
+void putLittle(unsigned char* at, std::uint64_t value, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// A character value: left-aligned, blank-padded, cut at the field length.
+void putText(char* at, std::size_t length, std::string_view text) {
+  std::size_t used = text.size() < length ? text.size() : length;
+  std::memcpy(at, text.data(), used);
+}
+
+// A numeric value: right-aligned in the field, as dBase writes it.
+void putNumber(char* at, std::size_t length, std::int64_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  std::size_t used = static_cast<std::size_t>(result.ptr - digits);
+  if (used > length) used = length;
+  std::memcpy(at + length - used, digits, used);
+}
+
+// An amount in cents as a number with two decimals, right-aligned.
+void putAmount(char* at, std::size_t length, std::int64_t cents) {
+  std::int64_t whole = cents / 100;
+  std::int64_t fraction = cents < 0 ? -(cents % 100) : cents % 100;
+  putNumber(at, length - 3, whole);
+  if (cents < 0 && whole == 0) at[length - 5] = '-';
+  at[length - 3] = '.';
+  at[length - 2] = static_cast<char>('0' + fraction / 10);
+  at[length - 1] = static_cast<char>('0' + fraction % 10);
+}
+
+void fillRecord(char* record, std::uint64_t number, bool deleted, Random& random) {
+  std::memset(record, ' ', RecordLength);
+  record[0] = deleted ? '*' : ' ';
+  char* at = record + 1;
+  char text[96];
+  int size = 0;
+
+  for (const Field& field : Fields) {
+    switch (field.content) {
+      case Content::Number:
+        putNumber(at, field.length, static_cast<std::int64_t>(number));
+        break;
+      case Content::Name: {
+        std::string_view first = random.pick(FirstNames);
+        std::string_view last = random.pick(LastNames);
+        size = std::snprintf(text, sizeof text, "%.*s %.*s", static_cast<int>(first.size()),
+                             first.data(), static_cast<int>(last.size()), last.data());
+        putText(at, field.length, std::string_view(text, static_cast<std::size_t>(size)));
+        break;
+      }
+      case Content::Initial:
+        at[0] = static_cast<char>('A' + random.below(26));
+        break;
+      case Content::Street: {
+        std::string_view street = random.pick(Streets);
+        size = std::snprintf(text, sizeof text, "%.*s %u", static_cast<int>(street.size()),
+                             street.data(), static_cast<unsigned>(1 + random.below(240)));
+        putText(at, field.length, std::string_view(text, static_cast<std::size_t>(size)));
+        break;
+      }
+      case Content::City:
+        putText(at, field.length, random.pick(Cities));
+        break;
+      case Content::Zip:
+        size =
+            std::snprintf(text, sizeof text, "%05u", static_cast<unsigned>(random.below(100000)));
+        putText(at, field.length, std::string_view(text, static_cast<std::size_t>(size)));
+        break;
+      case Content::Remark:
+        // Mostly blank: one record in twelve has a remark.
+        if (random.below(12) == 0) putText(at, field.length, random.pick(Remarks));
+        break;
+      case Content::Amount:
+        putAmount(at, field.length, static_cast<std::int64_t>(random.below(200000000)) - 10000000);
+        break;
+      case Content::Quantity:
+        putNumber(at, field.length, static_cast<std::int64_t>(random.below(1000)));
+        break;
+      case Content::Date:
+        size = std::snprintf(text, sizeof text, "%04u%02u%02u",
+                             static_cast<unsigned>(1930 + random.below(80)),
+                             static_cast<unsigned>(1 + random.below(12)),
+                             static_cast<unsigned>(1 + random.below(28)));
+        putText(at, field.length, std::string_view(text, static_cast<std::size_t>(size)));
+        break;
+      case Content::Flag:
+        at[0] = random.below(4) == 0 ? 'F' : 'T';
+        break;
+    }
+    at += field.length;
+  }
+}
+
+std::vector<unsigned char> header(std::uint32_t recordCount) {
+  std::vector<unsigned char> bytes(HeaderLength, 0);
+  bytes[0] = 0x03;  // dBase III without memo file
+  bytes[1] = 126;   // last update 2026-01-01, years counted from 1900
+  bytes[2] = 1;
+  bytes[3] = 1;
+  putLittle(&bytes[4], recordCount, 4);
+  putLittle(&bytes[8], HeaderLength, 2);
+  putLittle(&bytes[10], RecordLength, 2);
+  unsigned char* descriptor = &bytes[32];
+  for (const Field& field : Fields) {
+    std::memcpy(descriptor, field.name.data(), field.name.size());
+    descriptor[11] = static_cast<unsigned char>(field.type);
+    descriptor[16] = field.length;
+    descriptor[17] = field.decimals;
+    descriptor += DescriptorSize;
+  }
+  *descriptor = 0x0D;
+  return bytes;
+}
+
+bool parseCount(const char* text, std::uint64_t& value) {
+  std::string_view view(text);
+  auto result = std::from_chars(view.data(), view.data() + view.size(), value);
+  return result.ec == std::errc() && result.ptr == view.data() + view.size();
+}
+
+int usage() {
+  std::fputs(
+      "usage: karvel_make_table [-n RECORDS] [-d K] -o PATH\n"
+      "  -n, --records RECORDS    number of records (default 1000000)\n"
+      "  -d, --deleted-every K    mark every K-th record deleted (default 0: none)\n"
+      "  -o, --output PATH        the table to write\n",
+      stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t records = 1000000;
+  std::uint64_t deletedEvery = 0;
+  const char* output = nullptr;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string_view option = argv[i];
+    if (i + 1 >= argc) return usage();
+    const char* value = argv[++i];
+    if (option == "-n" || option == "--records") {
+      if (!parseCount(value, records) || records > UINT32_MAX) return usage();
+    } else if (option == "-d" || option == "--deleted-every") {
+      if (!parseCount(value, deletedEvery)) return usage();
+    } else if (option == "-o" || option == "--output") {
+      output = value;
+    } else {
+      return usage();
+    }
+  }
+  if (output == nullptr) return usage();
+
+  std::FILE* file = std::fopen(output, "wb");
+  if (file == nullptr) {
+    std::perror(output);
+    return 1;
+  }
+  std::vector<unsigned char> head = header(static_cast<std::uint32_t>(records));
+  bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+
+  Random random;
+  std::vector<char> chunk(RecordsPerChunk * RecordLength);
+  for (std::uint64_t done = 0; ok && done < records;) {
+    std::uint64_t count = records - done < RecordsPerChunk ? records - done : RecordsPerChunk;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      std::uint64_t number = done + i + 1;
+      bool deleted = deletedEvery != 0 && number % deletedEvery == 0;
+      fillRecord(&chunk[i * RecordLength], number, deleted, random);
+    }
+    std::size_t bytes = static_cast<std::size_t>(count) * RecordLength;
+    ok = std::fwrite(chunk.data(), 1, bytes, file) == bytes;
+    done += count;
+  }
+  ok = ok && std::fputc(0x1A, file) != EOF;
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) {
+    std::perror(output);
+    return 1;
+  }
+  return 0;
+}
