@@ -1,0 +1,210 @@
+// The option and name parser: sorting arguments into options, option arguments and names,
+// the limits and their fatal messages, illegal letters, and the debug dump.
+#include "cmdline/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/report_state.h"
+#include "messages/debug.h"
+#include "messages/messages.h"
+#include "support/command_line.h"
+
+namespace karvel {
+namespace {
+
+using testing::commandLine;
+using Texts = std::vector<std::string>;
+
+constexpr std::string_view ProgramLetters = "hHlrsuv*";
+
+struct Parsed {
+  Texts options;  // the letter, then "=" and OPTARG when that is not empty
+  Texts names;
+};
+
+Parsed parse(std::string_view tail, std::string_view letters) {
+  commandLine(tail);
+  std::uint8_t optionCount = 99;
+  std::uint8_t nameCount = 99;
+  SCANOPTS(letters, optionCount, nameCount);
+  Parsed parsed;
+  for (std::uint8_t i = 1; i <= optionCount; ++i) {
+    std::string option(1, GETOPT(i));
+    if (!OPTARG.empty()) option += "=" + std::string(OPTARG.view());
+    parsed.options.push_back(option);
+  }
+  for (std::uint8_t i = 1; i <= nameCount; ++i) parsed.names.emplace_back(GETNAM(i).view());
+  return parsed;
+}
+
+// n copies of word, separated by blanks.
+std::string repeated(std::string_view word, int n) {
+  std::string result;
+  for (int i = 0; i < n; ++i) result += (i > 0 ? " " : "") + std::string(word);
+  return result;
+}
+
+TEST(OptionsTest, SortsArgumentsIntoOptionsAndNames) {
+  struct Case {
+    const char* tail;
+    std::string_view letters;
+    Texts options;
+    Texts names;
+  };
+  const Case cases[] = {
+      {"", ProgramLetters, {}, {}},
+      {"-rs", ProgramLetters, {"r", "s"}, {}},
+      {"-r -s", ProgramLetters, {"r", "s"}, {}},
+      {"/rs", ProgramLetters, {"r", "s"}, {}},
+      {"/r /s", ProgramLetters, {"r", "s"}, {}},
+      {"a.dbf -l b.dbf", ProgramLetters, {"l"}, {"a.dbf", "b.dbf"}},
+      {"-* Data\\*.dbf -hH", ProgramLetters, {"*", "h", "H"}, {"Data\\*.dbf"}},
+      // A lone "-" and an empty argument are the empty name; a lone "/" is nothing.
+      {"-", ProgramLetters, {}, {""}},
+      {"/", ProgramLetters, {}, {}},
+      {"''''", ProgramLetters, {}, {""}},
+      {"x / - '''' y", ProgramLetters, {}, {"x", "", "", "y"}},
+      // Option arguments are the rest of the same argument only.
+      {"-ofile", "abo:", {"o=file"}, {}},
+      {"-o", "abo:", {"o"}, {}},
+      {"-o file", "abo:", {"o"}, {"file"}},
+      {"-abfile", "ab:", {"a", "b=file"}, {}},
+      {"-ob-x", "bo:", {"o=b-x"}, {}},
+      // A ":" in the letters is itself a letter; only a second ":" gives it an argument.
+      {"-:a", "a:", {":", "a"}, {}},
+      {"-:xy", "a::", {":=xy"}, {}},
+      // The first occurrence of a letter decides.
+      {"-rs", "rsr:", {"r", "s"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    Parsed parsed = parse(c.tail, c.letters);
+    EXPECT_EQ(parsed.options, c.options);
+    EXPECT_EQ(parsed.names, c.names);
+  }
+}
+
+TEST(OptionsTest, ListsFillUpToTheirLimits) {
+  Parsed parsed = parse(repeated("n", 19) + " last", ProgramLetters);
+  EXPECT_EQ(parsed.names.size(), 20u);
+  EXPECT_EQ(parsed.names.back(), "last");
+
+  parsed = parse("-" + std::string(19, 'r') + "s", ProgramLetters);
+  EXPECT_EQ(parsed.options.size(), 20u);
+  EXPECT_EQ(parsed.options.back(), "s");
+
+  parsed = parse(repeated("-ox", 9) + " -oy", "o:");
+  EXPECT_EQ(parsed.options.size(), 10u);
+  EXPECT_EQ(parsed.options.back(), "o=y");
+}
+
+TEST(OptionsTest, OutOfRangeIndexesGiveZeroAndTheEndMarker) {
+  commandLine("-ofile name");
+  std::uint8_t optionCount = 0;
+  std::uint8_t nameCount = 0;
+  SCANOPTS("o:", optionCount, nameCount);
+  ASSERT_EQ(GETOPT(1), 'o');
+  EXPECT_EQ(GETOPT(0), '\0');
+  EXPECT_EQ(GETOPT(2), '\0');
+  EXPECT_EQ(OPTARG, "file");
+  EXPECT_EQ(GETNAM(0), ENDNAMES);
+  EXPECT_EQ(GETNAM(2), ENDNAMES);
+}
+
+// The regular expression that matches exactly text.
+std::string exactly(std::string_view text) {
+  std::string pattern = "^";
+  for (char byte : text) {
+    if (std::string_view(".[]{}()\\*+?^$|").find(byte) != std::string_view::npos) pattern += '\\';
+    pattern += byte;
+  }
+  return pattern + "$";
+}
+
+TEST(OptionsDeathTest, FaultsEndTheRunWithTheirMessage) {
+  struct Case {
+    std::string tail;
+    std::string_view letters;
+    const char* message;
+  };
+  const Case cases[] = {
+      {repeated("n", 21), ProgramLetters, "Too many names"},
+      {repeated("n", 20) + " -", ProgramLetters, "Too many names"},
+      {"-" + std::string(21, 'r'), ProgramLetters, "Too many options"},
+      {repeated("-rs", 10) + " -l", ProgramLetters, "Too many options"},
+      {repeated("-ox", 10) + " -o", "o:", "Too many arguments"},
+      {"-x", ProgramLetters, "Illegal option -x"},
+      {"-R", ProgramLetters, "Illegal option -R"},
+      {"-r-s", ProgramLetters, "Illegal option --"},
+      {"/r/s", ProgramLetters, "Illegal option -/"},
+      {"-:", ProgramLetters, "Illegal option -:"},
+      // The first fault on the command line is the one reported; for one letter the
+      // lookup comes first, then the option count, then the argument count.
+      {"-x " + repeated("n", 21), ProgramLetters, "Illegal option -x"},
+      {"-" + std::string(20, 'r') + "x", ProgramLetters, "Illegal option -x"},
+      {repeated("-ox", 10) + " -" + std::string(10, 'a') + "o", "ao:", "Too many options"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_EXIT(
+        {
+          commandLine(c.tail);
+          MSGINIT();
+          std::uint8_t optionCount = 0;
+          std::uint8_t nameCount = 0;
+          SCANOPTS(c.letters, optionCount, nameCount);
+        },
+        ::testing::ExitedWithCode(255),
+        exactly("KARVEL: Error: " + std::string(c.message) + "! Type KARVEL -h/-H for help\r\n"));
+  }
+}
+
+class OptionsDumpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProgName = "KARVEL";
+    ProgNameLen = 6;
+    OPENMEM(ConsoleOut, &console_);
+    DebugFlag = true;
+  }
+  void TearDown() override {
+    DebugFlag = false;
+    OPENOUT(ConsoleOut, "CON");
+  }
+  std::string dump(std::string_view tail, std::string_view letters) {
+    commandLine(tail);
+    std::uint8_t optionCount = 0;
+    std::uint8_t nameCount = 0;
+    SCANOPTS(letters, optionCount, nameCount);
+    SHOWOPTS();
+    return console_;
+  }
+
+  std::string console_;
+};
+
+TEST_F(OptionsDumpTest, ShowsTheExampleByteForByte) {
+  EXPECT_EQ(dump("-rs CDS.DBF", ProgramLetters),
+            "KARVEL: Debug: Options: 2\r\n"
+            "KARVEL: Debug:   GETOPT(1) = r (no arg)\r\n"
+            "KARVEL: Debug:   GETOPT(2) = s (no arg)\r\n"
+            "KARVEL: Debug: Names: 1\r\n"
+            "KARVEL: Debug:   GETNAM(1) = CDS.DBF\r\n");
+}
+
+TEST_F(OptionsDumpTest, ShowsArgumentsAndTheEmptyName) {
+  EXPECT_EQ(dump("-aofile - -o", "ao:"),
+            "KARVEL: Debug: Options: 3\r\n"
+            "KARVEL: Debug:   GETOPT(1) = a (no arg)\r\n"
+            "KARVEL: Debug:   GETOPT(2) = o (arg: file)\r\n"
+            "KARVEL: Debug:   GETOPT(3) = o (no arg)\r\n"
+            "KARVEL: Debug: Names: 1\r\n"
+            "KARVEL: Debug:   GETNAM(1) = \r\n");
+  EXPECT_EQ(OPTARG, "");
+}
+
+}  // namespace
+}  // namespace karvel
