@@ -1,0 +1,144 @@
+// What the end-to-end cases share: the example table TEST.DBF, its report, the screens and
+// message lines as the program writes them, and a fixture with a scratch working directory.
+//
+// The screens are spelled out here once, line by line, so each case compares whole outputs.
+// Only the banner's copyright holder and the author block come from the program's settings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "messages/settings.h"
+#include "run_karvel.h"
+#include "support/temp_dir.h"
+#include "table/table_builder.h"
+
+namespace karvel::testing {
+
+inline std::string Str(std::string_view text) {
+  return std::string(text);
+}
+
+inline std::string Banner(const std::string& name) {
+  return Lines({name + " -- Display structure and contents of dBase III+ DBF files",
+                std::string(name.size() + 4, ' ') + "Copyright (C) 1992 " + Str(CopyrightHolder)});
+}
+
+inline std::string HelpScreen(const std::string& name) {
+  return Banner(name) +
+         Lines({" ", "Usage:", "   " + name + " [-hHlrsuv*] dbfile... [> outfile]", " ",
+                "Options (if no option is given, -r -s is assumed):",
+                "   -h      Display this help screen", "   -H      Display another help screen",
+                "   -l      List all entries to stdout", "   -r      Show number of records",
+                "   -s      Show structure",
+                "   -u      Unix mode; use <LF> as end-of-line in output. Default is <CR><LF>",
+                "   -v      Display version info",
+                "   -*      Display internal information (for debugging purposes)"});
+}
+
+inline std::string SecondHelpScreen(const std::string& name) {
+  return Banner(name) +
+         Lines({" ", "Notes:",
+                "   The output is always directed to stdout. The exit status is 1 if help had ",
+                "   been displayed. It is 255 in case of an error and normally 0. Output ",
+                "   resulting from multiple input files is appended to stdout. Note that the ",
+                "   processing order for wildcarded files depends on the order of the directory ",
+                "   entries. The .DBF suffix is required!", " ",
+                "Example:", "   " + name + " -srl CDS.DBF LPS.DBF > MUSIC.TXT",
+                "      Display full information about the dBase files CDS.DBF and LPS.DBF and ",
+                "      redirect the output to MUSIC.TXT."});
+}
+
+inline std::string VersionScreen(const std::string& name) {
+  std::string line = "This is KARVEL version 3.10";
+  if (name != "KARVEL") line += " - renamed to " + name;
+  return Banner(name) + Lines({" ", line, " ", "Author: " + Str(AuthorName), " ",
+                               "Mail:   " + Str(AuthorMail1), "        " + Str(AuthorMail2),
+                               "        " + Str(AuthorMail3), " ", "Phone:  " + Str(AuthorPhone),
+                               "Fax:    " + Str(AuthorFax), " ", "Email:  " + Str(AuthorEmail)});
+}
+
+// One-line messages on the console; longer ones wrap and are spelled out where used.
+inline std::string ErrorLine(const std::string& message) {
+  return Lines({"KARVEL: Error: " + message + "! Type KARVEL -h/-H for help"});
+}
+inline std::string WarningLine(const std::string& message) {
+  return Lines({"KARVEL: Warning: " + message + "!"});
+}
+inline std::string NotValid(const std::string& name) {
+  return WarningLine("\"" + name + "\" is no valid dBase III+ file");
+}
+inline std::string CannotProcess(const std::string& name) {
+  return WarningLine("Cannot process \"" + name + "\"");
+}
+
+// A character field NAME of 20 and a numeric field AGE of 3, two records; the second NAME
+// is blank. Written with the writer's end marker: 97 bytes of header, 48 of records, 1.
+inline TableBuilder TestTable() {
+  return TableBuilder()
+      .Field("NAME", 'C', 20)
+      .Field("AGE", 'N', 3)
+      .Record({"Smith", " 42"})
+      .Record({"", "  7"})
+      .EndMarker();
+}
+
+inline std::vector<std::string> TestTitle() {
+  return {"TEST.DBF ===============", ""};
+}
+inline std::vector<std::string> TestCount() {
+  return {"Total: 2 Records"};
+}
+inline std::vector<std::string> TestStructure() {
+  return {"",
+          "File Structure ---------",
+          "NAME            20     C",
+          "AGE              3     N",
+          "Total:          24 Bytes",
+          ""};
+}
+inline std::vector<std::string> TestListing() {
+  return {"--------- 1", "NAME         Smith", "AGE           42",
+          "--------- 2", "NAME         ",      "AGE            7"};
+}
+
+inline std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// A case of a table: its arguments and the three things the program must produce.
+struct Expect {
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+// Runs every case in dir, comparing stdout, stderr and status byte for byte.
+inline void CheckAll(const TempDir& dir, const std::vector<Expect>& cases) {
+  for (const Expect& c : cases) {
+    std::string label;
+    for (const std::string& arg : c.args) label += "[" + arg + "]";
+    SCOPED_TRACE("karvel " + label);
+    Outcome got = RunKarvel({.args = c.args, .workDir = dir.path()});
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(got.status, c.status);
+  }
+}
+
+// A scratch working directory holding TEST.DBF.
+class KarvelRun : public ::testing::Test {
+ protected:
+  void SetUp() override { TestTable().Write(dir, "TEST.DBF"); }
+  Outcome Karvel(std::vector<std::string> args, std::string input = "") {
+    return RunKarvel({.args = std::move(args), .workDir = dir.path(), .input = std::move(input)});
+  }
+  TempDir dir;
+};
+
+}  // namespace karvel::testing

@@ -1,0 +1,78 @@
+// Runs that end early: the fatal errors of the command line and the Listfile (status 255,
+// nothing processed after them), and the run-time error of a failed write (its own code).
+#include <unistd.h>
+
+#include <regex>
+
+#include "e2e_support.h"
+
+namespace karvel::testing {
+namespace {
+
+using ErrorsTest = KarvelRun;
+
+std::vector<std::string> repeated(const std::string& word, int count) {
+  return std::vector<std::string>(static_cast<std::size_t>(count), word);
+}
+
+TEST_F(ErrorsTest, CommandLineFaultsAreFatalBeforeAnyTable) {
+  // One-letter names, so that twenty-one of them fit the command line's 127 characters.
+  std::vector<std::string> twenty = repeated("N", 19);
+  twenty.insert(twenty.begin(), "TEST.DBF");
+  std::vector<std::string> twentyOne = twenty;
+  twentyOne.push_back("-");
+  std::vector<std::string> twentyLetters = repeated("-r", 20);
+  twentyLetters.push_back("TEST.DBF");
+  CheckAll(dir,
+           {
+               {twentyOne, "", ErrorLine("Too many names"), 255},
+               {{"-" + std::string(21, 'r'), "TEST.DBF"}, "", ErrorLine("Too many options"), 255},
+               {twentyLetters, Lines(Join({TestTitle(), TestCount()})), "", 0},
+               {{"-rx", "TEST.DBF"}, "", ErrorLine("Illegal option -x"), 255},
+               {{"/r/s", "TEST.DBF"}, "", ErrorLine("Illegal option -/"), 255},
+               {{"-r-s"}, "", ErrorLine("Illegal option --"), 255},
+               {{"TEST.DBF", "-L"}, "", ErrorLine("Illegal option -L"), 255},
+           });
+  Outcome got = Karvel(twenty);
+  EXPECT_EQ(got.out, Lines(Join({TestTitle(), TestCount(), TestStructure()})));
+  EXPECT_EQ(got.err.size(), 19 * CannotProcess("N").size());
+  EXPECT_EQ(got.status, 0);
+}
+
+TEST_F(ErrorsTest, AMissingListfileIsFatalAndEndsTheRunThere) {
+  dir.mkdir("ADIR");
+  CheckAll(dir, {
+                    {{"-r", "TEST.DBF", "@NOPE.LST", "TEST.DBF"},
+                     Lines(Join({TestTitle(), TestCount()})),
+                     Lines({"KARVEL: Error: Listfile \"NOPE.LST\" does not exist! Type KARVEL "
+                            "-h/-H for help"}),
+                     255},
+                    {{"-r", "@ADIR"}, "", ErrorLine("Listfile \"ADIR\" does not exist"), 255},
+                });
+}
+
+// The address of a run-time error depends on the build; its form does not.
+std::string maskAddress(const std::string& line) {
+  return std::regex_replace(line, std::regex(" at [0-9A-F]{4}:[0-9A-F]{4}\\."), " at XXXX:XXXX.");
+}
+
+TEST_F(ErrorsTest, AFailedWriteOnStdoutIsADiskWriteError) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::vector<std::vector<std::string>> cases = {
+      {"TEST.DBF"}, {"-rsl", "TEST.DBF", "TEST.DBF"}, {"-h"}, {"-v"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.front());
+    Outcome got = RunKarvel({.args = args, .workDir = dir.path(), .outputFile = "/dev/full"});
+    EXPECT_EQ(maskAddress(got.err), "I/O error: Disk write error at XXXX:XXXX.\r\n");
+    EXPECT_NE(got.err, "I/O error: Disk write error at 0000:0000.\r\n");
+    EXPECT_EQ(got.status, 101);
+  }
+  // Nothing is written on stdout when there is nothing to write: no error then.
+  Outcome quiet =
+      RunKarvel({.args = {"-r", "NONE.DBF"}, .workDir = dir.path(), .outputFile = "/dev/full"});
+  EXPECT_EQ(quiet.err, CannotProcess("NONE.DBF"));
+  EXPECT_EQ(quiet.status, 0);
+}
+
+}  // namespace
+}  // namespace karvel::testing

@@ -1,0 +1,90 @@
+// The table report as the user meets it: the sections each option asks for, the defaults,
+// line ends, deleted records, a table that ends early, and several tables in one run.
+#include "e2e_support.h"
+
+namespace karvel::testing {
+namespace {
+
+using ReportTest = KarvelRun;
+
+TEST_F(ReportTest, OptionsChooseTheSectionsInTheirFixedOrder) {
+  const std::string full = Lines(Join({TestTitle(), TestCount(), TestStructure(), TestListing()}));
+  const std::string defaults = Lines(Join({TestTitle(), TestCount(), TestStructure()}));
+  CheckAll(dir, {
+                    {{"-rsl", "TEST.DBF"}, full, "", 0},
+                    {{"-l", "TEST.DBF", "-s", "/r"}, full, "", 0},
+                    {{"TEST.DBF"}, defaults, "", 0},
+                    {{"-l", "TEST.DBF"}, Lines(Join({TestTitle(), TestListing()})), "", 0},
+                    {{"-r", "TEST.DBF"}, Lines(Join({TestTitle(), TestCount()})), "", 0},
+                    {{"-s", "TEST.DBF"}, Lines(Join({TestTitle(), TestStructure()})), "", 0},
+                    {{"-u", "TEST.DBF"},
+                     Lines(Join({TestTitle(), TestCount(), TestStructure()}), "\n"),
+                     "",
+                     0},
+                    {{"-rslu", "TEST.DBF"},
+                     Lines(Join({TestTitle(), TestCount(), TestStructure(), TestListing()}), "\n"),
+                     "",
+                     0},
+                    // Options without names report nothing.
+                    {{"-r"}, "", "", 0},
+                    {{"-rsl", "TEST.DBF", "TEST.DBF"}, full + full, "", 0},
+                });
+}
+
+TEST_F(ReportTest, ANameIsFoundWhateverItsCaseAndReportedUnderTheDirectoryName) {
+  TestTable().Write(dir, "lower.dbf");
+  CheckAll(
+      dir,
+      {
+          {{"-r", "test.dbf"}, Lines(Join({TestTitle(), TestCount()})), "", 0},
+          {{"-r", "LOWER.DBF"}, Lines({"LOWER.DBF ==============", "", "Total: 2 Records"}), "", 0},
+      });
+}
+
+TEST_F(ReportTest, ADeletedRecordIsSkippedAndTheOthersKeepTheirNumbers) {
+  TableBuilder()
+      .Field("TITLE", 'C', 10)
+      .Field("YEAR", 'D', 8)
+      .Field("OK", 'L', 1)
+      .Record({"Alpha", "19920101", "T"})
+      .Record({"Beta", "19930202", "F"})
+      .DeletedRecord({"Gone", "19940303", "T"})
+      .Record({"Delta", "19950404", "?"})
+      .EndMarker()
+      .Write(dir, "DEL.DBF");
+  auto entry = [](int number, const char* title, const char* year, const char* ok) {
+    return std::vector<std::string>{
+        "--------- " + std::to_string(number), std::string("TITLE        ") + title,
+        std::string("YEAR         ") + year, std::string("OK           ") + ok};
+  };
+  CheckAll(dir, {{{"-rl", "DEL.DBF"},
+                  Lines(Join({{"DEL.DBF ================", "", "Total: 4 Records"},
+                              entry(1, "Alpha", "19920101", "T"),
+                              entry(2, "Beta", "19930202", "F"),
+                              entry(4, "Delta", "19950404", "?")})),
+                  "",
+                  0}});
+}
+
+TEST_F(ReportTest, ATableThatEndsEarlyIsFatalAfterTheEntriesBeforeIt) {
+  // The header claims three records; the file holds two and the end marker.
+  TestTable().Count(3).Write(dir, "SHORT.DBF");
+  const std::string entries = Lines(Join({{"SHORT.DBF ==============", ""}, TestListing()}));
+  CheckAll(
+      dir,
+      {
+          // The run stops there: TEST.DBF after it is not reported.
+          {{"-l", "SHORT.DBF", "TEST.DBF"}, entries, ErrorLine("Cannot read record"), 255},
+          // Without the listing the count is only shown.
+          {{"-r", "SHORT.DBF"}, Lines({"SHORT.DBF ==============", "", "Total: 3 Records"}), "", 0},
+      });
+  // Cut inside the header: no table at all.
+  TestTable().TruncateTo(40).Write(dir, "CUT.DBF");
+  CheckAll(dir, {{{"CUT.DBF", "TEST.DBF"},
+                  Lines(Join({TestTitle(), TestCount(), TestStructure()})),
+                  NotValid("CUT.DBF"),
+                  0}});
+}
+
+}  // namespace
+}  // namespace karvel::testing

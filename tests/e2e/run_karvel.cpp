@@ -1,0 +1,90 @@
+// The child-process runner; see run_karvel.h.
+#include "run_karvel.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace karvel::testing {
+
+namespace {
+
+// An unnamed file holding bytes, positioned at its start.
+int bytesFile(const std::string& bytes) {
+  FILE* file = std::tmpfile();
+  if (file == nullptr) return -1;
+  int handle = ::dup(::fileno(file));
+  std::fclose(file);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = ::write(handle, bytes.data() + done, bytes.size() - done);
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  ::lseek(handle, 0, SEEK_SET);
+  return handle;
+}
+
+std::string readAll(int handle) {
+  std::string bytes;
+  ::lseek(handle, 0, SEEK_SET);
+  char block[65536];
+  ssize_t got;
+  while ((got = ::read(handle, block, sizeof block)) > 0)
+    bytes.append(block, static_cast<std::size_t>(got));
+  ::close(handle);
+  return bytes;
+}
+
+}  // namespace
+
+std::string KarvelPath() {
+  return KARVEL_BINARY;
+}
+
+Outcome RunKarvel(const Run& run) {
+  const std::string program = run.program.empty() ? KarvelPath() : run.program;
+  std::vector<std::string> words{program};
+  words.insert(words.end(), run.args.begin(), run.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  int input = bytesFile(run.input);
+  int output = run.outputFile.empty() ? bytesFile("") : ::open(run.outputFile.c_str(), O_WRONLY);
+  int error = bytesFile("");
+  Outcome outcome;
+  if (input < 0 || output < 0 || error < 0) return outcome;
+
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(input, 0);
+    ::dup2(output, 1);
+    ::dup2(error, 2);
+    if (!run.workDir.empty() && ::chdir(run.workDir.c_str()) != 0) ::_exit(126);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(input);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  if (child > 0 && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  if (child > 0 && WIFSIGNALED(status)) outcome.status = 128 + WTERMSIG(status);
+  if (run.outputFile.empty()) {
+    outcome.out = readAll(output);
+  } else {
+    ::close(output);
+  }
+  outcome.err = readAll(error);
+  return outcome;
+}
+
+std::string Lines(const std::vector<std::string>& lines, const std::string& eol) {
+  std::string text;
+  for (const std::string& line : lines) text += line + eol;
+  return text;
+}
+
+}  // namespace karvel::testing

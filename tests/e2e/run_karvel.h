@@ -1,0 +1,37 @@
+// Runs the karvel executable as a child process and collects what it wrote.
+//
+// A run is the arguments, the name the program sees as argv[0], the working directory and
+// the bytes of standard input; its result is standard output, standard error and the exit
+// status, exactly as the program produced them. Output is caught in unnamed temporary files,
+// not pipes, so a large report cannot stall the child.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace karvel::testing {
+
+struct Run {
+  std::vector<std::string> args = {};
+  std::string workDir = {};     // the child's working directory; empty keeps the test's own
+  std::string input = {};       // standard input
+  std::string program = {};     // the file executed; empty is the karvel under test
+  std::string outputFile = {};  // standard output goes to this file instead (e.g. /dev/full)
+};
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status, or 128 + the signal that ended the child
+};
+
+// The path of the karvel executable under test.
+std::string KarvelPath();
+
+// argv[0] is program (or the executable's path): the run name comes from its last part.
+Outcome RunKarvel(const Run& run);
+
+// Lines, each followed by eol: the byte-exact form of expected output.
+std::string Lines(const std::vector<std::string>& lines, const std::string& eol = "\r\n");
+
+}  // namespace karvel::testing
