@@ -1,18 +1,128 @@
-// The program driver; see driver.h. Until every module is in, the program only starts up
-// and ends normally.
+// The program driver: start-up, the options acted on, and the loop over all name
+// arguments, each expanded by the name sources and every table found reported in turn.
 #include "driver/driver.h"
 
+#include <cstdint>
+
+#include "cmdline/options.h"
+#include "cmdline/tokenizer.h"
+#include "common/report_state.h"
+#include "driver/screens.h"
+#include "driver/table_report.h"
+#include "messages/debug.h"
+#include "messages/messages.h"
+#include "messages/runtime_error.h"
+#include "names/name_source.h"
 #include "platform/process.h"
+#include "table/table_file.h"
 
 namespace karvel {
 
-void STARTUP(int argc, char** argv) { PLATINIT(argc, argv); }
+namespace {
 
-void SETOPTS() {}
+std::uint8_t OptionCount = 0;
+std::uint8_t NameCount = 0;
+
+// A file name passes when its first ".DBF" (exact, upper case) ends at its last byte.
+bool hasTableSuffix(std::string_view name) {
+  std::size_t first = name.find(".DBF");
+  return first != std::string_view::npos && first + 4 == name.size();
+}
+
+void warnInvalid() {
+  WARNMSG(JOINSTR<127>("\"", CurName, "\" is no valid dBase III+ file"));
+}
+
+// Reports every file name that the source opened for the current name argument delivers.
+void processSource() {
+  for (;;) {
+    NEXTNAM(CurName);
+    if (CurName.empty()) {
+      WARNMSG("Input from stdin not allowed");
+    } else if (CurName == ENDNAMES) {
+      return;
+    } else if (!hasTableSuffix(CurName)) {
+      warnInvalid();
+    } else {
+      bool ok = false;
+      DBFOPEN(CurName, CurTable, ok);
+      if (!ok) {
+        warnInvalid();
+      } else {
+        SHOWDBF();
+        DBFCLOSE(CurTable);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void STARTUP(int argc, char** argv) {
+  PLATINIT(argc, argv);
+  MSGINIT();
+  DEBUGINIT();
+  TOKINIT();
+  CONINIT();
+  NAMEINIT();
+  RTINIT();
+  // Every file is opened read-only from here on: the byte files know no other mode.
+}
+
+void SETOPTS() {
+  SCANOPTS(OptionLetters, OptionCount, NameCount);
+  if (OptionCount + NameCount == 0) SHOWHELP();
+  CountFlag = false;
+  ListFlag = false;
+  StructFlag = false;
+  EolText.assign("\r\n");
+  for (std::uint8_t i = 1; i <= OptionCount; ++i) {
+    switch (GETOPT(i)) {
+      case 'h':
+        SHOWHELP();
+      case 'H':
+        SHOWHLP2();
+      case 'l':
+        ListFlag = true;
+        break;
+      case 'r':
+        CountFlag = true;
+        break;
+      case 's':
+        StructFlag = true;
+        break;
+      case 'u':
+        EolText.assign("\n");
+        break;
+      case 'v':
+        SHOWVERS();
+      case '*':
+        DEBUGON();
+        break;
+      default:
+        break;
+    }
+  }
+  SHOWOPTS();
+  if (!CountFlag && !ListFlag && !StructFlag) {
+    CountFlag = true;
+    StructFlag = true;
+  }
+}
 
 void RUNMAIN(int argc, char** argv) {
   STARTUP(argc, argv);
   SETOPTS();
+  for (std::uint8_t index = 1; index <= NameCount; ++index) {
+    CurName.assign(GETNAM(index));
+    if (!FIRSTNAM(CurName)) {
+      WARNMSG(JOINSTR<127>("Cannot process \"", CurName, "\""));
+      continue;
+    }
+    processSource();
+  }
+  CHFLUSH(ReportOut);
+  CHFLUSH(ConsoleOut);
   HALT(0);
 }
 
