@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# The listing benchmark: times `karvel -l` against the floors (cat of the table, cat of its
+# listing) and against other DBF tools from Debian (pgdbf, shapelib's dbfdump, GDAL's
+# ogr2ogr), side by side in one run, on generated tables of 100,000 and 1,000,000 records;
+# measures the peak RSS of each command; and times `karvel -rs` over 10,000 small tables
+# against cat of the same files. Prints one Markdown table of medians.
+#
+# Usage: bench/run.sh            (from anywhere; run by hand, never as a test)
+# Environment:
+#   RUNS=5        timed runs of each command (the median is quoted)
+#   BUILD_DIR=... build into this directory instead of the default preset's build/default
+#   SMALL=10000   number of small tables for the -rs case
+set -euo pipefail
+
+Root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+Runs=${RUNS:-5}
+Small=${SMALL:-10000}
+Data=$Root/bench/data
+
+# --- Tools --------------------------------------------------------------------------------
+# command -> Debian package
+declare -A Packages=(
+  [hyperfine]=hyperfine [/usr/bin/time]=time [pgdbf]=pgdbf [dbfdump]=shapelib
+  [ogr2ogr]=gdal-bin [python3]=python3 [cmake]=cmake [ninja]=ninja-build [g++]=g++
+)
+missing=()
+for tool in "${!Packages[@]}"; do
+  command -v "$tool" > /dev/null 2>&1 || missing+=("${Packages[$tool]}")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}" >&2
+  sudo=""
+  ((EUID == 0)) || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" > /dev/null
+fi
+
+# --- Build --------------------------------------------------------------------------------
+# Only the two programs the benchmark runs, so a test that does not build cannot stop it.
+if [[ -n ${BUILD_DIR:-} ]]; then
+  cmake --preset default -B "$BUILD_DIR" -S "$Root" > /dev/null
+  cmake --build "$BUILD_DIR" --target karvel karvel_make_table
+  Build=$BUILD_DIR
+else
+  (cd "$Root" && cmake --preset default > /dev/null &&
+    cmake --build --preset default --target karvel karvel_make_table)
+  Build=$Root/build/default
+fi
+Build=$(cd "$Build" && pwd)
+Karvel=$Build/karvel
+MakeTable=$Build/bench/karvel_make_table
+
+# --- Tables -------------------------------------------------------------------------------
+# The tables are written afresh every run: it takes a second, and a change of the generator
+# can never leave a stale table behind. Names are relative to bench/data, where every
+# command runs: an argument that begins with "/" would be an option group to karvel.
+mkdir -p "$Data"
+cd "$Data"
+"$MakeTable" -n 100000 -o T100K.DBF
+"$MakeTable" -n 1000000 -o T1M.DBF
+
+# The small tables are copies of one 20-record table; copying in one process is quick.
+if [[ $(find SMALL -name '*.DBF' 2> /dev/null | wc -l) -ne $Small ]]; then
+  rm -rf SMALL
+  mkdir SMALL
+  "$MakeTable" -n 20 -o SMALL.ONE
+  python3 - "$Small" << 'EOF'
+import shutil, sys
+for i in range(1, int(sys.argv[1]) + 1):
+    shutil.copyfile("SMALL.ONE", f"SMALL/T{i:05d}.DBF")
+EOF
+  rm SMALL.ONE
+fi
+
+# --- Runs ---------------------------------------------------------------------------------
+Results=$(mktemp -d)
+trap 'rm -rf "$Results"' EXIT
+status=0
+for table in T100K T1M; do
+  "$Karvel" -l $table.DBF > $table.LST || status=$?
+done
+if ((status != 0)); then
+  echo "warning: karvel -l exited with status $status; timing it anyway" >&2
+fi
+
+# Times the commands (one per argument after the group and the hyperfine shell option) with
+# hyperfine into $Results/GROUP.json and measures the peak RSS of each with GNU time into
+# $Results/GROUP.rss, one line per command.
+measure() {
+  local group=$1 shell=$2
+  shift 2
+  hyperfine --style basic --ignore-failure --warmup 1 --runs "$Runs" "$shell" \
+    --export-json "$Results/$group.json" "$@" >&2
+  : > "$Results/$group.rss"
+  local command
+  for command in "$@"; do
+    eval "/usr/bin/time -f %M -o '$Results/rss' $command" > /dev/null 2>&1 || true
+    tail -n 1 "$Results/rss" >> "$Results/$group.rss"
+  done
+}
+
+for table in T100K T1M; do
+  # No shell: cat of the 100,000-record table takes a few milliseconds, too little for
+  # hyperfine to subtract the shell's start-up reliably.
+  measure $table --shell=none \
+    "$Karvel -l $table.DBF" \
+    "cat $table.DBF" \
+    "cat $table.LST" \
+    "pgdbf $table.DBF" \
+    "dbfdump $table.DBF" \
+    "ogr2ogr -f CSV /vsistdout/ $table.DBF"
+done
+# A shell here, for the wildcard of cat; both commands take far longer than its start-up.
+measure SMALL --shell=sh "$Karvel -rs \"'SMALL/*.DBF'\"" "cat SMALL/*.DBF"
+
+# --- Report -------------------------------------------------------------------------------
+{
+  echo "Commit: $(git -C "$Root" rev-parse --short HEAD 2> /dev/null || echo unknown)," \
+    "$(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')," \
+    "$(nproc) CPUs, $(free -g | awk '/^Mem:/ {print $2}') GiB RAM, Linux $(uname -r)"
+  echo "Peers: $(dpkg-query -W -f '${Package} ${Version}, ' pgdbf shapelib gdal-bin 2> /dev/null)""hyperfine $(hyperfine --version | cut -d' ' -f2); $Runs runs each, median quoted"
+  echo "Listings: $(du -b --apparent-size T100K.LST T1M.LST | awk '{printf "%s%s %.0f MB", sep, $2, $1 / 1e6; sep = ", "}')"
+  echo
+} > "$Results/head"
+
+python3 - "$Results" "$Data" "$Small" << 'EOF'
+import json, os, sys
+
+results, data, small = sys.argv[1], sys.argv[2], int(sys.argv[3])
+with open(os.path.join(results, "head")) as head:
+    print(head.read(), end="")
+
+def load(group):
+    with open(os.path.join(results, group + ".json")) as f:
+        runs = json.load(f)["results"]
+    with open(os.path.join(results, group + ".rss")) as f:
+        rss = [line.strip() for line in f]
+    return [(r["command"], r["median"], kb) for r, kb in zip(runs, rss)]
+
+def label(command):
+    # Show the program by its name, not by its build path.
+    first, _, rest = command.partition(" ")
+    return (os.path.basename(first) + " " + rest).strip()
+
+def mib(kb):
+    return f"{int(kb) / 1024:.2f} MiB" if kb.isdigit() else "-"
+
+print("| table | command | median s | MB of table/s | ratio to karvel | peak RSS |")
+print("|---|---|---:|---:|---:|---:|")
+sizes = {group: os.path.getsize(os.path.join(data, group + ".DBF")) for group in ("T100K", "T1M")}
+sizes["SMALL"] = sum(e.stat().st_size for e in os.scandir(os.path.join(data, "SMALL")))
+names = {"T100K": "100,000 records", "T1M": "1,000,000 records",
+         "SMALL": f"{small:,} small tables"}
+groups = {}
+for group in ("T100K", "T1M", "SMALL"):
+    rows = groups[group] = load(group)
+    base = rows[0][1]
+    for command, median, kb in rows:
+        rate = sizes[group] / median / 1e6 if median > 0 else float("inf")
+        ratio = median / base if base > 0 else float("inf")
+        print(f"| {names[group]} ({sizes[group] / 1e6:.0f} MB) | `{label(command)}` "
+              f"| {median:.4f} | {rate:,.0f} | {ratio:.2f} | {mib(kb)} |")
+print()
+print("Ratio to karvel: the command's median over that of the karvel row of its group")
+print("(above 1: slower than karvel).")
+
+# The targets, each as measured in this run.
+def over(a, b):
+    return a / b if b > 0 else float("inf")
+
+def target(text, value, met):
+    print(f"| {text} | {value} | {'yes' if met else 'no'} |")
+
+big = {label(c): (m, kb) for c, m, kb in groups["T1M"]}
+karvel, rss_big = big["karvel -l T1M.DBF"]
+rss_small = groups["T100K"][0][2]
+rs, cat = groups["SMALL"][0][1], groups["SMALL"][1][1]
+print()
+print("| target | measured | met |")
+print("|---|---:|---|")
+pg = over(big["pgdbf T1M.DBF"][0], karvel)
+target("pgdbf / karvel -l at 1,000,000 records >= 5", f"{pg:.2f}", pg >= 5)
+floor = over(karvel, big["cat T1M.LST"][0])
+target("karvel -l / cat of its listing <= 4", f"{floor:.2f}", floor <= 4)
+# "The same" allows a few pages: the loader and the kernel's accounting vary that much
+# from run to run.
+fits = (rss_small.isdigit() and rss_big.isdigit() and int(rss_big) <= 3 * 1024
+        and abs(int(rss_big) - int(rss_small)) <= 64)
+target("peak RSS of karvel -l <= 3 MiB, same at both sizes (100,000 / 1,000,000)",
+       f"{mib(rss_small)} / {mib(rss_big)}", fits)
+per = over(rs, cat)
+target(f"karvel -rs / cat per table ({rs / small * 1e6:.1f} / {cat / small * 1e6:.1f} us) <= 2",
+       f"{per:.2f}", per <= 2)
+EOF
