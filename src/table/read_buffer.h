@@ -39,14 +39,22 @@ void RBGETC(ReadBuffer& rb, std::uint8_t& ch);
 // RBREAD for a request that reaches the end of the buffer held: it fills as it goes, and
 // once more when the request uses the buffer up exactly while the file has more bytes.
 void RBSPAN(ReadBuffer& rb, void* destination, std::uint32_t count, std::uint32_t& got);
+// The next count bytes, where the buffer holds them and at least one byte more, so that
+// taking them needs no fill; null otherwise. RBSKIP then takes them.
+inline const std::uint8_t* RBPEEK(const ReadBuffer& rb, std::uint32_t count) {
+  return count < rb.BufFilled - rb.BufIndex ? rb.BufData + rb.BufIndex : nullptr;
+}
+inline void RBSKIP(ReadBuffer& rb, std::uint32_t count) {
+  rb.BufIndex += count;
+  rb.ReadPos += count;
+}
 // Up to count bytes into destination; got is the number delivered. A request that the
-// buffer holds with a byte to spare is a plain copy: that is every field of every record
-// but those at a block's end, so it stays inline.
+// buffer holds with a byte to spare is a plain copy: that is nearly every read of a
+// record, so it stays inline.
 inline void RBREAD(ReadBuffer& rb, void* destination, std::uint32_t count, std::uint32_t& got) {
-  if (count < rb.BufFilled - rb.BufIndex) {
-    std::memcpy(destination, rb.BufData + rb.BufIndex, count);
-    rb.BufIndex += count;
-    rb.ReadPos += count;
+  if (const std::uint8_t* bytes = RBPEEK(rb, count)) {
+    std::memcpy(destination, bytes, count);
+    RBSKIP(rb, count);
     got = count;
     return;
   }

@@ -8,6 +8,8 @@ namespace {
 
 inline constexpr std::uint8_t Terminator = 0x0D;
 inline constexpr std::uint8_t EndMarker = 0x1A;
+// The size of the pieces in which SPREAD copies.
+inline constexpr std::uint32_t Chunk = 16;
 
 // The bytes that may stand in a field name: digits, letters of either case, underscore.
 bool ISNAMECH(std::uint8_t byte) {
@@ -55,6 +57,25 @@ bool SCANDESC(TableFile& table, std::uint32_t& fieldBytes) {
     RBSEEK(rb, p + 16);
     RBGETC(rb, field.FieldLength);
     fieldBytes += field.FieldLength;
+  }
+}
+
+// Puts the fields of a record that the buffer holds, with Chunk bytes to spare, into the
+// image. Most fields are copied in whole chunks, which may run past the field: the next
+// field overwrites the excess, and only where the rest of the image has room for it.
+void SPREAD(const TableFile& table, const std::uint8_t* from, std::uint8_t* image) {
+  std::uint8_t* at = image;
+  std::uint8_t* const end = image + table.ImageSize;
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+    std::uint8_t length = table.Fields[k].FieldLength;
+    *at++ = length;
+    if (static_cast<std::size_t>(end - at) >= length + Chunk) {
+      for (std::size_t i = 0; i < length; i += Chunk) std::memcpy(at + i, from + i, Chunk);
+    } else {
+      std::memcpy(at, from, length);
+    }
+    at += length;
+    from += length;
   }
 }
 
@@ -110,6 +131,13 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   if (flag == '*') {
     RBSEEK(rb, rb.ReadPos + fieldBytes + table.RecordPadding);
     result = RecordRead::Deleted;
+    return;
+  }
+  const std::uint32_t recordBytes = fieldBytes + table.RecordPadding;
+  if (const std::uint8_t* from = RBPEEK(rb, recordBytes + Chunk)) {
+    SPREAD(table, from, image);
+    RBSKIP(rb, recordBytes);
+    result = RecordRead::Live;
     return;
   }
   std::uint8_t* at = image;

@@ -187,6 +187,26 @@ TEST_F(TableFileTest, RecordsStepByTheRecordLengthWhenItCoversTheFields) {
   }
 }
 
+TEST_F(TableFileTest, RecordsAcrossBlockBoundariesReadWhole) {
+  // 37-byte records with padding fall on every position against the 16384-byte blocks,
+  // and a last field of one byte sits right at the end of the image.
+  TableBuilder builder;
+  builder.Field("A", 'C', 17).Field("B", 'C', 15).Field("C", 'C', 1).RecordLength(37);
+  builder.PaddingByte('#');
+  const int records = 2000;
+  for (int r = 0; r < records; ++r)
+    builder.Record({std::string(17, static_cast<char>('a' + r % 26)), std::to_string(r), "z"});
+  ASSERT_TRUE(Open(builder));
+  for (int r = 0; r < records; ++r) {
+    RecordRead result;
+    std::string b = std::to_string(r);
+    b.resize(15, ' ');
+    ASSERT_EQ(Next(result), std::string(17, static_cast<char>('a' + r % 26)) + "|" + b + "|z")
+        << "record " << r;
+  }
+  EXPECT_EQ(ReadAll(1), (Seen{"-"}));
+}
+
 TEST_F(TableFileTest, DeletedRecordIsConsumedWhole) {
   TableBuilder builder;
   builder.Field("F", 'C', 3).RecordLength(6).PaddingByte('*');
