@@ -50,7 +50,8 @@ void CHCLOSE(OutChannel& channel);
 void CHSPILL(OutChannel& channel, const char* bytes, std::size_t count);
 
 inline void CHWRITE(OutChannel& channel, const char* bytes, std::size_t count) {
-  if (count <= ChannelBufferSize - channel.used) {
+  // Both bounds are tested, so that the compiler can see the copy stays in the buffer.
+  if (channel.used <= ChannelBufferSize && count <= ChannelBufferSize - channel.used) {
     std::memcpy(channel.buffer + channel.used, bytes, count);
     channel.used += count;
     return;
