@@ -169,6 +169,9 @@ TEST_P(ForeignTableTest, ReportAgreesWithDbfread) {
 // 300 fields, lower-case, laundered and Latin-1 names.
 INSTANTIATE_TEST_SUITE_P(Writers, ForeignTableTest,
                          testing::Values("DELETED", "EMPTY", "LONGCHAR", "HIGHBYTE", "MEMO",
-                                         "FOXPRO", "VISUAL", "WIDE", "SHAPEEMP", "OGR"));
+                                         "FOXPRO", "VISUAL", "WIDE", "SHAPEEMP", "OGR"),
+                         [](const testing::TestParamInfo<const char*>& table) {
+                           return std::string(table.param);
+                         });
 
 }  // namespace
