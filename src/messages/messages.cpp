@@ -5,6 +5,7 @@
 #include "messages/messages.h"
 
 #include "common/path_split.h"
+#include "common/upcase.h"
 #include "messages/settings.h"
 #include "platform/process.h"
 
@@ -18,16 +19,10 @@ ShortString<255> PendingLine;
 
 namespace {
 
-// The run name knows more letters than UPCHAR: the eight code page 437 letters that a DOS
-// program file name may hold.
+// The run name knows more letters than UPCHAR: the five further code page 437 letters
+// that a DOS program file name may hold.
 char upperNameChar(char byte) {
   switch (static_cast<unsigned char>(byte)) {
-    case 0x84:
-      return static_cast<char>(0x8E);
-    case 0x81:
-      return static_cast<char>(0x9A);
-    case 0x94:
-      return static_cast<char>(0x99);
     case 0x86:
       return static_cast<char>(0x8F);
     case 0x91:
@@ -39,8 +34,7 @@ char upperNameChar(char byte) {
     case 0x87:
       return static_cast<char>(0x80);
     default:
-      if (byte >= 'a' && byte <= 'z') return static_cast<char>(byte - 'a' + 'A');
-      return byte;
+      return UPCHAR(byte);
   }
 }
 
@@ -143,7 +137,8 @@ void BANNER(std::string_view year, std::string_view purpose) {
 }
 
 ShortString<8> VERNUM(std::string_view revision) {
-  std::string_view rest = ShortString<79>(revision).view();
+  ShortString<79> text(revision);
+  std::string_view rest = text.view();
   std::size_t colon = rest.find(':');
   // The colon and the blank after it go; without a colon, the first character.
   std::size_t skip = colon == std::string_view::npos ? 1 : colon + 2;
