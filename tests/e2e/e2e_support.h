@@ -75,7 +75,7 @@ inline std::string CannotProcess(const std::string& name) {
 }
 
 // A character field NAME of 20 and a numeric field AGE of 3, two records; the second NAME
-// is blank. Written with the writer's end marker: 97 bytes of header, 48 of records, 1.
+// is blank. With the end marker the file is 146 bytes: 97 of header, 48 of records, 1.
 inline TableBuilder TestTable() {
   return TableBuilder()
       .Field("NAME", 'C', 20)
