@@ -26,17 +26,7 @@ void DEBUGTXT(std::string_view text, std::int64_t number, std::string_view furth
 }
 
 ShortString<20> NUMTEXT(std::int64_t number) {
-  char digits[20];
-  std::size_t start = sizeof digits;
-  // The magnitude is taken as unsigned, so the smallest value does not overflow.
-  std::uint64_t magnitude =
-      number < 0 ? ~static_cast<std::uint64_t>(number) + 1 : static_cast<std::uint64_t>(number);
-  do {
-    digits[--start] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (number < 0) digits[--start] = '-';
-  return ShortString<20>(std::string_view(digits + start, sizeof digits - start));
+  return NUMSTR(number);
 }
 
 }  // namespace karvel

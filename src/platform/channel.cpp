@@ -142,8 +142,8 @@ void CHCHAR(OutChannel& channel, char byte, std::size_t width) {
   CHWRITE(channel, &byte, 1);
 }
 
-void CHNUM(OutChannel& channel, std::int64_t value, std::size_t width) {
-  char digits[24];
+ShortString<20> NUMSTR(std::int64_t value) {
+  char digits[20];
   std::size_t start = sizeof digits;
   // Works on the magnitude as unsigned, so the smallest value has no overflow.
   std::uint64_t magnitude =
@@ -153,9 +153,13 @@ void CHNUM(OutChannel& channel, std::int64_t value, std::size_t width) {
     magnitude /= 10;
   } while (magnitude > 0);
   if (value < 0) digits[--start] = '-';
-  std::size_t length = sizeof digits - start;
-  if (width > length) CHBLANKS(channel, width - length);
-  CHWRITE(channel, digits + start, length);
+  return ShortString<20>(std::string_view(digits + start, sizeof digits - start));
+}
+
+void CHNUM(OutChannel& channel, std::int64_t value, std::size_t width) {
+  ShortString<20> digits = NUMSTR(value);
+  if (width > digits.size()) CHBLANKS(channel, width - digits.size());
+  CHWRITE(channel, digits);
 }
 
 bool INOPEN(InChannel& channel, std::string_view name) {

@@ -65,6 +65,8 @@ inline void CHWRITE(OutChannel& channel, std::string_view text) {
 void CHBLANKS(OutChannel& channel, std::size_t count);
 // Writes a character with blanks before it up to width characters in all.
 void CHCHAR(OutChannel& channel, char byte, std::size_t width);
+// A number in decimal: its digits without leading zeros, "-" before a negative one.
+ShortString<20> NUMSTR(std::int64_t value);
 // Writes a number in decimal, "-" before a negative one, with blanks before it up to width
 // characters in all; a longer number is never cut, width 0 writes no blanks.
 void CHNUM(OutChannel& channel, std::int64_t value, std::size_t width);
