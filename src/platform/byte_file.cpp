@@ -20,28 +20,24 @@ namespace {
 }  // namespace
 
 bool BFOPEN(ByteFile& file, std::string_view name) {
-  char path[MaxPathLength];
-  OPENPATH(name, path);
-  // Non-blocking, so that opening a FIFO does not wait for a writer; it is refused below.
-  int handle = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Non-blocking, so that opening a FIFO does not wait for a writer; it is refused below,
+  // and on a regular file the flag changes nothing.
+  int handle = OPENNAME(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (handle < 0) return false;
   struct stat status;
   if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(handle);
     return false;
   }
-  int flags = ::fcntl(handle, F_GETFL);
-  if (flags != -1) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
   // The tables are read front to back; tell the kernel so it reads ahead generously.
   ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
   file.handle = handle;
+  file.size = status.st_size;
   return true;
 }
 
-std::int64_t BFSIZE(ByteFile& file) {
-  struct stat status;
-  if (::fstat(file.handle, &status) != 0) fileFailed(errno, __builtin_return_address(0));
-  return status.st_size;
+std::int64_t BFSIZE(const ByteFile& file) {
+  return file.size;
 }
 
 std::size_t BFREAD(ByteFile& file, void* destination, std::size_t count) {

@@ -13,11 +13,13 @@ namespace karvel {
 
 struct ByteFile {
   int handle = -1;
+  std::int64_t size = 0;  // taken when the file was opened
 };
 
 // False when the file cannot be opened as a regular file; that is no run-time error.
 bool BFOPEN(ByteFile& file, std::string_view name);
-std::int64_t BFSIZE(ByteFile& file);
+// The size of the file when it was opened.
+std::int64_t BFSIZE(const ByteFile& file);
 // Reads up to count bytes at the current position; fewer only at the end of the file.
 std::size_t BFREAD(ByteFile& file, void* destination, std::size_t count);
 void BFSEEK(ByteFile& file, std::int64_t offset);

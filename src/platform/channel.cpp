@@ -171,9 +171,7 @@ bool INOPEN(InChannel& channel, std::string_view name) {
     channel.ownsHandle = false;
     return true;
   }
-  char path[MaxPathLength];
-  OPENPATH(name, path);
-  int handle = ::open(path, O_RDONLY | O_CLOEXEC);
+  int handle = OPENNAME(name, O_RDONLY | O_CLOEXEC);
   if (handle < 0) return false;
   struct stat status;
   if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {

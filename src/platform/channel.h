@@ -81,7 +81,7 @@ struct InChannel {
 };
 
 // Opens a text file for reading by name ("" is standard input). The name goes through
-// OPENPATH's rules (see file_lookup.h). False when it cannot be opened, for whatever
+// OPENNAME's rules (see file_lookup.h). False when it cannot be opened, for whatever
 // reason, a directory included; that is no run-time error.
 bool INOPEN(InChannel& channel, std::string_view name);
 // True when no byte is left or the next byte is Ctrl-Z.

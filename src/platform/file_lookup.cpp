@@ -2,6 +2,8 @@
 #include "platform/file_lookup.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -35,23 +37,17 @@ bool matchEntry(const char* directory, char* component, std::size_t length) {
   return found;
 }
 
-}  // namespace
-
-bool SAMENAME(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i)
-    if (UPCHAR(left[i]) != UPCHAR(right[i])) return false;
-  return true;
-}
-
-void OPENPATH(std::string_view name, char (&path)[MaxPathLength]) {
+// Copies name into path with "\\" as "/"; the length of the path.
+std::size_t translate(std::string_view name, char (&path)[MaxPathLength]) {
   std::size_t length = name.size() < MaxPathLength - 1 ? name.size() : MaxPathLength - 1;
   for (std::size_t i = 0; i < length; ++i) path[i] = name[i] == '\\' ? '/' : name[i];
   path[length] = '\0';
-  if (length == 0 || exists(path)) return;
+  return length;
+}
 
-  // Walk the components; each one that does not exist exactly is looked up among the
-  // entries of the directory before it. Once one is missing altogether, the rest stay.
+// Walks the components of path; each one that does not exist exactly is looked up among
+// the entries of the directory before it. Once one is missing altogether, the rest stay.
+void resolve(char (&path)[MaxPathLength], std::size_t length) {
   std::size_t start = path[0] == '/' ? 1 : 0;
   while (start < length) {
     std::size_t end = start;
@@ -77,6 +73,31 @@ void OPENPATH(std::string_view name, char (&path)[MaxPathLength]) {
     }
     start = end + 1;
   }
+}
+
+}  // namespace
+
+bool SAMENAME(std::string_view left, std::string_view right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i)
+    if (UPCHAR(left[i]) != UPCHAR(right[i])) return false;
+  return true;
+}
+
+void OPENPATH(std::string_view name, char (&path)[MaxPathLength]) {
+  std::size_t length = translate(name, path);
+  if (length > 0 && !exists(path)) resolve(path, length);
+}
+
+int OPENNAME(std::string_view name, int flags) {
+  char path[MaxPathLength];
+  std::size_t length = translate(name, path);
+  if (length == 0) return -1;
+  // The name as given is tried first: it is right nearly always, and costs one call.
+  int handle = ::open(path, flags);
+  if (handle >= 0 || (errno != ENOENT && errno != ENOTDIR)) return handle;
+  resolve(path, length);
+  return ::open(path, flags);
 }
 
 }  // namespace karvel

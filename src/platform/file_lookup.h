@@ -17,6 +17,10 @@ inline constexpr std::size_t MaxPathLength = 4096;
 // nothing are kept as given, so that opening the result fails as it should.
 void OPENPATH(std::string_view name, char (&path)[MaxPathLength]);
 
+// Opens name with open(2) and the given flags by the same rules: the name as given first,
+// and only when that finds nothing, the case-insensitive lookup. The descriptor, or -1.
+int OPENNAME(std::string_view name, int flags);
+
 // Case-insensitive comparison by UPCHAR.
 bool SAMENAME(std::string_view left, std::string_view right);
 
