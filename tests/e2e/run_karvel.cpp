@@ -2,14 +2,23 @@
 #include "run_karvel.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 
 namespace karvel::testing {
 
 namespace {
+
+// The status the wrapper is told to end with when it found errors (--error-exitcode); the
+// program itself never ends with it.
+constexpr int WrapperErrorStatus = 99;
 
 // An unnamed file holding bytes, positioned at its start.
 int bytesFile(const std::string& bytes) {
@@ -38,15 +47,38 @@ std::string readAll(int handle) {
   return bytes;
 }
 
+std::vector<std::string> wrapperWords() {
+  std::vector<std::string> words;
+  const char* wrapper = ::getenv("KARVEL_WRAPPER");
+  if (wrapper == nullptr) return words;
+  std::istringstream text(wrapper);
+  for (std::string word; text >> word;) words.push_back(word);
+  return words;
+}
+
 }  // namespace
 
 std::string KarvelPath() {
   return KARVEL_BINARY;
 }
 
+bool Wrapped() {
+  return !wrapperWords().empty();
+}
+
 Outcome RunKarvel(const Run& run) {
   const std::string program = run.program.empty() ? KarvelPath() : run.program;
-  std::vector<std::string> words{program};
+  std::vector<std::string> words = wrapperWords();
+  const bool wrapped = !words.empty();
+  std::string logPath;
+  if (wrapped) {
+    logPath = (std::filesystem::temp_directory_path() / "karvel-wrapper-XXXXXX").string();
+    int log = ::mkstemp(logPath.data());
+    if (log < 0) return Outcome{};
+    ::close(log);
+    words.push_back("--log-file=" + logPath);
+  }
+  words.push_back(program);
   words.insert(words.end(), run.args.begin(), run.args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -63,8 +95,18 @@ Outcome RunKarvel(const Run& run) {
     ::dup2(input, 0);
     ::dup2(output, 1);
     ::dup2(error, 2);
+    if (run.closedOutput) ::close(1);
+    if (run.addressSpace != 0 && !wrapped) {
+      rlimit limit{run.addressSpace, run.addressSpace};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    }
+    if (run.timeLimit != 0) ::alarm(wrapped ? 10 * run.timeLimit : run.timeLimit);
     if (!run.workDir.empty() && ::chdir(run.workDir.c_str()) != 0) ::_exit(126);
-    ::execv(program.c_str(), argv.data());
+    if (wrapped) {
+      ::execvp(argv[0], argv.data());
+    } else {
+      ::execv(program.c_str(), argv.data());
+    }
     ::_exit(127);
   }
   ::close(input);
@@ -78,6 +120,16 @@ Outcome RunKarvel(const Run& run) {
     ::close(output);
   }
   outcome.err = readAll(error);
+  if (wrapped) {
+    std::string log = readAll(::open(logPath.c_str(), O_RDONLY));
+    ::unlink(logPath.c_str());
+    std::string command;
+    for (const std::string& word : words) command += " " + word;
+    if (outcome.status == WrapperErrorStatus || !log.empty())
+      ADD_FAILURE() << "the wrapper reported errors (status " << outcome.status << ") for"
+                    << command << "\n"
+                    << log;
+  }
   return outcome;
 }
 

@@ -4,8 +4,14 @@
 // the bytes of standard input; its result is standard output, standard error and the exit
 // status, exactly as the program produced them. Output is caught in unnamed temporary files,
 // not pipes, so a large report cannot stall the child.
+//
+// When the environment variable KARVEL_WRAPPER holds a command (for instance "valgrind -q
+// --error-exitcode=99"), every run executes that command with --log-file=<a scratch file>,
+// the program and its arguments appended. Its report goes to the log, not to the stderr
+// the case compares; a non-empty log or status 99 fails the test that made the run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,13 @@ struct Run {
   std::string input = {};       // standard input
   std::string program = {};     // the file executed; empty is the karvel under test
   std::string outputFile = {};  // standard output goes to this file instead (e.g. /dev/full)
+  bool closedOutput = false;    // standard output is closed when the program starts
+  // The child's address space in bytes (RLIMIT_AS); 0 leaves it unlimited. A wrapper needs
+  // far more room than the program itself, so the limit is not applied under one.
+  std::uint64_t addressSpace = 0;
+  // Seconds after which SIGALRM ends the child, so a hang fails as status 142 instead of
+  // stalling the suite; 0 for no limit. A wrapper gets ten times as long.
+  unsigned timeLimit = 0;
 };
 
 struct Outcome {
@@ -30,6 +43,9 @@ std::string KarvelPath();
 
 // argv[0] is program (or the executable's path): the run name comes from its last part.
 Outcome RunKarvel(const Run& run);
+
+// True when the runs go through KARVEL_WRAPPER.
+bool Wrapped();
 
 // Lines, each followed by eol: the byte-exact form of expected output.
 std::string Lines(const std::vector<std::string>& lines, const std::string& eol = "\r\n");

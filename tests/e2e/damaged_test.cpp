@@ -1,0 +1,327 @@
+// Damaged tables and hostile surroundings as the user meets them: header values that lie,
+// the widest record the format allows, odd bytes in field names, names that are no files
+// (directories, FIFOs, devices), files past 4 GiB, an output channel that cannot be written,
+// and a very long Listfile. Every run ends in one of the program's own ways.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <regex>
+
+#include "e2e_support.h"
+
+namespace karvel::testing {
+namespace {
+
+using DamagedTest = KarvelRun;
+
+// Enough for the program and its buffers, far too little for anything sized by a record
+// count of four thousand million.
+constexpr std::uint64_t SmallAddressSpace = 32u << 20;
+// Seconds a run over a small table may take before it counts as a hang.
+constexpr unsigned QuickRun = 20;
+
+std::string Title(const std::string& name) {
+  return (name + " " + std::string(23, '=')).substr(0, 24);
+}
+
+TEST_F(DamagedTest, ACountOfFourThousandMillionOnATinyFileEndsWithCannotReadRecordAtOnce) {
+  TableBuilder().Field("A", 'C', 3).Record({"abc"}).Count(0xFFFFFFFF).Write(dir, "HUGE.DBF");
+  TableBuilder().Field("A", 'C', 3).Count(0xFFFFFFFF).EndMarker().Write(dir, "NONE.DBF");
+  const std::vector<std::string> structure = {
+      "", "File Structure ---------", "A                3     C", "Total:           4 Bytes", ""};
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      // The count is reported as the header has it; nothing is read for it.
+      {{"-rs", "HUGE.DBF"},
+       Lines(Join({{Title("HUGE.DBF"), "", "Total: 4294967295 Records"}, structure})),
+       "",
+       0},
+      {{"-l", "HUGE.DBF"},
+       Lines({Title("HUGE.DBF"), "", "--------- 1", "A            abc"}),
+       ErrorLine("Cannot read record"),
+       255},
+      // The end marker right after the header is the end of the table, not a record.
+      {{"-l", "NONE.DBF"}, Lines({Title("NONE.DBF"), ""}), ErrorLine("Cannot read record"), 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    Outcome got = RunKarvel({.args = c.args,
+                             .workDir = dir.path(),
+                             .addressSpace = SmallAddressSpace,
+                             .timeLimit = QuickRun});
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(got.status, c.status);
+  }
+}
+
+TEST_F(DamagedTest, TheWidestRecordOf255FieldsOf255BytesIsReportedWhole) {
+  // 255 fields of 255 bytes make 65,026 bytes with the flag; the header's record length of
+  // 65,535 adds 509 bytes of padding after the fields, which must be stepped over.
+  constexpr int FieldCount = 255;
+  TableBuilder wide;
+  std::vector<std::string> structure = {"", "File Structure ---------"};
+  std::vector<std::string> names;
+  for (int k = 1; k <= FieldCount; ++k) {
+    std::string name = "F" + std::to_string(1000 + k).substr(1);
+    wide.Field(name, 'C', 255);
+    names.push_back(name);
+    structure.push_back(name + "           255     C");
+  }
+  structure.insert(structure.end(), {"Total:       65535 Bytes", ""});
+  const std::string padding(65535 - 1 - FieldCount * 255, 'P');
+  // Record 1: every field full, its bytes telling which field it is; record 2: deleted;
+  // record 3: every field a short value followed by blanks, the last field empty.
+  std::string full = " ";
+  std::string deleted = "*";
+  std::string shortValues = " ";
+  std::vector<std::string> listing = {"--------- 1"};
+  for (int k = 0; k < FieldCount; ++k) {
+    std::string value(255, static_cast<char>('A' + k % 26));
+    value.back() = static_cast<char>('0' + k % 10);
+    full += value;
+    deleted += std::string(255, 'X');
+    listing.push_back(names[k] + "         " + value);
+  }
+  listing.push_back("--------- 3");
+  for (int k = 0; k < FieldCount; ++k) {
+    std::string value = k + 1 == FieldCount ? "" : " v" + std::to_string(k);
+    shortValues += value + std::string(255 - value.size(), ' ');
+    listing.push_back(names[k] + "         " + value);
+  }
+  wide.RecordLength(65535)
+      .RawRecord(full + padding)
+      .RawRecord(deleted + padding)
+      .RawRecord(shortValues + padding)
+      .EndMarker()
+      .Write(dir, "WIDE.DBF");
+  CheckAll(dir, {{{"-rsl", "WIDE.DBF"},
+                  Lines(Join({{Title("WIDE.DBF"), "", "Total: 3 Records"}, structure, listing})),
+                  "",
+                  0}});
+}
+
+TEST_F(DamagedTest, AHeaderLengthThatCannotBeRightPutsTheRecordsRightAfterTheTerminator) {
+  auto table = [](std::uint16_t headerLength) {
+    return TableBuilder()
+        .Field("NAME", 'C', 5)
+        .Record({"first"})
+        .Record({"last"})
+        .EndMarker()
+        .HeaderLength(headerLength);
+  };
+  table(60000).Write(dir, "BEYOND.DBF");
+  table(10).Write(dir, "SHORT.DBF");
+  // A header length of exactly the file's size is believed: the records start at the end.
+  const std::uint16_t size = static_cast<std::uint16_t>(table(0).Bytes().size());
+  table(size).Write(dir, "ATEND.DBF");
+  const std::vector<std::string> listing = {"--------- 1", "NAME         first", "--------- 2",
+                                            "NAME         last"};
+  CheckAll(dir,
+           {
+               {{"-l", "BEYOND.DBF"}, Lines(Join({{Title("BEYOND.DBF"), ""}, listing})), "", 0},
+               {{"-l", "SHORT.DBF"}, Lines(Join({{Title("SHORT.DBF"), ""}, listing})), "", 0},
+               {{"-l", "ATEND.DBF"},
+                Lines({Title("ATEND.DBF"), ""}),
+                ErrorLine("Cannot read record"),
+                255},
+           });
+}
+
+TEST_F(DamagedTest, AFieldNameEndsAtItsFirstByteThatIsNoDigitLetterOrUnderscore) {
+  struct Name {
+    std::string stored;  // the descriptor's name bytes, zero-padded to 11
+    std::string shown;
+  };
+  const Name names[] = {
+      {std::string("\0BC", 3), ""},
+      {"A\x80"
+       "B",
+       "A"},
+      {std::string("AB\0CD", 5), "AB"},
+      {"\xC4PFEL", ""},
+      {"Name_1\xFF", "Name_1"},
+      {"ABCDEFGHIJK", "ABCDEFGHIJK"},
+      {"\x01", ""},
+  };
+  TableBuilder table;
+  std::vector<std::string> structure = {"", "File Structure ---------"};
+  std::vector<std::string> listing = {"--------- 1"};
+  std::string record = " ";
+  for (const Name& name : names) {
+    table.Field(name.stored, 'C', 2);
+    std::string column = name.shown + std::string(12 - name.shown.size(), ' ');
+    structure.push_back(column + "     2     C");
+    listing.push_back(column + " " + std::to_string(listing.size()));
+    record += std::to_string(listing.size() - 1) + " ";
+  }
+  structure.insert(structure.end(), {"Total:          15 Bytes", ""});
+  table.RawRecord(record).Write(dir, "NAMES.DBF");
+  CheckAll(
+      dir,
+      {{{"-sl", "NAMES.DBF"}, Lines(Join({{Title("NAMES.DBF"), ""}, structure, listing})), "", 0}});
+}
+
+TEST_F(DamagedTest, NamesThatAreNoFilesAreRefusedAsNoValidTableWithoutBlocking) {
+  dir.mkdir("X.DBF");
+  ASSERT_EQ(::mkfifo(dir.at("FIFO.DBF").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir.at("NULL.DBF"));
+  std::filesystem::create_symlink("GONE.DBF", dir.at("DANGLING.DBF"));
+  dir.write("LIST.LST", "x.dbf\r\nfifo.dbf\r\nnull.dbf\r\ndangling.dbf\r\ntest.dbf\r\n");
+  const std::string testCount = Lines(Join({TestTitle(), TestCount()}));
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      // A Listfile line is opened as it stands; only the opening tells it is no table.
+      {{"-r", "@LIST.LST"},
+       testCount,
+       NotValid("X.DBF") + NotValid("FIFO.DBF") + NotValid("NULL.DBF") + NotValid("DANGLING.DBF")},
+      // On the command line the search finds no directory and no link that points nowhere.
+      {{"-r", "FIFO.DBF", "NULL.DBF", "X.DBF", "DANGLING.DBF", "TEST.DBF"},
+       testCount,
+       NotValid("FIFO.DBF") + NotValid("NULL.DBF") + CannotProcess("X.DBF") +
+           CannotProcess("DANGLING.DBF")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    Outcome got = RunKarvel({.args = c.args, .workDir = dir.path(), .timeLimit = QuickRun});
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(got.status, 0);
+  }
+}
+
+// Writes bytes at offset into the file at path.
+void writeAt(const std::string& path, std::int64_t offset, const std::string& bytes) {
+  int handle = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(::pwrite(handle, bytes.data(), bytes.size(), offset),
+            static_cast<ssize_t>(bytes.size()));
+  ::close(handle);
+}
+
+TEST_F(DamagedTest, RecordsBeyondFourGibibytesAreReadFromTheirOwnOffsets) {
+  // Records of 65,535 bytes after a header of 65: record 65,538 is the first to start past
+  // 4 GiB. The file is sparse, 4.5 GiB long; the records between the first two and the last
+  // three are marked deleted, so the listing steps over 4 GiB by seeks alone.
+  constexpr std::int64_t RecordLength = 65535;
+  constexpr std::int64_t HeaderLength = 65;
+  constexpr std::uint32_t Count = 65540;
+  auto record = [](const std::string& value) {
+    return " " + value + std::string(RecordLength - 1 - value.size(), ' ');
+  };
+  const std::string path = TableBuilder()
+                               .Field("V", 'C', 4)
+                               .RecordLength(RecordLength)
+                               .Count(Count)
+                               .RawRecord(record("one"))
+                               .RawRecord(record("two"))
+                               .Write(dir, "BIG.DBF");
+  ASSERT_EQ(::truncate(path.c_str(), (std::int64_t{9} << 29)), 0);
+  int handle = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(handle, 0);
+  for (std::uint32_t e = 3; e <= Count - 3; ++e)
+    ASSERT_EQ(::pwrite(handle, "*", 1, HeaderLength + (e - 1) * RecordLength), 1);
+  ::close(handle);
+  for (std::uint32_t e = Count - 2; e <= Count; ++e) {
+    ASSERT_GT(HeaderLength + (e - 1) * RecordLength, std::int64_t{1} << 32);
+    writeAt(path, HeaderLength + (e - 1) * RecordLength, record("r" + std::to_string(e % 1000)));
+  }
+  CheckAll(
+      dir,
+      {
+          {{"-rs", "BIG.DBF"},
+           Lines({Title("BIG.DBF"), "", "Total: 65540 Records", "", "File Structure ---------",
+                  "V                4     C", "Total:       65535 Bytes", ""}),
+           "",
+           0},
+          {{"-l", "BIG.DBF"},
+           Lines({Title("BIG.DBF"), "", "--------- 1", "V            one", "--------- 2",
+                  "V            two", "--------- 65538", "V            r538", "--------- 65539",
+                  "V            r539", "--------- 65540", "V            r540"}),
+           "",
+           0},
+      });
+}
+
+TEST_F(DamagedTest, AClosedStdoutMakesTheReportARunTimeErrorOfInvalidFileHandle) {
+  const std::regex handleError("DOS error: Invalid file handle at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  const std::vector<std::vector<std::string>> writing = {
+      {"TEST.DBF"}, {"-rsl", "TEST.DBF", "TEST.DBF"}, {"-h"}, {"-v"}};
+  for (const std::vector<std::string>& args : writing) {
+    SCOPED_TRACE(args.front());
+    Outcome got = RunKarvel({.args = args, .workDir = dir.path(), .closedOutput = true});
+    EXPECT_TRUE(std::regex_match(got.err, handleError)) << got.err;
+    EXPECT_EQ(got.status, 6);
+  }
+  // Warnings go to the console, so a run that writes no report still ends normally.
+  Outcome quiet =
+      RunKarvel({.args = {"-r", "NOPE.DBF"}, .workDir = dir.path(), .closedOutput = true});
+  EXPECT_EQ(quiet.err, CannotProcess("NOPE.DBF"));
+  EXPECT_EQ(quiet.status, 0);
+}
+
+TEST_F(DamagedTest, AReportLargerThanTheOutputBufferFailsInMidListingAndGoesNoFurther) {
+  // Each table lists about 54 KB (two records of 100 fields of 255 bytes); the third one
+  // overflows the report channel's buffer of 128 KiB, so the write that fails is one in the
+  // middle of the run, and the name after it is never looked at.
+  TableBuilder table;
+  for (int k = 0; k < 100; ++k) table.Field("F" + std::to_string(k), 'C', 255);
+  const std::string record = " " + std::string(100 * 255, 'x');
+  table.RawRecord(record).RawRecord(record).Write(dir, "WIDE.DBF");
+  const std::vector<std::string> args = {"-l", "WIDE.DBF", "WIDE.DBF", "WIDE.DBF", "NOPE.DBF"};
+  struct Case {
+    karvel::testing::Run run;  // qualified: a test fixture has a Run of its own
+    std::string err;           // the run-time error's class and text; its address differs by build
+    int status;
+  };
+  std::vector<Case> cases = {
+      {{.args = args, .workDir = dir.path(), .closedOutput = true},
+       "DOS error: Invalid file handle",
+       6},
+  };
+  if (::access("/dev/full", W_OK) == 0)
+    cases.push_back({{.args = args, .workDir = dir.path(), .outputFile = "/dev/full"},
+                     "I/O error: Disk write error",
+                     101});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    Outcome got = RunKarvel(c.run);
+    EXPECT_TRUE(std::regex_match(got.err, std::regex(c.err + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << got.err;
+    EXPECT_EQ(got.status, c.status);
+  }
+}
+
+TEST_F(DamagedTest, AListfileOf100000LinesIsReadToItsEnd) {
+  // Five kinds of line in turn: a table, the same in lower case, an empty line (standard
+  // input), a missing table and a file that is no table.
+  dir.write("NOTES.TXT", "not a table");
+  const std::string lines[] = {"TEST.DBF", "test.dbf", "", "NOPE.DBF", "NOTES.TXT"};
+  std::string list;
+  std::string out;
+  std::string err;
+  const std::string report = Lines(Join({TestTitle(), TestCount()}));
+  for (int k = 0; k < 100000; ++k) {
+    const std::string& line = lines[k % 5];
+    list += line + "\r\n";
+    if (k % 5 < 2) out += report;
+    if (k % 5 == 2) err += WarningLine("Input from stdin not allowed");
+    if (k % 5 > 2) err += NotValid(line);
+  }
+  dir.write("MANY.LST", list);
+  CheckAll(dir, {{{"-r", "@MANY.LST"}, out, err, 0}});
+}
+
+}  // namespace
+}  // namespace karvel::testing
