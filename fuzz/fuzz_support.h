@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "messages/messages.h"
 #include "platform/process.h"
 
 namespace karvel::fuzz {
@@ -33,6 +34,15 @@ inline void ArmHalt() {
   ExitCode = 0;
   ErrorAddr = ErrorAddress{};
   ExitProc = HaltReturn;
+}
+
+// The program's own start-up as far as a target needs it: the run name KARVEL and the
+// two channels.
+inline void StartProgram() {
+  static char programName[] = "karvel";
+  static char* arguments[] = {programName, nullptr};
+  PLATINIT(1, arguments);
+  MSGINIT();
 }
 
 // After the run, whether it halted or not.

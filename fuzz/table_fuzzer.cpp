@@ -15,10 +15,7 @@
 using namespace karvel;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static char programName[] = "karvel";
-  static char* arguments[] = {programName, nullptr};
-  PLATINIT(1, arguments);
-  MSGINIT();
+  fuzz::StartProgram();
   DEBUGINIT();
   DEBUGON();
   CountFlag = true;
