@@ -61,6 +61,17 @@ inline void CHWRITE(OutChannel& channel, const char* bytes, std::size_t count) {
 inline void CHWRITE(OutChannel& channel, std::string_view text) {
   CHWRITE(channel, text.data(), text.size());
 }
+// Room in the buffer for up to atMost bytes (at most ChannelBufferSize), the buffer written
+// out first when it has less: a caller that formats a line straight into the buffer asks
+// for room, puts its bytes there and keeps what it used with CHTAKE, with no copy in
+// between. Nothing else may write to the channel between the two calls.
+inline char* CHROOM(OutChannel& channel, std::size_t atMost) {
+  if (channel.used > ChannelBufferSize - atMost) CHFLUSH(channel);
+  return channel.buffer + channel.used;
+}
+inline void CHTAKE(OutChannel& channel, std::size_t used) {
+  channel.used += used;
+}
 // Writes count blanks.
 void CHBLANKS(OutChannel& channel, std::size_t count);
 // Writes a character with blanks before it up to width characters in all.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace karvel {
@@ -61,6 +62,27 @@ TEST(ChannelTest, RunsLargerThanTheBufferArriveWholeAndInOrder) {
   expected += "\r\n";
   CHCLOSE(channel);
   EXPECT_EQ(sink, expected);
+}
+
+TEST(ChannelTest, RoomIsWrittenOutOnlyWhenShortAndKeepsWhatIsTaken) {
+  std::string sink;
+  static OutChannel channel;
+  OPENMEM(channel, &sink);
+  const std::string filler(ChannelBufferSize - 8, 'a');
+  CHWRITE(channel, filler);
+  // Exactly the room that is left: nothing is written out yet.
+  char* room = CHROOM(channel, 8);
+  EXPECT_EQ(sink, "");
+  std::memcpy(room, "12345678", 8);
+  CHTAKE(channel, 2);
+  // Less room than asked for: what the buffer held goes out first, taken bytes included.
+  room = CHROOM(channel, 7);
+  EXPECT_EQ(sink, filler + "12");
+  std::memcpy(room, "XYZ----", 7);
+  CHTAKE(channel, 3);
+  CHWRITE(channel, "end");
+  CHCLOSE(channel);
+  EXPECT_EQ(sink, filler + "12XYZend");
 }
 
 }  // namespace
