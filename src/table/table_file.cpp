@@ -8,7 +8,7 @@ namespace {
 
 inline constexpr std::uint8_t Terminator = 0x0D;
 inline constexpr std::uint8_t EndMarker = 0x1A;
-// The size of the pieces in which SPREAD copies.
+// The largest piece in which COPYFLD moves bytes.
 inline constexpr std::uint32_t Chunk = 16;
 
 // The bytes that may stand in a field name: digits, letters of either case, underscore.
@@ -60,21 +60,33 @@ bool SCANDESC(TableFile& table, std::uint32_t& fieldBytes) {
   }
 }
 
-// Puts the fields of a record that the buffer holds, with Chunk bytes to spare, into the
-// image. Most fields are copied in whole chunks, which may run past the field: the next
-// field overwrites the excess, and only where the rest of the image has room for it.
+// Copies length bytes in a few fixed-size moves, none of them past either end: two
+// overlapping moves of one size cover any length up to twice that size.
+void COPYFLD(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+  if (length >= Chunk) {
+    for (std::size_t i = 0; i + Chunk < length; i += Chunk) std::memcpy(to + i, from + i, Chunk);
+    std::memcpy(to + length - Chunk, from + length - Chunk, Chunk);
+  } else if (length >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + length - 8, from + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + length - 4, from + length - 4, 4);
+  } else if (length > 0) {
+    to[0] = from[0];
+    to[length / 2] = from[length / 2];
+    to[length - 1] = from[length - 1];
+  }
+}
+
+// Puts the fields of a record that the buffer holds whole into the image.
 void SPREAD(const TableFile& table, const std::uint8_t* from, std::uint8_t* image) {
-  std::uint8_t* at = image;
-  std::uint8_t* const end = image + table.ImageSize;
-  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
-    std::uint8_t length = table.Fields[k].FieldLength;
-    *at++ = length;
-    if (static_cast<std::size_t>(end - at) >= length + Chunk) {
-      for (std::size_t i = 0; i < length; i += Chunk) std::memcpy(at + i, from + i, Chunk);
-    } else {
-      std::memcpy(at, from, length);
-    }
-    at += length;
+  const std::int32_t fieldCount = table.FieldCount;
+  for (std::int32_t k = 0; k < fieldCount; ++k) {
+    const std::uint8_t length = table.Fields[k].FieldLength;
+    *image = length;
+    COPYFLD(image + 1, from, length);
+    image += 1 + length;
     from += length;
   }
 }
@@ -121,23 +133,25 @@ std::uint32_t DBFRECS(const TableFile& table) {
 
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   ReadBuffer& rb = table.Reader;
+  const std::uint32_t fieldBytes = table.ImageSize - static_cast<std::uint32_t>(table.FieldCount);
+  const std::uint32_t recordBytes = fieldBytes + table.RecordPadding;
+  // Nearly every record is live and held by the buffer whole; with bytes after it, its
+  // flag cannot be the end-of-file marker.
+  if (const std::uint8_t* from = RBPEEK(rb, 1 + recordBytes); from && *from != '*') {
+    SPREAD(table, from + 1, image);
+    RBSKIP(rb, 1 + recordBytes);
+    result = RecordRead::Live;
+    return;
+  }
   result = RecordRead::Missing;
   if (RBEOF(rb)) return;
   std::uint8_t flag;
   RBGETC(rb, flag);
   // The writer's end-of-file marker where the header claims one more record.
   if (flag == EndMarker && RBEOF(rb)) return;
-  std::uint32_t fieldBytes = table.ImageSize - static_cast<std::uint32_t>(table.FieldCount);
   if (flag == '*') {
-    RBSEEK(rb, rb.ReadPos + fieldBytes + table.RecordPadding);
+    RBSEEK(rb, rb.ReadPos + recordBytes);
     result = RecordRead::Deleted;
-    return;
-  }
-  const std::uint32_t recordBytes = fieldBytes + table.RecordPadding;
-  if (const std::uint8_t* from = RBPEEK(rb, recordBytes + Chunk)) {
-    SPREAD(table, from, image);
-    RBSKIP(rb, recordBytes);
-    result = RecordRead::Live;
     return;
   }
   std::uint8_t* at = image;

@@ -131,6 +131,28 @@ TEST_F(TableFileTest, FieldOfLengthZeroGivesOnlyItsLengthByte) {
   EXPECT_EQ(ReadAll(1), (Seen{"abc||de"}));
 }
 
+TEST_F(TableFileTest, FieldsOfEveryLengthAreReadWhole) {
+  // Lengths on both sides of each piece size the copy works in; every byte differs from
+  // its neighbours, so a piece put one place off shows.
+  const std::uint8_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 255};
+  TableBuilder builder;
+  std::string expected[2];
+  for (int r = 0; r < 2; ++r) {
+    std::string raw = " ";
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+      if (r == 0) builder.Field("F" + std::to_string(k), 'C', lengths[k]);
+      std::string value;
+      for (std::size_t i = 0; i < lengths[k]; ++i)
+        value += static_cast<char>('A' + (r + k + i) % 26);
+      raw += value;
+      expected[r] += (k > 0 ? "|" : "") + value;
+    }
+    builder.RawRecord(raw);
+  }
+  ASSERT_TRUE(Open(builder));
+  EXPECT_EQ(ReadAll(3), (Seen{expected[0], expected[1], "-"}));
+}
+
 TEST_F(TableFileTest, RecordsStartAtTheHeaderLengthWhenTheHeaderAgrees) {
   struct Case {
     const char* what;
