@@ -1,8 +1,13 @@
 // The table report; see table_report.h. It reads CurTable through the table file reader
 // and writes only to ReportOut, without a flush per line: listing every record is the
-// program's main work, so that path copies bytes and formats nothing per record but the
-// entry number.
+// program's main work, so each line of a listed entry is put straight into the channel's
+// buffer, its bytes copied in pieces and nothing formatted but the entry number.
 #include "driver/table_report.h"
+
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/path_split.h"
 #include "common/report_state.h"
@@ -64,17 +69,29 @@ void SHOWSTRU(std::string_view eol) {
   LINEEND(eol);
 }
 
-// The length of a value without its trailing blanks, eight bytes at a time while it can.
+// A mark for each of the 16 bytes at bytes that is not a blank: bit i for byte i.
+unsigned NONBLANK(const std::uint8_t* bytes) {
+#if defined(__SSE2__)
+  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')));
+  return static_cast<unsigned>(blanks) ^ 0xFFFFu;
+#else
+  unsigned marks = 0;
+  for (unsigned i = 0; i < Chunk; ++i) marks |= static_cast<unsigned>(bytes[i] != ' ') << i;
+  return marks;
+#endif
+}
+
+// The length of a value without its trailing blanks, 16 bytes at a time from its end. The
+// first 16 bytes are looked at whole even when the value is shorter: the image has room.
 std::size_t TRIMLEN(const std::uint8_t* value, std::size_t length) {
-  constexpr std::uint64_t Blanks = 0x2020202020202020u;
-  while (length >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, value + length - 8, 8);
-    if (word != Blanks) break;
-    length -= 8;
+  while (length > Chunk) {
+    if (unsigned marks = NONBLANK(value + length - Chunk))
+      return length - Chunk + static_cast<std::size_t>(std::bit_width(marks));
+    length -= Chunk;
   }
-  while (length > 0 && value[length - 1] == ' ') --length;
-  return length;
+  unsigned marks = NONBLANK(value) & ((1u << length) - 1);
+  return static_cast<std::size_t>(std::bit_width(marks));
 }
 
 // The entry number as decimal text, counted up in place: formatting it anew for every
@@ -92,32 +109,31 @@ void NEXTNUM(EntryNumber& number) {
   if (at < number.first) number.first = at;
 }
 
-// One entry is built whole in text and handed to ReportOut in one write. Prefixes, values
-// and line ends are copied in fixed-size pieces, which may run past what they copy: the
-// image and the text have room for that, and the next piece overwrites the excess.
-char* PUTENTRY(char* text, const EntryNumber& number, const std::uint8_t* image,
-               const char (&eol)[2], std::size_t eolSize) {
-  char* out = text;
+// Each line of an entry is formatted straight into the room ReportOut hands out. Prefixes,
+// values and line ends are copied in fixed-size pieces, which may run past what they copy:
+// the image and the room asked for have space for that, and the next piece overwrites the
+// excess.
+void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::int32_t fieldCount,
+              const char (&eol)[2], std::size_t eolSize) {
+  const std::size_t digits = sizeof number.digits - number.first;
+  char* out = CHROOM(ReportOut, 10 + sizeof number.digits + 2);
   std::memcpy(out, "--------- ", 10);
-  out += 10;
-  std::memcpy(out, number.digits + number.first, 10 - number.first);
-  out += 10 - number.first;
-  std::memcpy(out, eol, 2);
-  out += eolSize;
+  std::memcpy(out + 10, number.digits + number.first, digits);
+  std::memcpy(out + 10 + digits, eol, 2);
+  CHTAKE(ReportOut, 10 + digits + eolSize);
   const std::uint8_t* at = image;
-  for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) {
-    std::size_t length = *at;
+  for (std::int32_t k = 0; k < fieldCount; ++k) {
+    const std::size_t length = *at;
     const std::uint8_t* value = at + 1;
+    out = CHROOM(ReportOut, ValueColumn + length + Chunk);
     std::memcpy(out, LinePrefix[k], Chunk);
-    out += ValueColumn;
-    std::size_t kept = TRIMLEN(value, length);
-    for (std::size_t i = 0; i < kept; i += Chunk) std::memcpy(out + i, value + i, Chunk);
-    out += kept;
-    std::memcpy(out, eol, 2);
-    out += eolSize;
-    at += 1 + length;
+    const std::size_t kept = TRIMLEN(value, length);
+    for (std::size_t i = 0; i < kept; i += Chunk)
+      std::memcpy(out + ValueColumn + i, value + i, Chunk);
+    std::memcpy(out + ValueColumn + kept, eol, 2);
+    CHTAKE(ReportOut, ValueColumn + kept + eolSize);
+    at = value + length;
   }
-  return out;
 }
 
 void SHOWLIST(std::string_view eol) {
@@ -131,13 +147,10 @@ void SHOWLIST(std::string_view eol) {
   }
   const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
 
-  // One block serves every record: the image, then the text of one entry.
-  const std::size_t imageRoom = CurTable.ImageSize + Chunk;
-  const std::size_t textRoom = 22 + static_cast<std::size_t>(fieldCount) * (ValueColumn + 2) +
-                               (CurTable.ImageSize - fieldCount) + 2 * Chunk;
-  auto* image = static_cast<std::uint8_t*>(HEAPGET(imageRoom + textRoom));
-  std::memset(image, ' ', imageRoom);
-  char* text = reinterpret_cast<char*>(image + imageRoom);
+  // The image with room for the pieces that run past its end; the room is blank, so a
+  // piece never reads memory that was not written.
+  auto* image = static_cast<std::uint8_t*>(HEAPGET(CurTable.ImageSize + Chunk));
+  std::memset(image, ' ', CurTable.ImageSize + Chunk);
 
   EntryNumber number;
   for (std::uint32_t left = count; left > 0; --left) {
@@ -149,8 +162,7 @@ void SHOWLIST(std::string_view eol) {
       HEAPFREE(image);
       ERRORMSG("Cannot read record");
     }
-    char* end = PUTENTRY(text, number, image, lineEnd, eol.size());
-    CHWRITE(ReportOut, text, static_cast<std::size_t>(end - text));
+    PUTENTRY(number, image, fieldCount, lineEnd, eol.size());
   }
   HEAPFREE(image);
 }
