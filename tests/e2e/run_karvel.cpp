@@ -68,7 +68,9 @@ bool Wrapped() {
 
 Outcome RunKarvel(const Run& run) {
   const std::string program = run.program.empty() ? KarvelPath() : run.program;
-  std::vector<std::string> words = wrapperWords();
+  // A wrapper started with standard output closed takes that handle for files of its own,
+  // and the program then writes there: such a run goes without the wrapper.
+  std::vector<std::string> words = run.closedOutput ? std::vector<std::string>{} : wrapperWords();
   const bool wrapped = !words.empty();
   std::string logPath;
   if (wrapped) {

@@ -23,7 +23,9 @@ struct Run {
   std::string input = {};       // standard input
   std::string program = {};     // the file executed; empty is the karvel under test
   std::string outputFile = {};  // standard output goes to this file instead (e.g. /dev/full)
-  bool closedOutput = false;    // standard output is closed when the program starts
+  // Standard output is closed when the program starts. Such a run goes without a wrapper,
+  // which would take the free handle for a file of its own.
+  bool closedOutput = false;
   // The child's address space in bytes (RLIMIT_AS); 0 leaves it unlimited. A wrapper needs
   // far more room than the program itself, so the limit is not applied under one.
   std::uint64_t addressSpace = 0;
