@@ -20,6 +20,20 @@ namespace {
 // program itself never ends with it.
 constexpr int WrapperErrorStatus = 99;
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory, so a sanitized
+// program cannot start under an address-space limit. The sanitizer option applies to the
+// whole build, these tests as well as the program.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KARVEL_TESTS_SANITIZED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KARVEL_TESTS_SANITIZED)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
 // An unnamed file holding bytes, positioned at its start.
 int bytesFile(const std::string& bytes) {
   FILE* file = std::tmpfile();
@@ -98,7 +112,7 @@ Outcome RunKarvel(const Run& run) {
     ::dup2(output, 1);
     ::dup2(error, 2);
     if (run.closedOutput) ::close(1);
-    if (run.addressSpace != 0 && !wrapped) {
+    if (run.addressSpace != 0 && !wrapped && !Sanitized) {
       rlimit limit{run.addressSpace, run.addressSpace};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
     }

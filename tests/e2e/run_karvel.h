@@ -26,8 +26,9 @@ struct Run {
   // Standard output is closed when the program starts. Such a run goes without a wrapper,
   // which would take the free handle for a file of its own.
   bool closedOutput = false;
-  // The child's address space in bytes (RLIMIT_AS); 0 leaves it unlimited. A wrapper needs
-  // far more room than the program itself, so the limit is not applied under one.
+  // The child's address space in bytes (RLIMIT_AS); 0 leaves it unlimited. A wrapper and
+  // the address sanitizer need far more room than the program itself, so the limit is not
+  // applied under either.
   std::uint64_t addressSpace = 0;
   // Seconds after which SIGALRM ends the child, so a hang fails as status 142 instead of
   // stalling the suite; 0 for no limit. A wrapper gets ten times as long.
