@@ -27,6 +27,10 @@ inline constexpr std::size_t StructColumn = 12;
 // The size of the pieces in which an entry is put together.
 inline constexpr std::size_t Chunk = 16;
 
+// The room an entry's lines are written into at a time: the whole entry of a usual table,
+// and more than the longest line with its pieces' excess.
+inline constexpr std::size_t EntryRoom = 4096;
+
 // The start of each field's listing line, its name and blanks to column 13 (and on to the
 // piece size), made once per table.
 char LinePrefix[MaxFields][Chunk];
@@ -109,31 +113,39 @@ void NEXTNUM(EntryNumber& number) {
   if (at < number.first) number.first = at;
 }
 
-// Each line of an entry is formatted straight into the room ReportOut hands out. Prefixes,
-// values and line ends are copied in fixed-size pieces, which may run past what they copy:
-// the image and the room asked for have space for that, and the next piece overwrites the
-// excess.
+// The lines of an entry are formatted straight into room that ReportOut hands out, asked
+// for EntryRoom bytes at a time: that keeps the write position in a register rather than in
+// the channel, which every byte stored might alias. Prefixes, values and line ends are
+// copied in fixed-size pieces, which may run past what they copy: the image and the room
+// have space for that, and the next piece overwrites the excess.
 void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::int32_t fieldCount,
               const char (&eol)[2], std::size_t eolSize) {
+  char* start = CHROOM(ReportOut, EntryRoom);
+  char* limit = start + EntryRoom;
+  // All ten digits go in first, so that the leading zeros fall where the hyphens then go.
   const std::size_t digits = sizeof number.digits - number.first;
-  char* out = CHROOM(ReportOut, 10 + sizeof number.digits + 2);
-  std::memcpy(out, "--------- ", 10);
-  std::memcpy(out + 10, number.digits + number.first, digits);
-  std::memcpy(out + 10 + digits, eol, 2);
-  CHTAKE(ReportOut, 10 + digits + eolSize);
+  std::memcpy(start + 10 - number.first, number.digits, sizeof number.digits);
+  std::memcpy(start, "--------- ", 10);
+  std::memcpy(start + 10 + digits, eol, 2);
+  char* out = start + 10 + digits + eolSize;
   const std::uint8_t* at = image;
   for (std::int32_t k = 0; k < fieldCount; ++k) {
     const std::size_t length = *at;
     const std::uint8_t* value = at + 1;
-    out = CHROOM(ReportOut, ValueColumn + length + Chunk);
+    if (static_cast<std::size_t>(limit - out) < ValueColumn + length + Chunk) {
+      CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
+      start = out = CHROOM(ReportOut, EntryRoom);
+      limit = start + EntryRoom;
+    }
     std::memcpy(out, LinePrefix[k], Chunk);
     const std::size_t kept = TRIMLEN(value, length);
     for (std::size_t i = 0; i < kept; i += Chunk)
       std::memcpy(out + ValueColumn + i, value + i, Chunk);
     std::memcpy(out + ValueColumn + kept, eol, 2);
-    CHTAKE(ReportOut, ValueColumn + kept + eolSize);
+    out += ValueColumn + kept + eolSize;
     at = value + length;
   }
+  CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
 }
 
 void SHOWLIST(std::string_view eol) {

@@ -210,6 +210,28 @@ TEST_F(TableReportTest, EveryRecordOfALargeTableIsListed) {
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
 }
 
+TEST_F(TableReportTest, EntriesLongerThanTheRoomAskedForAreListedWhole) {
+  // 20 full fields of 255 bytes make entries of over 5,000 bytes, and 40 of them more than
+  // the channel's buffer holds, so an entry is split both between rooms and between spills.
+  TableBuilder builder;
+  for (int k = 0; k < 20; ++k) builder.Field("F" + std::to_string(k), 'C', 255);
+  std::string expected = "TEST.DBF ===============\n\n";
+  for (int r = 1; r <= 40; ++r) {
+    std::string raw = " ";
+    expected += "--------- " + std::to_string(r) + "\n";
+    for (int k = 0; k < 20; ++k) {
+      std::string value(255 - (r + k) % 7, static_cast<char>('a' + (r + k) % 26));
+      value.resize(255, ' ');
+      raw += value;
+      std::string name = "F" + std::to_string(k);
+      expected +=
+          name + std::string(13 - name.size(), ' ') + value.substr(0, 255 - (r + k) % 7) + "\n";
+    }
+    builder.RawRecord(raw);
+  }
+  EXPECT_EQ(Report(builder, {false, false, true}), expected);
+}
+
 TEST_F(TableReportTest, TableThatEndsBeforeAnEntryIsFatal) {
   TableBuilder cutShort;
   cutShort.Field("N", 'C', 1).Record({"1"}).Count(2);
