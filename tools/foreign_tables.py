@@ -29,12 +29,12 @@ def hexed(data):
     return data.hex() if data else "-"
 
 
-def make(directory, name, spec, rows, dbf_type="db3", codepage=None, deleted=()):
+def make(directory, name, fields, rows, dbf_type="db3", codepage=None, deleted=()):
     path = os.path.join(directory, name)
     options = {"dbf_type": dbf_type}
     if codepage:
         options["codepage"] = codepage
-    table = dbf.Table(path, spec, **options)
+    table = dbf.Table(path, fields, **options)
     table.open(dbf.READ_WRITE)
     for row in rows:
         table.append(row)
