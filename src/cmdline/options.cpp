@@ -48,7 +48,8 @@ void addName(std::string_view name) {
 void addOptions(std::string_view group) {
   for (std::size_t j = 1; j < group.size(); ++j) {
     char letter = group[j];
-    std::size_t position = OptLetters.view().find(letter);
+    // A ":" only marks the letter before it as taking an argument; it is never a letter.
+    std::size_t position = letter == ':' ? std::string_view::npos : OptLetters.view().find(letter);
     if (position == std::string_view::npos) {
       ERRORMSG(JOINSTR<127>("Illegal option -", std::string_view(&letter, 1)));
     }

@@ -33,4 +33,11 @@ ShortString<4> EXTPART(std::string_view path) {
   return extension;
 }
 
+ShortString<79> SIDENAME(std::string_view path, std::string_view extension) {
+  std::size_t nameStart = DIRLENGTH(path);
+  std::size_t dot = path.find_last_of('.');
+  std::size_t stem = dot != std::string_view::npos && dot >= nameStart ? dot : path.size();
+  return JOINSTR<79>(path.substr(0, stem), extension);
+}
+
 }  // namespace karvel

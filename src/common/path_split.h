@@ -28,4 +28,9 @@ std::size_t DIRLENGTH(std::string_view path);
 ShortString<8> NAMEPART(std::string_view path);
 ShortString<4> EXTPART(std::string_view path);
 
+// The name of a file beside path with another extension: path without its last extension
+// (from the last "." of its name part on), then extension. "DATA/T.DBF" with ".CPG" gives
+// "DATA/T.CPG".
+ShortString<79> SIDENAME(std::string_view path, std::string_view extension);
+
 }  // namespace karvel

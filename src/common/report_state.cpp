@@ -6,6 +6,12 @@ namespace karvel {
 bool CountFlag = false;
 bool StructFlag = false;
 bool ListFlag = false;
+bool InfoFlag = false;
+bool CsvFlag = false;
+bool MemoFlag = false;
+bool BinaryFlag = false;
+bool TextFlag = false;
+ShortString<127> CodePageName;
 ShortString<2> EolText("\r\n");
 ShortString<79> CurName;
 

@@ -1,7 +1,7 @@
 // The state that the driver sets and the table report reads, and the end-of-names marker.
 //
-// The driver sets the three switches and EolText once, while it acts on the options, and
-// CurName for every file name in turn; the report only reads them.
+// The driver sets the switches, EolText and CodePageName once, while it acts on the
+// options, and CurName for every file name in turn; the report only reads them.
 #pragma once
 
 #include <string_view>
@@ -13,6 +13,13 @@ namespace karvel {
 extern bool CountFlag;   // option r: the record count
 extern bool StructFlag;  // option s: the field structure
 extern bool ListFlag;    // option l: every record
+extern bool InfoFlag;    // option i: full names, decimals and the table check
+extern bool CsvFlag;     // option c: CSV rows instead of the report
+extern bool MemoFlag;    // option m: memo text instead of block numbers
+extern bool BinaryFlag;  // option b: binary fields of Visual FoxPro tables decoded
+extern bool TextFlag;    // option e: values converted to UTF-8
+// The code page that option e names; empty for the table's own.
+extern ShortString<127> CodePageName;
 // Ends every report line: CR LF, or LF alone after option u.
 extern ShortString<2> EolText;
 // The file name being processed.

@@ -1,4 +1,4 @@
-// Short strings: byte strings with a fixed capacity of at most 255 bytes.
+// Short strings: byte strings with a fixed capacity.
 //
 // Every text of the program is one of these. Storing or appending more than the capacity
 // keeps the first bytes and drops the rest without notice, which is the program's rule for
@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace karvel {
 
 template <std::size_t Capacity>
 class ShortString {
-  static_assert(Capacity >= 1 && Capacity <= 255, "a short string holds 1 to 255 bytes");
+  static_assert(Capacity >= 1 && Capacity <= 65535, "a short string holds 1 to 65535 bytes");
+  // The length takes one byte where the capacity allows, as the program's own texts do.
+  using Length = std::conditional_t<(Capacity <= 255), std::uint8_t, std::uint16_t>;
 
  public:
   static constexpr std::size_t capacity = Capacity;
@@ -36,14 +39,14 @@ class ShortString {
     std::size_t room = Capacity - length_;
     std::size_t count = text.size() < room ? text.size() : room;
     for (std::size_t i = 0; i < count; ++i) bytes_[length_ + i] = text[i];
-    length_ = static_cast<std::uint8_t>(length_ + count);
+    length_ = static_cast<Length>(length_ + count);
   }
   constexpr void push_back(char byte) {
     if (length_ < Capacity) bytes_[length_++] = byte;
   }
   // Keeps the first count bytes; a count beyond the length changes nothing.
   constexpr void truncate(std::size_t count) {
-    if (count < length_) length_ = static_cast<std::uint8_t>(count);
+    if (count < length_) length_ = static_cast<Length>(count);
   }
   constexpr void clear() { length_ = 0; }
 
@@ -68,7 +71,7 @@ class ShortString {
   }
 
  private:
-  std::uint8_t length_ = 0;
+  Length length_ = 0;
   char bytes_[Capacity] = {};
 };
 

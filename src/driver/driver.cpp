@@ -70,11 +70,17 @@ void STARTUP(int argc, char** argv) {
 }
 
 void SETOPTS() {
-  SCANOPTS(OptionLetters, OptionCount, NameCount);
+  SCANOPTS(ScanLetters, OptionCount, NameCount);
   if (OptionCount + NameCount == 0) SHOWHELP();
   CountFlag = false;
   ListFlag = false;
   StructFlag = false;
+  InfoFlag = false;
+  CsvFlag = false;
+  MemoFlag = false;
+  BinaryFlag = false;
+  TextFlag = false;
+  CodePageName.clear();
   EolText.assign("\r\n");
   for (std::uint8_t i = 1; i <= OptionCount; ++i) {
     switch (GETOPT(i)) {
@@ -98,6 +104,22 @@ void SETOPTS() {
         SHOWVERS();
       case '*':
         DEBUGON();
+        break;
+      case 'i':
+        InfoFlag = true;
+        break;
+      case 'c':
+        CsvFlag = true;
+        break;
+      case 'm':
+        MemoFlag = true;
+        break;
+      case 'b':
+        BinaryFlag = true;
+        break;
+      case 'e':
+        TextFlag = true;
+        CodePageName = OPTARG;
         break;
       default:
         break;

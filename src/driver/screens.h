@@ -9,7 +9,11 @@ namespace karvel {
 inline constexpr std::string_view PurposeText =
     "Display structure and contents of dBase III+ DBF files";
 inline constexpr std::string_view YearText = "1992";
+// The letters that the usage line shows.
 inline constexpr std::string_view OptionLetters = "hHlrsuv*";
+// The letters that the command line accepts: those shown, and the options that go beyond
+// them. The option argument of e is the rest of its group.
+inline constexpr std::string_view ScanLetters = "hHlrsuv*ibcme:";
 inline constexpr std::string_view BuiltinName = "KARVEL";
 inline constexpr std::string_view RevisionText = "$Revision: 3.10 $";
 

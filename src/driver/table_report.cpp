@@ -11,6 +11,7 @@
 
 #include "common/path_split.h"
 #include "common/report_state.h"
+#include "driver/text_listing.h"
 #include "messages/messages.h"
 #include "platform/heap.h"
 
@@ -186,7 +187,14 @@ void SHOWDBF() {
   SHOWHEAD(eol);
   if (CountFlag) SHOWCNT(eol);
   if (StructFlag) SHOWSTRU(eol);
-  if (ListFlag) SHOWLIST(eol);
+  if (ListFlag) {
+    // The plain listing keeps its fast path; decoded values take the other.
+    if (TextFlag || BinaryFlag || MemoFlag) {
+      SHOWTEXT(eol);
+    } else {
+      SHOWLIST(eol);
+    }
+  }
 }
 
 }  // namespace karvel

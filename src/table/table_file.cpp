@@ -50,12 +50,17 @@ bool SCANDESC(TableFile& table, std::uint32_t& fieldBytes) {
     std::size_t nameLength = 0;
     while (nameLength < sizeof nameBytes && ISNAMECH(nameBytes[nameLength])) ++nameLength;
     field.FieldName.assign(std::string_view(reinterpret_cast<const char*>(nameBytes), nameLength));
+    std::size_t storedLength = 0;
+    while (storedLength < sizeof nameBytes && nameBytes[storedLength] != 0) ++storedLength;
+    field.StoredName.assign(
+        std::string_view(reinterpret_cast<const char*>(nameBytes), storedLength));
     std::uint8_t type;
     RBSEEK(rb, p + 11);
     RBGETC(rb, type);
     field.FieldType = static_cast<char>(type);
     RBSEEK(rb, p + 16);
     RBGETC(rb, field.FieldLength);
+    RBGETC(rb, field.FieldDecimals);
     fieldBytes += field.FieldLength;
   }
 }
@@ -106,6 +111,7 @@ void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
   READAT(rb, 4, count, sizeof count);
   READAT(rb, 10, recordLength, sizeof recordLength);
   READAT(rb, 8, headerLength, sizeof headerLength);
+  READAT(rb, 29, &table.LanguageDriver, 1);
   table.RecordCount = LITTLEND(count, 4);
   table.RecordLength = static_cast<std::uint16_t>(LITTLEND(recordLength, 2));
   table.HeaderLength = static_cast<std::uint16_t>(LITTLEND(headerLength, 2));
@@ -125,6 +131,26 @@ void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
   RBSEEK(rb, headerAgrees ? table.HeaderLength : headerEnd);
   table.RecordPadding =
       table.RecordLength >= 1 + fieldBytes ? table.RecordLength - 1 - fieldBytes : 0;
+}
+
+MemoKind MEMOKIND(std::uint8_t version) {
+  switch (version) {
+    case 0x03:
+      return MemoKind::None;
+    case 0x83:
+      return MemoKind::DbaseIII;
+    case 0x8B:
+    case 0xCB:
+    case 0xFB:
+      return MemoKind::DbaseIV;
+    case 0xF5:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+      return MemoKind::FoxPro;
+    default:
+      return MemoKind::Unknown;
+  }
 }
 
 std::uint32_t DBFRECS(const TableFile& table) {

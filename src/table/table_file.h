@@ -20,10 +20,22 @@ inline constexpr std::uint16_t TableBufferSize = 16384;
 inline constexpr std::int32_t MaxFields = (65535 - 33) / 32;
 
 struct FieldDescriptor {
-  ShortString<11> FieldName;
+  ShortString<11> FieldName;   // up to the first byte that is not a digit, a letter or "_"
+  ShortString<11> StoredName;  // the stored bytes up to the first zero, whatever they are
   std::uint8_t FieldLength = 0;
-  char FieldType = 0;  // the type letter as stored; never interpreted
+  std::uint8_t FieldDecimals = 0;  // descriptor byte 17
+  char FieldType = 0;              // the type letter as stored
 };
+
+// The memo file that a table's version byte names.
+enum class MemoKind : std::uint8_t {
+  None,      // a version without memos
+  Unknown,   // a version that names no format: whichever memo file exists
+  DbaseIII,  // NAME.DBT of 512-byte blocks
+  DbaseIV,   // NAME.DBT with its block size in the header
+  FoxPro,    // NAME.FPT
+};
+MemoKind MEMOKIND(std::uint8_t version);
 
 // What DBFREAD found.
 enum class RecordRead : std::uint8_t {
@@ -34,8 +46,9 @@ enum class RecordRead : std::uint8_t {
 
 struct TableFile {
   ShortString<79> TableName;
-  std::uint8_t HeaderStart[4] = {};
-  std::uint32_t RecordCount = 0;  // the header's full 32-bit count
+  std::uint8_t HeaderStart[4] = {};  // the version byte and the date of the last update
+  std::uint8_t LanguageDriver = 0;   // header byte 29
+  std::uint32_t RecordCount = 0;     // the header's full 32-bit count
   std::int32_t FieldCount = 0;
   std::uint16_t RecordLength = 0;  // as stored, including the deletion flag
   std::uint16_t HeaderLength = 0;

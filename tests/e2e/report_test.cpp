@@ -86,5 +86,33 @@ TEST_F(ReportTest, ATableThatEndsEarlyIsFatalAfterTheEntriesBeforeIt) {
                   0}});
 }
 
+TEST_F(ReportTest, DecodingOptionsLeaveAPlainTableAsThePlainListingShowsIt) {
+  // No code page stated, no memo, no binary fields: each decoding option lists every entry,
+  // the deleted one skipped and the short one fatal, exactly as -l does.
+  TestTable().Write(dir, "PLAIN.DBF");
+  TableBuilder()
+      .Field("TITLE", 'C', 10)
+      .Field("NOTE", 'M', 10)
+      .Record({"Alpha", "         1"})
+      .DeletedRecord({"Gone", "         2"})
+      .Record({"", ""})
+      .Count(4)
+      .Write(dir, "DEL.DBF");
+  for (const char* option : {"-lb", "-lm", "-le", "-lbme"}) {
+    SCOPED_TRACE(option);
+    for (const char* table : {"PLAIN.DBF", "DEL.DBF"}) {
+      Outcome plain = Karvel({"-l", table});
+      Outcome decoded = Karvel({option, table});
+      EXPECT_EQ(decoded.out, plain.out);
+      EXPECT_EQ(decoded.status, plain.status);
+    }
+  }
+}
+
+TEST_F(ReportTest, AColonIsNoOptionLetter) {
+  CheckAll(dir, {{{"-:", "TEST.DBF"}, "", ErrorLine("Illegal option -:"), 255},
+                 {{"-r:", "TEST.DBF"}, "", ErrorLine("Illegal option -:"), 255}});
+}
+
 }  // namespace
 }  // namespace karvel::testing

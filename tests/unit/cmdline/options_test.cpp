@@ -73,9 +73,6 @@ TEST(OptionsTest, SortsArgumentsIntoOptionsAndNames) {
       {"-o file", "abo:", {"o"}, {"file"}},
       {"-abfile", "ab:", {"a", "b=file"}, {}},
       {"-ob-x", "bo:", {"o=b-x"}, {}},
-      // A ":" in the letters is itself a letter; only a second ":" gives it an argument.
-      {"-:a", "a:", {":", "a"}, {}},
-      {"-:xy", "a::", {":=xy"}, {}},
       // The first occurrence of a letter decides.
       {"-rs", "rsr:", {"r", "s"}, {}},
   };
@@ -141,6 +138,9 @@ TEST(OptionsDeathTest, FaultsEndTheRunWithTheirMessage) {
       {"-r-s", ProgramLetters, "Illegal option --"},
       {"/r/s", ProgramLetters, "Illegal option -/"},
       {"-:", ProgramLetters, "Illegal option -:"},
+      // A ":" marks an argument; it is no letter even where the letters hold one.
+      {"-:a", "a:", "Illegal option -:"},
+      {"-a:", "ab:", "Illegal option -:"},
       // The first fault on the command line is the one reported; for one letter the
       // lookup comes first, then the option count, then the argument count.
       {"-x " + repeated("n", 21), ProgramLetters, "Illegal option -x"},

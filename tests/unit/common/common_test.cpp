@@ -26,6 +26,12 @@ TEST(ShortStringTest, StoringOrAppendingMoreKeepsTheFirstBytes) {
   ShortString<4> zero(std::string_view("a\0b", 3));
   EXPECT_EQ(zero.size(), 3u);
   EXPECT_FALSE(zero == "a");
+  // Past 255 bytes the length is no longer one byte, and still the first bytes stay.
+  ShortString<300> wide(std::string(400, 'w'));
+  EXPECT_EQ(wide.size(), 300u);
+  wide.truncate(256);
+  wide += "xy";
+  EXPECT_EQ(wide.view().substr(255), "wxy");
 }
 
 TEST(UpcaseTest, LettersAndThreeUmlautsBecomeUpperCase) {
@@ -69,6 +75,24 @@ TEST(PathSplitTest, NameAndExtensionPartsAreUpperCasedFromTheFirst79Bytes) {
   std::string longName = std::string(76, 'x') + "/ab.dbf";
   EXPECT_EQ(NAMEPART(longName), "AB");
   EXPECT_EQ(EXTPART(longName), "");
+}
+
+TEST(PathSplitTest, SideNameReplacesTheLastExtensionOfTheNamePart) {
+  struct Case {
+    const char* path;
+    const char* side;
+  };
+  const Case cases[] = {
+      {"DATA/T.DBF", "DATA/T.CPG"},
+      {"t.dbf", "t.CPG"},
+      {"A.B.DBF", "A.B.CPG"},
+      {"DIR.X/NAME", "DIR.X/NAME.CPG"},
+      {"DIR.X\\NAME", "DIR.X\\NAME.CPG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(SIDENAME(c.path, ".CPG"), c.side);
+  }
 }
 
 }  // namespace
