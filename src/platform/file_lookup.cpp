@@ -89,6 +89,12 @@ void OPENPATH(std::string_view name, char (&path)[MaxPathLength]) {
   if (length > 0 && !exists(path)) resolve(path, length);
 }
 
+bool NAMEFOUND(std::string_view name) {
+  char path[MaxPathLength];
+  OPENPATH(name, path);
+  return path[0] != '\0' && exists(path);
+}
+
 int OPENNAME(std::string_view name, int flags) {
   char path[MaxPathLength];
   std::size_t length = translate(name, path);

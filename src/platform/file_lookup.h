@@ -21,6 +21,10 @@ void OPENPATH(std::string_view name, char (&path)[MaxPathLength]);
 // and only when that finds nothing, the case-insensitive lookup. The descriptor, or -1.
 int OPENNAME(std::string_view name, int flags);
 
+// True when name, by the same rules, names an entry of any kind (a file, a directory, a
+// dangling link), whether or not it could be opened.
+bool NAMEFOUND(std::string_view name);
+
 // Case-insensitive comparison by UPCHAR.
 bool SAMENAME(std::string_view left, std::string_view right);
 
