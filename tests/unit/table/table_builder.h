@@ -42,6 +42,10 @@ class TableBuilder {
   }
 
   // Header values in place of the ones that agree with the table.
+  TableBuilder& Version(std::uint8_t version) {
+    version_ = version;
+    return *this;
+  }
   TableBuilder& Count(std::uint32_t count) {
     count_ = count;
     return *this;
@@ -87,8 +91,8 @@ class TableBuilder {
     std::uint16_t recordLength =
         recordLength_.value_or(static_cast<std::uint16_t>(1 + FieldBytes()));
     std::string out(32, '\0');
-    out[0] = 0x03;  // dBase III without memo
-    out[1] = 124;   // last update 2024-01-31
+    out[0] = static_cast<char>(version_);
+    out[1] = 124;  // last update 2024-01-31
     out[2] = 1;
     out[3] = 31;
     PutLittle(out, 4, count_.value_or(static_cast<std::uint32_t>(records_.size())), 4);
@@ -145,6 +149,7 @@ class TableBuilder {
 
   std::vector<FieldSpec> fields_;
   std::vector<std::string> records_;
+  std::uint8_t version_ = 0x03;  // dBase III without memo
   std::optional<std::uint32_t> count_;
   std::optional<std::uint16_t> headerLength_;
   std::optional<std::uint16_t> recordLength_;
