@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "messages/messages.h"
 #include "platform/process.h"
 
 namespace karvel {
@@ -131,6 +132,9 @@ void closeArg(std::int16_t last, std::int16_t& count, bool& quoted) {
 }  // namespace
 
 void TOKINIT() {
+  // A shell that expands wildcards can pass far more than a command tail holds; cutting it
+  // would drop names without a word, so such a command line is refused before anything acts.
+  if (CMDLENGTH() > CmdTail.capacity) ERRORMSG("Command line longer than 127 characters");
   CmdTail = CMDTAIL();
   SPLITCMD();
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 
 // The first byte of the program image, provided by the linker.
 extern "C" char __executable_start;
@@ -83,6 +84,12 @@ ShortString<127> CMDTAIL() {
     tail.append(Arguments[i]);
   }
   return tail;
+}
+
+std::size_t CMDLENGTH() {
+  std::size_t length = 0;
+  for (int i = 1; i < ArgumentCount; ++i) length += (i > 1 ? 1 : 0) + std::strlen(Arguments[i]);
+  return length;
 }
 
 std::string_view PROGPATH() {

@@ -8,6 +8,7 @@
 // report ("Runtime error N at XXXX:XXXX.") on standard error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -41,6 +42,8 @@ void CONINIT();
 
 // The command tail: argv[1..] joined with single blanks, cut to 127 bytes.
 ShortString<127> CMDTAIL();
+// The length of argv[1..] joined with single blanks, before any cut.
+std::size_t CMDLENGTH();
 
 // The program's own path, argv[0] as given; empty when there is none.
 std::string_view PROGPATH();

@@ -39,6 +39,32 @@ TEST_F(ErrorsTest, CommandLineFaultsAreFatalBeforeAnyTable) {
   EXPECT_EQ(got.status, 0);
 }
 
+TEST_F(ErrorsTest, ArgumentsLongerThan127CharactersAreRefusedBeforeAnythingActs) {
+  const std::string tooLong =
+      Lines({"KARVEL: Error: Command line longer than 127 characters! Type KARVEL -h/-H for ",
+             std::string(15, ' ') + "help"});
+  // What follows a "#" is ignored by the program, but still counts towards the length.
+  auto comment = [](std::size_t length) { return "#" + std::string(length - 1, 'x'); };
+  // A shell's expansion of *.DBF in a folder of thirty tables.
+  std::vector<std::string> expanded = {"-r"};
+  for (int k = 10; k < 40; ++k) {
+    expanded.push_back("LAYER" + std::to_string(k) + ".DBF");
+    TestTable().Write(dir, expanded.back());
+  }
+  std::vector<std::string> twentyOneNames = repeated("N", 20);
+  twentyOneNames.insert(twentyOneNames.begin(), "TEST.DBF");
+  twentyOneNames.push_back(comment(79));
+  CheckAll(dir,
+           {
+               {{"-r", "TEST.DBF", comment(115)}, Lines(Join({TestTitle(), TestCount()})), "", 0},
+               {{"-r", "TEST.DBF", comment(116)}, "", tooLong, 255},
+               {{"-h", comment(125)}, "", tooLong, 255},
+               {{"-x", comment(125)}, "", tooLong, 255},
+               {twentyOneNames, "", tooLong, 255},
+               {expanded, "", tooLong, 255},
+           });
+}
+
 TEST_F(ErrorsTest, AMissingListfileIsFatalAndEndsTheRunThere) {
   dir.mkdir("ADIR");
   CheckAll(dir, {

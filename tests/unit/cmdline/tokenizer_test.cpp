@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/messages.h"
 #include "support/command_line.h"
 
 namespace karvel {
@@ -105,8 +106,21 @@ TEST(TokenizerTest, SixtyFourArgumentsFillTheTailAndTheTable) {
   ASSERT_EQ(tail.size(), 127u);
   EXPECT_EQ(split(tail), expected);
   EXPECT_EQ(NUMARGS(), 64);
-  // A longer tail is cut to 127 bytes, so what follows is never seen.
-  EXPECT_EQ(split(tail + " z"), expected);
+}
+
+TEST(TokenizerDeathTest, ArgumentsLongerThanTheTailAreFatalBeforeTheyAreSplit) {
+  // 128 characters: the "#" that would end the command line early does not save it.
+  const std::string tail = "a#" + std::string(126, 'b');
+  EXPECT_EXIT(
+      {
+        ProgName = "KARVEL";
+        ProgNameLen = 6;
+        OPENOUT(ConsoleOut, "CON");
+        commandLine(tail);
+      },
+      ::testing::ExitedWithCode(255),
+      "^KARVEL: Error: Command line longer than 127 characters! Type KARVEL -h/-H for \r\n"
+      " {15}help\r\n$");
 }
 
 TEST(TokenizerTest, SplittingAgainGivesTheSameArguments) {

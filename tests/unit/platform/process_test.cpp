@@ -29,11 +29,14 @@ void platformWith(std::vector<std::string> words) {
 TEST(ProcessTest, CommandTailJoinsArgumentsWithBlanksAndCutsAt127) {
   platformWith({"/usr/bin/karvel", "-rs", "'A B.DBF'", "x"});
   EXPECT_EQ(CMDTAIL(), "-rs 'A B.DBF' x");
+  EXPECT_EQ(CMDLENGTH(), 15u);
   EXPECT_EQ(PROGPATH(), "/usr/bin/karvel");
   platformWith({"karvel", std::string(100, 'a'), std::string(100, 'b')});
   EXPECT_EQ(CMDTAIL(), std::string(100, 'a') + " " + std::string(26, 'b'));
+  EXPECT_EQ(CMDLENGTH(), 201u);
   platformWith({});
   EXPECT_EQ(CMDTAIL(), "");
+  EXPECT_EQ(CMDLENGTH(), 0u);
   EXPECT_EQ(PROGPATH(), "");
 }
 
