@@ -169,11 +169,14 @@ void AUTHINFO() {
 }
 
 void ERRORMSG(std::string_view message) {
-  // Report text still in the buffer is written first, so none of it is lost.
-  CHFLUSH(ReportOut);
+  // Report text still in the buffer is written first, so none of it is lost. When that
+  // write fails, the error is still shown; the failed write then ends the run as the
+  // run-time error it is.
+  int reportError = CHTRYFLUSH(ReportOut);
   CONPARA(static_cast<std::uint8_t>(ProgNameLen + 9),
           JOINSTR<255>(ProgName, ": Error: ", ShortString<127>(message), "! Type ", ProgName,
                        " -h/-H for help"));
+  if (reportError != 0) CHFAIL(reportError);
   HALT(255);
 }
 

@@ -54,7 +54,8 @@ void VERSLINE(std::string_view builtinName, std::string_view revision);
 void AUTHINFO();
 
 // Flushes ReportOut, writes "NAME: Error: message! Type NAME -h/-H for help" on ConsoleOut
-// and ends the program with exit status 255.
+// and ends the program with exit status 255; when the flush failed, with the run-time error
+// of that write instead.
 [[noreturn]] void ERRORMSG(std::string_view message);
 // Writes "NAME: Warning: message!" on ConsoleOut.
 void WARNMSG(std::string_view message);

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "messages/messages.h"
 #include "platform/channel.h"
 
 namespace karvel {
@@ -79,6 +80,10 @@ void RTEXIT() {
   // Re-installed first, so the chain goes on whatever happens below.
   ExitProc = PrevExit;
   if (ErrorAddr.Segment == 0 && ErrorAddr.Offset == 0) return;
+  // The report lines finished before the error are written out first, in one unchecked
+  // attempt. A channel whose write failed holds nothing, so when ReportOut's own write is
+  // the error, nothing is tried again.
+  CHTRYFLUSH(ReportOut);
   // Other codes are left to the platform's own report.
   if (ExitCode < 1 || ExitCode > 210) return;
   OPENOUT(ErrorConsole, "CON:");

@@ -2,7 +2,8 @@
 // platform failure, "CLASS error: TEXT at XXXX:XXXX.", instead of the platform's own.
 //
 // It works through the chain of exit handlers and uses neither ProgName nor ConsoleOut,
-// so it works even when those are the cause of the error.
+// so it works even when those are the cause of the error. What ReportOut still holds is
+// written out first (unchecked), so the report lines finished before the error are kept.
 #pragma once
 
 #include <cstdint>

@@ -100,10 +100,14 @@ void CHFLUSH(OutChannel& channel) {
   if (error != 0) writeFailed(error, __builtin_return_address(0));
 }
 
-bool CHTRYFLUSH(OutChannel& channel) {
+int CHTRYFLUSH(OutChannel& channel) {
   int error = channel.used == 0 ? 0 : emit(channel, channel.buffer, channel.used);
   channel.used = 0;
-  return error == 0;
+  return error;
+}
+
+void CHFAIL(int osError) {
+  writeFailed(osError, __builtin_return_address(0));
 }
 
 void CHCLOSE(OutChannel& channel) {

@@ -36,12 +36,16 @@ void OPENOUT(OutChannel& channel, std::string_view device);
 // Opens a channel that appends everything it writes to sink.
 void OPENMEM(OutChannel& channel, std::string* sink);
 
-// Writes out what the buffer holds.
+// Writes out what the buffer holds. A failed write drops what the buffer held, so a
+// channel whose write failed holds nothing afterwards.
 void CHFLUSH(OutChannel& channel);
-// Writes out what the buffer holds without the I/O check, for the run-time error report,
-// which must not start another run-time error: false when the bytes could not be written
-// (they are dropped).
-bool CHTRYFLUSH(OutChannel& channel);
+// Writes out what the buffer holds without the I/O check, for a caller that must not start
+// a run-time error yet: the error number of a failure (the bytes are dropped), 0 when
+// written.
+int CHTRYFLUSH(OutChannel& channel);
+// Ends the program with the run-time error of a write that failed with the error number
+// osError, as CHFLUSH would.
+[[noreturn]] void CHFAIL(int osError);
 // Flushes and releases the channel. A standard channel's descriptor stays open.
 void CHCLOSE(OutChannel& channel);
 

@@ -63,11 +63,12 @@ void PLATINIT(int argc, char** argv) {
   ExitCode = 0;
   ErrorAddr = ErrorAddress{};
   ExitProc = nullptr;
-  // A standard channel left closed by the caller is taken by a read-only /dev/null, so no
-  // file the program opens can land on it; a write there then fails (Invalid file handle).
+  // A standard channel left closed by the caller is taken by /dev/null, so no file the
+  // program opens can land on it: read-only for an output, write-only for standard input,
+  // so that using it fails as on a closed handle (Invalid file handle).
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int spare = ::open("/dev/null", O_RDONLY);
+    int spare = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
     if (spare != fd && spare >= 0) {
       ::dup2(spare, fd);
       ::close(spare);

@@ -34,7 +34,7 @@ extern ExitHandler ExitProc;
 
 // Start-up of the platform: keeps the arguments for CMDTAIL and PROGPATH, and makes sure
 // that file descriptors 0 to 2 are taken, so that no file the program opens lands on a
-// standard channel that the caller left closed (writes to such a channel fail instead).
+// standard channel that the caller left closed (reads and writes there fail instead).
 void PLATINIT(int argc, char** argv);
 
 // The platform's console support. Nothing in the program relies on it.

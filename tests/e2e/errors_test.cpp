@@ -15,6 +15,11 @@ std::vector<std::string> repeated(const std::string& word, int count) {
   return std::vector<std::string>(static_cast<std::size_t>(count), word);
 }
 
+// The address of a run-time error depends on the build; its form does not.
+std::string maskAddress(const std::string& line) {
+  return std::regex_replace(line, std::regex(" at [0-9A-F]{4}:[0-9A-F]{4}\\."), " at XXXX:XXXX.");
+}
+
 TEST_F(ErrorsTest, CommandLineFaultsAreFatalBeforeAnyTable) {
   // One-letter names, so that twenty-one of them fit the command line's 127 characters.
   std::vector<std::string> twenty = repeated("N", 19);
@@ -77,9 +82,58 @@ TEST_F(ErrorsTest, AMissingListfileIsFatalAndEndsTheRunThere) {
                 });
 }
 
-// The address of a run-time error depends on the build; its form does not.
-std::string maskAddress(const std::string& line) {
-  return std::regex_replace(line, std::regex(" at [0-9A-F]{4}:[0-9A-F]{4}\\."), " at XXXX:XXXX.");
+TEST_F(ErrorsTest, ARunTimeErrorKeepsTheReportWrittenBeforeIt) {
+  struct Case {
+    karvel::testing::Run run;  // qualified: a test fixture has a Run of its own
+    std::string out;
+    std::string err;  // the run-time error line, its address masked
+    int status;
+  };
+  const std::string count = Lines(Join({TestTitle(), TestCount()}));
+  const std::vector<Case> cases = {
+      // Standard input is a directory, which cannot be read as a Listfile.
+      {{.args = {"-r", "TEST.DBF", "TEST.DBF", "TEST.DBF", "@"},
+        .workDir = dir.path(),
+        .inputFile = dir.path()},
+       count + count + count,
+       "I/O error: Disk read error at XXXX:XXXX.\r\n",
+       100},
+      // A closed standard input is a closed handle, not an empty Listfile.
+      {{.args = {"@"}, .workDir = dir.path(), .closedInput = true},
+       "",
+       "DOS error: Invalid file handle at XXXX:XXXX.\r\n",
+       6},
+      {{.args = {"-r", "TEST.DBF", "@", "TEST.DBF"}, .workDir = dir.path(), .closedInput = true},
+       count,
+       "DOS error: Invalid file handle at XXXX:XXXX.\r\n",
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run.args.back());
+    Outcome got = RunKarvel(c.run);
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(maskAddress(got.err), c.err);
+    EXPECT_EQ(got.status, c.status);
+  }
+}
+
+TEST_F(ErrorsTest, AFatalErrorIsShownEvenWhenTheReportBeforeItCannotBeWritten) {
+  TableBuilder().Field("N", 'C', 1).Record({"1"}).Count(2).Write(dir, "CUT.DBF");
+  std::vector<karvel::testing::Run> runs = {
+      {.args = {"-l", "CUT.DBF"}, .workDir = dir.path(), .closedOutput = true}};
+  std::vector<std::string> errors = {"DOS error: Invalid file handle at XXXX:XXXX.\r\n"};
+  std::vector<int> statuses = {6};
+  if (::access("/dev/full", W_OK) == 0) {
+    runs.push_back({.args = {"-l", "CUT.DBF"}, .workDir = dir.path(), .outputFile = "/dev/full"});
+    errors.push_back("I/O error: Disk write error at XXXX:XXXX.\r\n");
+    statuses.push_back(101);
+  }
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    SCOPED_TRACE(statuses[k]);
+    Outcome got = RunKarvel(runs[k]);
+    EXPECT_EQ(maskAddress(got.err), ErrorLine("Cannot read record") + errors[k]);
+    EXPECT_EQ(got.status, statuses[k]);
+  }
 }
 
 TEST_F(ErrorsTest, AFailedWriteOnStdoutIsADiskWriteError) {

@@ -82,9 +82,10 @@ bool Wrapped() {
 
 Outcome RunKarvel(const Run& run) {
   const std::string program = run.program.empty() ? KarvelPath() : run.program;
-  // A wrapper started with standard output closed takes that handle for files of its own,
-  // and the program then writes there: such a run goes without the wrapper.
-  std::vector<std::string> words = run.closedOutput ? std::vector<std::string>{} : wrapperWords();
+  // A wrapper started with a standard handle closed takes that handle for files of its own,
+  // and the program then uses them: such a run goes without the wrapper.
+  std::vector<std::string> words =
+      run.closedOutput || run.closedInput ? std::vector<std::string>{} : wrapperWords();
   const bool wrapped = !words.empty();
   std::string logPath;
   if (wrapped) {
@@ -100,7 +101,8 @@ Outcome RunKarvel(const Run& run) {
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  int input = bytesFile(run.input);
+  int input =
+      run.inputFile.empty() ? bytesFile(run.input) : ::open(run.inputFile.c_str(), O_RDONLY);
   int output = run.outputFile.empty() ? bytesFile("") : ::open(run.outputFile.c_str(), O_WRONLY);
   int error = bytesFile("");
   Outcome outcome;
@@ -112,6 +114,7 @@ Outcome RunKarvel(const Run& run) {
     ::dup2(output, 1);
     ::dup2(error, 2);
     if (run.closedOutput) ::close(1);
+    if (run.closedInput) ::close(0);
     if (run.addressSpace != 0 && !wrapped && !Sanitized) {
       rlimit limit{run.addressSpace, run.addressSpace};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);

@@ -26,6 +26,10 @@ struct Run {
   // Standard output is closed when the program starts. Such a run goes without a wrapper,
   // which would take the free handle for a file of its own.
   bool closedOutput = false;
+  // Standard input is closed when the program starts; such a run goes without a wrapper too.
+  bool closedInput = false;
+  // Standard input is this file or directory instead of the bytes of input.
+  std::string inputFile = {};
   // The child's address space in bytes (RLIMIT_AS); 0 leaves it unlimited. A wrapper and
   // the address sanitizer need far more room than the program itself, so the limit is not
   // applied under either.

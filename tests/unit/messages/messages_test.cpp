@@ -2,6 +2,7 @@
 // line, the author block, warnings and fatal errors.
 #include "messages/messages.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -184,6 +185,26 @@ TEST(MessagesDeathTest, ErrorWritesReportFirstThenTheMessageAndEndsWith255) {
   EXPECT_EXIT(errorWithReportPending("Too many names"), ::testing::ExitedWithCode(255),
               ::testing::Eq(crlfLines(
                   {"report so far", "KARVEL: Error: Too many names! Type KARVEL -h/-H for help"})));
+}
+
+// In a child: standard output on a full device, with report text in the buffer.
+[[noreturn]] void errorWithReportOnFullDevice() {
+  runAs("/usr/bin/karvel");
+  int full = ::open("/dev/full", O_WRONLY);
+  ::dup2(full, 1);
+  ::close(full);
+  OPENOUT(ReportOut, "");
+  OPENOUT(ConsoleOut, "CON");
+  PendingLine.clear();
+  RTINIT();
+  CHWRITE(ReportOut, "report so far\r\n");
+  ERRORMSG("Cannot read record");
+}
+
+TEST(MessagesDeathTest, ErrorWhoseReportCannotBeWrittenIsShownThenEndsAsThatWriteError) {
+  EXPECT_EXIT(errorWithReportOnFullDevice(), ::testing::ExitedWithCode(101),
+              "^KARVEL: Error: Cannot read record! Type KARVEL -h/-H for help\r\n"
+              "I/O error: Disk write error at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
 }
 
 TEST(MessagesDeathTest, ErrorMessageIsCutTo127AndContinuesUnderTheMessage) {

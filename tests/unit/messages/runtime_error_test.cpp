@@ -142,5 +142,22 @@ TEST(RuntimeErrorDeathTest, FailingReportChannelEndsWithOneLineAndItsCode) {
               "^I/O error: Disk write error at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
 }
 
+// In a child: the report on standard error too, so its order against the error line shows,
+// and a read that fails while report text waits in the buffer.
+void failWithReportPending() {
+  ::dup2(2, 1);
+  ExitProc = nullptr;
+  ErrorAddr = ErrorAddress{};
+  OPENOUT(ReportOut, "");
+  RTINIT();
+  CHWRITE(ReportOut, "report so far\r\n");
+  RUNERROR(100, reinterpret_cast<const void*>(&failWithReportPending));
+}
+
+TEST(RuntimeErrorDeathTest, ReportTextInTheBufferIsWrittenBeforeTheErrorLine) {
+  EXPECT_EXIT(failWithReportPending(), ::testing::ExitedWithCode(100),
+              "^report so far\r\nI/O error: Disk read error at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
+}
+
 }  // namespace
 }  // namespace karvel

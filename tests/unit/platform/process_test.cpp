@@ -102,6 +102,19 @@ TEST(ProcessTest, ClosedStandardOutputIsReservedSoWritesFail) {
       ::testing::ExitedWithCode(6), "^Runtime error 6 at ");
 }
 
+TEST(ProcessTest, ClosedStandardInputIsReservedSoReadsFail) {
+  EXPECT_EXIT(
+      {
+        ::close(0);
+        platformWith({"karvel"});
+        static InChannel channel;
+        if (!INOPEN(channel, "")) ::_exit(1);
+        INEOF(channel);
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(6), "^Runtime error 6 at ");
+}
+
 std::vector<std::string> readLines(std::string_view bytes) {
   testing::TempDir dir;
   dir.write("list", bytes);
