@@ -11,6 +11,7 @@
 
 #include "common/path_split.h"
 #include "common/report_state.h"
+#include "driver/memo_text.h"
 #include "driver/text_listing.h"
 #include "messages/messages.h"
 #include "platform/heap.h"
@@ -190,7 +191,10 @@ void SHOWDBF() {
   if (ListFlag) {
     // The plain listing keeps its fast path; decoded values take the other.
     if (TextFlag || BinaryFlag || MemoFlag) {
+      // The memo file is open for the time of the listing only.
+      MEMOBEGIN();
       SHOWTEXT(eol);
+      MEMOEND();
     } else {
       SHOWLIST(eol);
     }

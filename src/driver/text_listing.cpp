@@ -4,6 +4,7 @@
 #include "driver/text_listing.h"
 
 #include "driver/field_text.h"
+#include "driver/memo_text.h"
 #include "driver/table_report.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
@@ -19,6 +20,10 @@ void PUTFIELD(std::int32_t k, const std::uint8_t* value, std::size_t length, std
   const ShortString<11>& name = CurTable.Fields[k].FieldName;
   CHWRITE(ReportOut, name);
   CHBLANKS(ReportOut, ValueColumn - name.size());
+  if (MEMOFLD(k) && PUTMEMO(k, value, length, eol)) {
+    CHWRITE(ReportOut, eol);
+    return;
+  }
   ValueText text;
   FLDTEXT(CurTable, k, value, length, Controls::Escaped, text);
   CHWRITE(ReportOut, text);

@@ -1,6 +1,8 @@
 // Memo files; see memo_file.h. The file is found through the platform's byte files, whose
-// open applies the program's name rules.
+// open applies the program's name rules, and read through a ReadBuffer.
 #include "table/memo_file.h"
+
+#include <cstring>
 
 #include "common/path_split.h"
 #include "platform/byte_file.h"
@@ -9,9 +11,42 @@ namespace karvel {
 
 namespace {
 
+inline constexpr std::uint8_t EndMarker = 0x1A;
+inline constexpr std::uint8_t DbaseIVStart[4] = {0xFF, 0xFF, 0x08, 0x00};
+inline constexpr std::uint32_t BlockHead = 8;
+// Block numbers above this reach past the end of any file at any block size, and the
+// offsets they give stay far inside 64 bits.
+inline constexpr std::uint64_t MaxBlock = std::uint64_t{1} << 40;
+
 bool ISVFP(const TableFile& table) {
   const std::uint8_t version = table.HeaderStart[0];
   return version == 0x30 || version == 0x31 || version == 0x32;
+}
+
+std::uint32_t BIGEND(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+std::uint32_t LITTLEND(const std::uint8_t* bytes, int width) {
+  std::uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// Reads up to width bytes at offset; the number delivered.
+std::uint32_t READAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination,
+                     std::uint32_t width) {
+  std::uint32_t got;
+  RBSEEK(rb, offset);
+  RBREAD(rb, destination, width, got);
+  return got;
+}
+
+void CUTSHORT(MemoFile& memo, MemoRun& run) {
+  run.CutShort = true;
+  run.Done = true;
+  memo.Damaged = true;
 }
 
 bool EXISTS(std::string_view name) {
@@ -64,6 +99,136 @@ void MEMOFIND(const TableFile& table, MemoLookup& lookup) {
       break;
   }
   lookup.State = EXISTS(lookup.MemoName) ? MemoState::Found : MemoState::Missing;
+}
+
+MemoRef MEMOREF(const TableFile& table, const std::uint8_t* value, std::size_t length,
+                std::uint64_t& block) {
+  block = 0;
+  if (ISVFP(table) && length == 4) {
+    block = LITTLEND(value, 4);
+    return block == 0 ? MemoRef::None : MemoRef::Block;
+  }
+  std::size_t at = 0;
+  while (at < length && value[at] == ' ') ++at;
+  bool digits = false;
+  for (; at < length && value[at] >= '0' && value[at] <= '9'; ++at) {
+    digits = true;
+    block = block * 10 + (value[at] - '0');
+    if (block > MaxBlock) block = MaxBlock;
+  }
+  while (at < length && value[at] == ' ') ++at;
+  if (at < length) return MemoRef::Invalid;
+  return digits && block != 0 ? MemoRef::Block : MemoRef::None;
+}
+
+void MEMOOPEN(const MemoLookup& lookup, MemoFile& memo, bool& ok) {
+  RBOPEN(memo.Reader, lookup.MemoName, MemoBufferSize, ok);
+  if (!ok) return;
+  memo.Kind = lookup.Kind;
+  memo.Damaged = false;
+  memo.BlockSize = 512;
+  std::uint8_t size[2] = {};
+  if (memo.Kind == MemoKind::DbaseIV) {
+    READAT(memo.Reader, 20, size, 2);
+    memo.BlockSize = LITTLEND(size, 2);
+    if (memo.BlockSize == 0) memo.BlockSize = 512;
+  } else if (memo.Kind == MemoKind::FoxPro) {
+    READAT(memo.Reader, 6, size, 2);
+    memo.BlockSize = std::uint32_t{size[0]} << 8 | size[1];
+    if (memo.BlockSize == 0) memo.BlockSize = 1;
+  }
+}
+
+void MEMOCLOSE(MemoFile& memo) {
+  RBCLOSE(memo.Reader);
+}
+
+void MEMOSEEK(MemoFile& memo, std::uint64_t block, MemoRun& run) {
+  run = MemoRun();
+  ReadBuffer& rb = memo.Reader;
+  const std::int64_t start = static_cast<std::int64_t>(block * memo.BlockSize);
+  if (start >= rb.FileLength) {
+    CUTSHORT(memo, run);
+    return;
+  }
+  if (memo.Kind == MemoKind::DbaseIII) {
+    RBSEEK(rb, start);
+    run.ToMarker = true;
+    return;
+  }
+  std::uint8_t head[BlockHead] = {};
+  const std::uint32_t got = READAT(rb, start, head, BlockHead);
+  if (memo.Kind == MemoKind::FoxPro) {
+    if (got < BlockHead) {
+      CUTSHORT(memo, run);
+      return;
+    }
+    const std::uint32_t type = BIGEND(head);
+    run.Binary = type == 0 || type == 2;
+    run.Left = BIGEND(head + 4);
+    return;
+  }
+  if (got < BlockHead || std::memcmp(head, DbaseIVStart, sizeof DbaseIVStart) != 0) {
+    RBSEEK(rb, start);
+    run.ToMarker = true;
+    return;
+  }
+  const std::uint32_t stated = LITTLEND(head + 4, 4);
+  // A length that does not even cover the block's own start holds nothing.
+  run.Left = stated > BlockHead ? stated - BlockHead : 0;
+}
+
+bool MEMOPART(MemoFile& memo, MemoRun& run, const std::uint8_t*& bytes, std::size_t& count) {
+  if (run.Done) return false;
+  ReadBuffer& rb = memo.Reader;
+  std::uint32_t held = RBHELD(rb, bytes);
+  if (run.ToMarker) {
+    if (held == 0) {
+      run.Done = true;
+      return false;
+    }
+    if (const void* marker = std::memchr(bytes, EndMarker, held)) {
+      held = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(marker) - bytes);
+      run.Done = true;
+      if (held == 0) return false;
+    }
+    RBSKIP(rb, held);
+    count = held;
+    return true;
+  }
+  if (run.Left == 0) {
+    run.Done = true;
+    return false;
+  }
+  if (held == 0) {
+    CUTSHORT(memo, run);
+    return false;
+  }
+  if (held > run.Left) held = static_cast<std::uint32_t>(run.Left);
+  RBSKIP(rb, held);
+  run.Left -= held;
+  count = held;
+  return true;
+}
+
+void MEMOSKIP(MemoFile& memo, MemoRun& run, std::uint64_t& size) {
+  size = 0;
+  if (run.ToMarker) {
+    const std::uint8_t* bytes;
+    std::size_t count;
+    while (MEMOPART(memo, run, bytes, count)) size += count;
+    return;
+  }
+  if (run.Done) return;
+  ReadBuffer& rb = memo.Reader;
+  const std::uint64_t there = static_cast<std::uint64_t>(rb.FileLength - rb.ReadPos);
+  size = run.Left < there ? run.Left : there;
+  run.Left -= size;
+  if (run.Left > 0) {
+    CUTSHORT(memo, run);
+  } else {
+    run.Done = true;
+  }
 }
 
 }  // namespace karvel

@@ -73,6 +73,12 @@ void RBGETC(ReadBuffer& rb, std::uint8_t& ch) {
   ++rb.ReadPos;
 }
 
+std::uint32_t RBHELD(ReadBuffer& rb, const std::uint8_t*& bytes) {
+  if (rb.BufIndex >= rb.BufFilled && !RBEOF(rb)) RBFILL(rb);
+  bytes = rb.BufData + rb.BufIndex;
+  return rb.BufFilled - rb.BufIndex;
+}
+
 void RBSPAN(ReadBuffer& rb, void* destination, std::uint32_t count, std::uint32_t& got) {
   auto* bytes = static_cast<std::uint8_t*>(destination);
   got = 0;

@@ -48,6 +48,10 @@ inline void RBSKIP(ReadBuffer& rb, std::uint32_t count) {
   rb.BufIndex += count;
   rb.ReadPos += count;
 }
+// The bytes that the buffer holds from the next one on, the buffer filled first when it is
+// used up: none only when the file has been delivered up to its end. RBSKIP then takes
+// those used, so a caller can work on the file's bytes where they lie.
+std::uint32_t RBHELD(ReadBuffer& rb, const std::uint8_t*& bytes);
 // Up to count bytes into destination; got is the number delivered. A request that the
 // buffer holds with a byte to spare is a plain copy: that is nearly every read of a
 // record, so it stays inline.

@@ -1,0 +1,275 @@
+// Memo text under option m as the user meets it: the lines of a memo under the value
+// column, binary memos, the formats' block numbers, and the faults of a memo file (missing,
+// blocks and lengths past its end, a claimed length of 4 GiB), each warned about once.
+#include <cstdint>
+
+#include "e2e_support.h"
+#include "table/memo_builder.h"
+
+namespace karvel::testing {
+namespace {
+
+using MemoTest = KarvelRun;
+using Format = MemoBuilder::Format;
+
+// Enough for the program and its buffers, far too little for a memo of 4 GiB.
+constexpr std::uint64_t SmallAddressSpace = 32u << 20;
+
+std::string Title(const std::string& name) {
+  return (name + " " + std::string(23, '=')).substr(0, 24);
+}
+
+// A dBase III table T.DBF with a title and a memo per record; the memos go into T.DBT.
+void WriteDbaseIII(const TempDir& dir, const std::vector<std::string>& memos) {
+  MemoBuilder memo(Format::DbaseIII);
+  TableBuilder table;
+  table.Version(0x83).Field("TITLE", 'C', 5).Field("NOTES", 'M', 10);
+  int number = 0;
+  for (const std::string& text : memos) {
+    std::string title = "r" + std::to_string(++number);
+    table.Record({title, MemoBuilder::Digits(memo.Text(text))});
+  }
+  table.Write(dir, "T.DBF");
+  memo.Write(dir, "T.DBT");
+}
+
+TEST_F(MemoTest, AMemosLinesStandUnderTheValueColumn) {
+  struct Case {
+    std::string label;
+    std::string memo;
+    std::vector<std::string> lines;  // the NOTES line and those after it
+  };
+  const std::vector<Case> cases = {
+      {"one line", "one line", {"NOTES        one line"}},
+      {"every line end",
+       "crlf\r\nlf\ncr\rsoft\x8D\nlast",
+       {"NOTES        crlf", "             lf", "             cr", "             soft",
+        "             last"}},
+      {"trailing blanks of each line",
+       "a   \r\n  b  \r\nc ",
+       {"NOTES        a", "               b", "             c"}},
+      {"empty lines inside stay, at the end go",
+       "a\r\n\r\n \r\nb\r\n\r\n  \r\n\n",
+       {"NOTES        a", "", "", "             b"}},
+      {"an empty first line", "\r\nsecond", {"NOTES        ", "             second"}},
+      {"only blanks and line ends", "  \r\n \r\n", {"NOTES        "}},
+      {"0x8D without LF is a byte of the text",
+       "a\x8D"
+       "b\x8D",
+       {"NOTES        a\x8D"
+        "b\x8D"}},
+      {"CR CR LF is two line ends", "a\r\r\nb", {"NOTES        a", "", "             b"}},
+      {"LF CR is two line ends", "a\n\rb", {"NOTES        a", "", "             b"}},
+      {"control bytes pass", "tab\there\x01", {"NOTES        tab\there\x01"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteDbaseIII(dir, {c.memo});
+    // Empty lines in the text are report lines without the indent's blanks.
+    std::vector<std::string> lines = {Title("T.DBF"), "", "--------- 1", "TITLE        r1"};
+    for (const std::string& line : c.lines) lines.push_back(line);
+    Outcome got = Karvel({"-lm", "T.DBF"});
+    EXPECT_EQ(got.out, Lines(lines));
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+  }
+}
+
+TEST_F(MemoTest, MemoLinesEndAsEveryReportLineDoes) {
+  WriteDbaseIII(dir, {"one\r\ntwo", ""});
+  const std::vector<std::string> lines = {Title("T.DBF"),     "",
+                                          "--------- 1",      "TITLE        r1",
+                                          "NOTES        one", "             two",
+                                          "--------- 2",      "TITLE        r2",
+                                          "NOTES        "};
+  CheckAll(dir,
+           {{{"-lm", "T.DBF"}, Lines(lines), "", 0},
+            {{"-lmu", "T.DBF"}, Lines(lines, "\n"), "", 0},
+            // Without m the block numbers show, as they always have.
+            {{"-l", "T.DBF"},
+             Lines({Title("T.DBF"), "", "--------- 1", "TITLE        r1", "NOTES                 1",
+                    "--------- 2", "TITLE        r2", "NOTES                 2"}),
+             "",
+             0},
+            // m changes the listing only.
+            {{"-rm", "T.DBF"}, Lines({Title("T.DBF"), "", "Total: 2 Records"}), "", 0}});
+}
+
+TEST_F(MemoTest, ControlBytesOfAMemoAreEscapedUnderOptionB) {
+  WriteDbaseIII(dir, {"tab\there\x01\x7F\r\nnext\x1B"});
+  CheckAll(dir, {{{"-lmb", "T.DBF"},
+                  Lines({Title("T.DBF"), "", "--------- 1", "TITLE        r1",
+                         "NOTES        tab\\x09here\\x01\\x7F", "             next\\x1B"}),
+                  "",
+                  0}});
+}
+
+TEST_F(MemoTest, EachFormatFindsItsMemos) {
+  // dBase IV with blocks of 1024 bytes, FoxPro 2 with 64, Visual FoxPro with 4-byte block
+  // numbers; each table's version byte names its memo file.
+  MemoBuilder dbase4(Format::DbaseIV, 1024);
+  std::string first = MemoBuilder::Digits(dbase4.Text("dBase IV\r\ntext"));
+  TableBuilder()
+      .Version(0x8B)
+      .Field("NOTES", 'M', 10)
+      .Record({first})
+      .Record({MemoBuilder::Digits(dbase4.Text("second"))})
+      .Write(dir, "D4.DBF");
+  dbase4.Write(dir, "D4.DBT");
+  MemoBuilder fox(Format::FoxPro, 64);
+  TableBuilder()
+      .Version(0xF5)
+      .Field("NOTES", 'M', 10)
+      .Record({MemoBuilder::Digits(fox.Text("FoxPro text"))})
+      .Write(dir, "FP.DBF");
+  fox.Write(dir, "FP.FPT");
+  MemoBuilder visual(Format::FoxPro, 64);
+  TableBuilder()
+      .Version(0x30)
+      .Field("NOTES", 'M', 4)
+      .Record({MemoBuilder::Binary(visual.Text("Visual FoxPro"))})
+      .Record({MemoBuilder::Binary(0)})
+      .Write(dir, "VF.DBF");
+  visual.Write(dir, "vf.fpt");  // found whatever its case
+  CheckAll(dir,
+           {{{"-lm", "D4.DBF", "FP.DBF", "VF.DBF"},
+             Lines({Title("D4.DBF"), "", "--------- 1", "NOTES        dBase IV",
+                    "             text", "--------- 2", "NOTES        second", Title("FP.DBF"), "",
+                    "--------- 1", "NOTES        FoxPro text", Title("VF.DBF"), "", "--------- 1",
+                    "NOTES        Visual FoxPro", "--------- 2", "NOTES        "}),
+             "",
+             0}});
+}
+
+TEST_F(MemoTest, BinaryMemosShowTheirSize) {
+  MemoBuilder fox(Format::FoxPro, 64);
+  TableBuilder()
+      .Version(0xF5)
+      .Field("NOTES", 'M', 10)
+      .Field("PICTURE", 'P', 10)
+      .Field("OBJECT", 'G', 10)
+      .Record({MemoBuilder::Digits(fox.FoxBlock(0, 5, "\x89PNG\r")),
+               MemoBuilder::Digits(fox.FoxBlock(1, 3, "abc")),
+               MemoBuilder::Digits(fox.FoxBlock(2, 0, ""))})
+      .Record({MemoBuilder::Digits(fox.FoxBlock(2, 2, "\r\n")), "", "         0"})
+      .Write(dir, "FP.DBF");
+  fox.Write(dir, "FP.FPT");
+  MemoBuilder dbase4(Format::DbaseIV, 512);
+  TableBuilder()
+      .Version(0x8B)
+      .Field("DATA", 'B', 10)
+      .Record({MemoBuilder::Digits(dbase4.DbaseIVBlock(8 + 700, std::string(700, '\x1A')))})
+      .Write(dir, "D4.DBF");
+  dbase4.Write(dir, "D4.DBT");
+  CheckAll(dir,
+           {{{"-lm", "FP.DBF", "D4.DBF"},
+             Lines({Title("FP.DBF"), "", "--------- 1", "NOTES        (binary memo, 5 bytes)",
+                    "PICTURE      (binary memo, 3 bytes)", "OBJECT       (binary memo, 0 bytes)",
+                    "--------- 2", "NOTES        (binary memo, 2 bytes)", "PICTURE      ",
+                    "OBJECT       ", Title("D4.DBF"), "", "--------- 1",
+                    "DATA         (binary memo, 700 bytes)"}),
+             "",
+             0}});
+}
+
+TEST_F(MemoTest, AMissingMemoFileIsWarnedAboutOnceAndTheBlockNumbersShow) {
+  TableBuilder()
+      .Version(0x83)
+      .Field("NOTES", 'M', 10)
+      .Field("MORE", 'M', 10)
+      .Record({"         1", "         2"})
+      .Record({"         3", ""})
+      .Write(dir, "T.DBF");
+  TableBuilder()
+      .Version(0x30)
+      .Field("NOTES", 'M', 4)
+      .Record({std::string("\x01\0\0\0", 4)})
+      .Write(dir, "V.DBF");
+  const std::string plain =
+      Lines({Title("T.DBF"), "", "--------- 1", "NOTES                 1",
+             "MORE                  2", "--------- 2", "NOTES                 3", "MORE         "});
+  CheckAll(
+      dir,
+      {{{"-lm", "T.DBF"}, plain, WarningLine("Memo file \"T.DBT\" not found"), 0},
+       {{"-lm", "T.DBF", "T.DBF"},
+        plain + plain,
+        WarningLine("Memo file \"T.DBT\" not found") + WarningLine("Memo file \"T.DBT\" not found"),
+        0},
+       {{"-lm", "V.DBF"},
+        Lines({Title("V.DBF"), "", "--------- 1", std::string("NOTES        \x01\0\0\0", 17)}),
+        WarningLine("Memo file \"V.FPT\" not found"),
+        0},
+       // A table without memo fields needs no memo file.
+       {{"-lm", "TEST.DBF"}, Lines(Join({TestTitle(), TestListing()})), "", 0}});
+}
+
+TEST_F(MemoTest, MemosPastTheEndOfTheMemoFileAreCutShortAndWarnedAboutAfterTheListing) {
+  // dBase IV: a sound memo, a block past the end, a memo whose length reaches past the
+  // end (the file ends 10 bytes into its text), and that block again.
+  MemoBuilder memo(Format::DbaseIV, 512);
+  std::uint32_t sound = memo.Text("sound");
+  std::uint32_t longer = memo.DbaseIVBlock(8 + 2000, "first line\r\nsecond  and more");
+  memo.TruncateTo(longer * 512 + 8 + 20);
+  TableBuilder()
+      .Version(0x8B)
+      .Field("NOTES", 'M', 10)
+      .Record({MemoBuilder::Digits(sound)})
+      .Record({MemoBuilder::Digits(99)})
+      .Record({MemoBuilder::Digits(longer)})
+      .Record({MemoBuilder::Digits(longer)})
+      .Write(dir, "T.DBF");
+  memo.Write(dir, "T.DBT");
+  // FoxPro: a block that claims 4 GiB, read as text and as a binary memo.
+  MemoBuilder fox(Format::FoxPro, 64);
+  std::string huge = MemoBuilder::Digits(fox.FoxBlock(1, 0xFFFFFFFF, "huge claim"));
+  TableBuilder()
+      .Version(0xF5)
+      .Field("NOTES", 'M', 10)
+      .Field("PICTURE", 'G', 10)
+      .Record({huge, huge})
+      .Write(dir, "F.DBF");
+  fox.Write(dir, "F.FPT");
+  // The claim is for 4 GiB; nothing of that size may be taken.
+  Outcome got = RunKarvel({.args = {"-lm", "T.DBF", "F.DBF"},
+                           .workDir = dir.path(),
+                           .addressSpace = SmallAddressSpace});
+  const std::string padding(64 - 8 - 10, '\0');
+  EXPECT_EQ(got.out,
+            Lines({Title("T.DBF"), "", "--------- 1", "NOTES        sound", "--------- 2",
+                   "NOTES        (memo cut short)", "--------- 3", "NOTES        first line",
+                   "             second (memo cut short)", "--------- 4", "NOTES        first line",
+                   "             second (memo cut short)", Title("F.DBF"), "", "--------- 1",
+                   "NOTES        huge claim" + padding + " (memo cut short)",
+                   "PICTURE      (binary memo, 56 bytes) (memo cut short)"}));
+  EXPECT_EQ(got.err, WarningLine("Memo file \"T.DBT\" is damaged") +
+                         WarningLine("Memo file \"F.FPT\" is damaged"));
+  EXPECT_EQ(got.status, 0);
+}
+
+TEST_F(MemoTest, StoredBytesThatAreNoBlockNumberShowAsStored) {
+  MemoBuilder memo(Format::DbaseIII);
+  memo.Text("never shown");
+  TableBuilder().Version(0x83).Field("NOTES", 'M', 10).Record({"   12ab   "}).Write(dir, "T.DBF");
+  memo.Write(dir, "T.DBT");
+  CheckAll(dir, {{{"-lm", "T.DBF"},
+                  Lines({Title("T.DBF"), "", "--------- 1", "NOTES           12ab"}),
+                  "",
+                  0}});
+}
+
+TEST_F(MemoTest, TheMemoFilesReadBufferIsTracedAsTheTablesIs) {
+  WriteDbaseIII(dir, {"text"});
+  Outcome got = Karvel({"-lm*", "T.DBF"});
+  EXPECT_EQ(got.status, 0);
+  // The table's buffer opens, then the memo file's, which closes before the table's.
+  for (std::string line : {"KARVEL: Debug: Read buffer size (T.DBT) : 16384\r\n",
+                           "KARVEL: Debug: Read buffer end (T.DBT) : 1024\r\n",
+                           "KARVEL: Debug: Read file position (T.DBT) : 0\r\n",
+                           "KARVEL: Debug: Close read buffer (T.DBT) at file position 516\r\n"})
+    EXPECT_NE(got.err.find(line), std::string::npos) << line;
+  EXPECT_LT(got.err.find("Read buffer size (T.DBF)"), got.err.find("Read buffer size (T.DBT)"));
+  EXPECT_LT(got.err.find("Close read buffer (T.DBT)"), got.err.find("Close read buffer (T.DBF)"));
+}
+
+}  // namespace
+}  // namespace karvel::testing
