@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes as a table file, through DBFOPEN, the whole report with the
-// record count, the structure and the listing, and DBFCLOSE. The report and the console go
-// to memory; the debug trace is on, so every open, fill and close is traced too.
+// record count, the structure, the table check and the listing, and DBFCLOSE. The report
+// and the console go to memory; the debug trace is on, so every open, fill and close is
+// traced too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   CountFlag = true;
   StructFlag = true;
   ListFlag = true;
+  InfoFlag = true;
   EolText = "\r\n";
   return 0;
 }

@@ -29,8 +29,37 @@ bool hasTableSuffix(std::string_view name) {
   return first != std::string_view::npos && first + 4 == name.size();
 }
 
-void warnInvalid() {
+// Why a name is no table, in the words of the line that follows the warning under -i.
+static_assert(MaxFields == 2046, "the text below names the limit");
+std::string_view faultText(OpenFault fault) {
+  switch (fault) {
+    case OpenFault::NotOpened:
+      return "It cannot be opened as a file";
+    case OpenFault::TooShort:
+      return "It is too short for a header: a table has at least 33 bytes";
+    case OpenFault::NoTerminator:
+      return "It ends before the terminator of its field descriptors";
+    case OpenFault::TooManyFields:
+      return "It holds more field descriptors than a header can (2046)";
+    case OpenFault::None:
+      break;
+  }
+  return "";
+}
+
+// The warning; under -i followed by a line, lined up under the warning's text, that says why.
+void warnInvalid(std::string_view reason) {
   WARNMSG(JOINSTR<127>("\"", CurName, "\" is no valid dBase III+ file"));
+  if (!InfoFlag) return;
+  const std::uint8_t indent = ProgNameLen + 11;
+  CONPARA(indent, JOINSTR<255>(std::string_view("                   ").substr(0, indent), reason));
+}
+
+std::string_view suffixText(std::string_view name) {
+  std::size_t last = name.rfind(".DBF");
+  return last != std::string_view::npos && last + 4 == name.size()
+             ? "Its name holds .DBF before the end"
+             : "Its name does not end in .DBF";
 }
 
 // Reports every file name that the source opened for the current name argument delivers.
@@ -42,12 +71,12 @@ void processSource() {
     } else if (CurName == ENDNAMES) {
       return;
     } else if (!hasTableSuffix(CurName)) {
-      warnInvalid();
+      warnInvalid(suffixText(CurName));
     } else {
       bool ok = false;
       DBFOPEN(CurName, CurTable, ok);
       if (!ok) {
-        warnInvalid();
+        warnInvalid(faultText(CurTable.Fault));
       } else {
         SHOWDBF();
         DBFCLOSE(CurTable);

@@ -12,6 +12,7 @@
 #include "common/path_split.h"
 #include "common/report_state.h"
 #include "driver/memo_text.h"
+#include "driver/table_check.h"
 #include "driver/text_listing.h"
 #include "messages/messages.h"
 #include "platform/heap.h"
@@ -41,10 +42,18 @@ void LINEEND(std::string_view eol) {
   CHWRITE(ReportOut, eol);
 }
 
+inline constexpr std::string_view TitleRule = " =======================";
+
+// The name and extension parts, cut to 24 in all; under -i the name as the name source
+// delivered it, whole, without its directory part.
 void SHOWHEAD(std::string_view eol) {
-  ShortString<24> title =
-      JOINSTR<24>(NAMEPART(CurName), EXTPART(CurName), " =======================");
-  CHWRITE(ReportOut, title);
+  if (InfoFlag) {
+    std::string_view name = CurName.view().substr(DIRLENGTH(CurName));
+    CHWRITE(ReportOut, name);
+    CHWRITE(ReportOut, TitleRule.substr(0, name.size() < 20 ? 24 - name.size() : 4));
+  } else {
+    CHWRITE(ReportOut, JOINSTR<24>(NAMEPART(CurName), EXTPART(CurName), TitleRule));
+  }
   LINEEND(eol);
   LINEEND(eol);
 }
@@ -62,10 +71,13 @@ void SHOWSTRU(std::string_view eol) {
   LINEEND(eol);
   for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) {
     const FieldDescriptor& field = CurTable.Fields[k];
-    CHWRITE(ReportOut, field.FieldName);
-    CHBLANKS(ReportOut, StructColumn - field.FieldName.size());
+    // Under -i the name is every stored byte, and the decimal count follows the type.
+    const ShortString<11>& name = InfoFlag ? field.StoredName : field.FieldName;
+    CHWRITE(ReportOut, name);
+    CHBLANKS(ReportOut, StructColumn - name.size());
     CHNUM(ReportOut, field.FieldLength, 6);
     CHCHAR(ReportOut, field.FieldType, 6);
+    if (InfoFlag) CHNUM(ReportOut, field.FieldDecimals, 4);
     LINEEND(eol);
   }
   CHWRITE(ReportOut, "Total:      ");
@@ -188,6 +200,11 @@ void SHOWDBF() {
   SHOWHEAD(eol);
   if (CountFlag) SHOWCNT(eol);
   if (StructFlag) SHOWSTRU(eol);
+  if (InfoFlag) {
+    // The structure ends with an empty line; the count alone does not.
+    if (CountFlag && !StructFlag) LINEEND(eol);
+    SHOWCHK(eol);
+  }
   if (ListFlag) {
     // The plain listing keeps its fast path; decoded values take the other.
     if (TextFlag || BinaryFlag || MemoFlag) {

@@ -1,5 +1,6 @@
-// The table report: the title line, the record count, the field structure and the listing
-// of every record of CurTable, on ReportOut, each line ended with EolText.
+// The table report: the title line, the record count, the field structure, the table check
+// (option -i) and the listing of every record of CurTable, on ReportOut, each line ended with
+// EolText.
 #pragma once
 
 #include "table/table_file.h"

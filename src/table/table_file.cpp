@@ -32,20 +32,21 @@ void READAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination, std:
 }
 
 // Reads the descriptors up to the terminator into table; the Reader then stands anywhere.
-// False when the file ends before the terminator or holds more than MaxFields descriptors.
-bool SCANDESC(TableFile& table, std::uint32_t& fieldBytes) {
+// Fails when the file ends before the terminator or holds more than MaxFields descriptors.
+OpenFault SCANDESC(TableFile& table, std::uint32_t& fieldBytes) {
   ReadBuffer& rb = table.Reader;
   fieldBytes = 0;
   for (std::int32_t k = 0;; ++k) {
     std::int64_t p = 32 + 32 * static_cast<std::int64_t>(k);
-    if (p >= rb.FileLength) return false;
+    if (p >= rb.FileLength) return k == 0 ? OpenFault::TooShort : OpenFault::NoTerminator;
     std::uint8_t nameBytes[11];
     READAT(rb, p, nameBytes, sizeof nameBytes);
     if (nameBytes[0] == Terminator) {
       table.FieldCount = k;
-      return true;
+      return OpenFault::None;
     }
-    if (p + 32 > rb.FileLength || k == MaxFields) return false;
+    if (k == MaxFields) return OpenFault::TooManyFields;
+    if (p + 32 > rb.FileLength) return OpenFault::NoTerminator;
     FieldDescriptor& field = table.Fields[k];
     std::size_t nameLength = 0;
     while (nameLength < sizeof nameBytes && ISNAMECH(nameBytes[nameLength])) ++nameLength;
@@ -101,7 +102,10 @@ void SPREAD(const TableFile& table, const std::uint8_t* from, std::uint8_t* imag
 void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
   table.TableName = name;
   RBOPEN(table.Reader, name, TableBufferSize, ok);
-  if (!ok) return;
+  if (!ok) {
+    table.Fault = OpenFault::NotOpened;
+    return;
+  }
   ReadBuffer& rb = table.Reader;
 
   std::uint8_t count[4];
@@ -117,7 +121,8 @@ void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
   table.HeaderLength = static_cast<std::uint16_t>(LITTLEND(headerLength, 2));
 
   std::uint32_t fieldBytes;
-  if (!SCANDESC(table, fieldBytes)) {
+  table.Fault = SCANDESC(table, fieldBytes);
+  if (table.Fault != OpenFault::None) {
     RBCLOSE(rb);
     ok = false;
     return;
@@ -128,7 +133,8 @@ void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
   // records begin; one shorter than them, or past the end of the file, cannot be right.
   std::int64_t headerEnd = 33 + 32 * static_cast<std::int64_t>(table.FieldCount);
   bool headerAgrees = headerEnd <= table.HeaderLength && table.HeaderLength <= rb.FileLength;
-  RBSEEK(rb, headerAgrees ? table.HeaderLength : headerEnd);
+  table.RecordStart = headerAgrees ? table.HeaderLength : headerEnd;
+  RBSEEK(rb, table.RecordStart);
   table.RecordPadding =
       table.RecordLength >= 1 + fieldBytes ? table.RecordLength - 1 - fieldBytes : 0;
 }
@@ -195,6 +201,39 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
 
 void DBFCLOSE(TableFile& table) {
   RBCLOSE(table.Reader);
+}
+
+void DBFSCAN(TableFile& table, RecordScan& scan) {
+  ReadBuffer& rb = table.Reader;
+  const std::int64_t step =
+      1 + static_cast<std::int64_t>(table.ImageSize - static_cast<std::uint32_t>(table.FieldCount)) +
+      table.RecordPadding;
+  const std::int64_t start = table.RecordStart;
+  scan = RecordScan{};
+  scan.End = start + step * table.RecordCount;
+  // Only the flags are looked at, straight in each block as it comes in; records longer
+  // than a block make the seek pass over the blocks between their flags.
+  std::int64_t at = start;
+  std::uint32_t left = table.RecordCount;
+  while (left > 0 && at < rb.FileLength) {
+    RBSEEK(rb, at);
+    const std::int64_t blockStart = rb.ReadPos - rb.BufIndex;
+    const std::uint8_t* block = rb.BufData;
+    std::int64_t index = rb.BufIndex;
+    std::uint32_t deleted = 0;
+    for (; left > 0 && index < rb.BufFilled; --left, index += step) deleted += block[index] == '*';
+    scan.Deleted += deleted;
+    at = blockStart + index;
+  }
+  const std::int64_t held = rb.FileLength > start ? (rb.FileLength - start) / step : 0;
+  scan.Whole = held < table.RecordCount ? static_cast<std::uint32_t>(held) : table.RecordCount;
+  if (scan.End < rb.FileLength) {
+    std::uint8_t byte;
+    RBSEEK(rb, scan.End);
+    RBGETC(rb, byte);
+    scan.EndMarker = byte == EndMarker;
+  }
+  RBSEEK(rb, start);
 }
 
 }  // namespace karvel

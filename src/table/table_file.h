@@ -37,6 +37,15 @@ enum class MemoKind : std::uint8_t {
 };
 MemoKind MEMOKIND(std::uint8_t version);
 
+// Why DBFOPEN gave false.
+enum class OpenFault : std::uint8_t {
+  None,           // the table is open
+  NotOpened,      // the file cannot be opened as a regular file
+  TooShort,       // shorter than a header and its terminator
+  NoTerminator,   // the file ends before the descriptors' terminator
+  TooManyFields,  // more descriptors than a header can hold
+};
+
 // What DBFREAD found.
 enum class RecordRead : std::uint8_t {
   Live,     // a live record, delivered into the image
@@ -54,18 +63,31 @@ struct TableFile {
   std::uint16_t HeaderLength = 0;
   std::uint32_t ImageSize = 0;        // FieldCount plus the sum of all field lengths
   std::uint32_t RecordPadding = 0;    // bytes after the fields that each record skips
+  std::int64_t RecordStart = 0;       // the offset at which DBFREAD takes the first record
+  OpenFault Fault = OpenFault::None;  // why the last DBFOPEN failed
   FieldDescriptor Fields[MaxFields];  // entries 0 to FieldCount - 1 are valid
   ReadBuffer Reader;
 };
 
 // Opens the table and reads its header and descriptors. ok is false when the file cannot be
 // opened, or ends before the descriptors' terminator, or has more descriptors than a header
-// can hold; then nothing is open.
+// can hold; then nothing is open, and Fault says which.
 void DBFOPEN(std::string_view name, TableFile& table, bool& ok);
 std::uint32_t DBFRECS(const TableFile& table);
 // Reads the next record into image (ImageSize bytes: for each field its length byte and
 // then its characters as stored). Characters beyond the end of the file read as blanks.
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result);
 void DBFCLOSE(TableFile& table);
+
+// What one pass over the deletion flags finds, the records laid out as DBFREAD reads them.
+struct RecordScan {
+  std::uint32_t Whole = 0;    // records of the count that the file holds to their last byte
+  std::uint32_t Deleted = 0;  // records of the count whose flag is in the file and is "*"
+  std::int64_t End = 0;       // the offset just past the last record of the count
+  bool EndMarker = false;     // the byte at End is 0x1A
+};
+// Reads the flags forward from the first record, block by block through the table's
+// buffer, and then puts the Reader back on the first record.
+void DBFSCAN(TableFile& table, RecordScan& scan);
 
 }  // namespace karvel

@@ -22,8 +22,9 @@ namespace karvel::testing {
 class TableBuilder {
  public:
   // A field; the name's bytes are stored as given, cut or zero-padded to 11.
-  TableBuilder& Field(std::string_view name, char type, std::uint8_t length) {
-    fields_.push_back({std::string(name.substr(0, 11)), type, length});
+  TableBuilder& Field(std::string_view name, char type, std::uint8_t length,
+                      std::uint8_t decimals = 0) {
+    fields_.push_back({std::string(name.substr(0, 11)), type, length, decimals});
     return *this;
   }
   // A live record: each value left in its field, padded with blanks or cut.
@@ -58,6 +59,16 @@ class TableBuilder {
   // Record and DeletedRecord with the padding byte.
   TableBuilder& RecordLength(std::uint16_t length) {
     recordLength_ = length;
+    return *this;
+  }
+  // The version byte (0x03 by default: dBase III without memo).
+  TableBuilder& Version(std::uint8_t version) {
+    version_ = version;
+    return *this;
+  }
+  // The language-driver byte 29 (0 by default: no code page stated).
+  TableBuilder& LanguageDriver(std::uint8_t driver) {
+    languageDriver_ = driver;
     return *this;
   }
   TableBuilder& PaddingByte(char byte) {
@@ -100,11 +111,13 @@ class TableBuilder {
         out, 8,
         headerLength_.value_or(static_cast<std::uint32_t>(headerEnd + afterTerminator_.size())), 2);
     PutLittle(out, 10, recordLength, 2);
+    out[29] = static_cast<char>(languageDriver_);
     for (const FieldSpec& field : fields_) {
       std::string descriptor(32, '\0');
       descriptor.replace(0, field.name.size(), field.name);
       descriptor[11] = field.type;
       descriptor[16] = static_cast<char>(field.length);
+      descriptor[17] = static_cast<char>(field.decimals);
       out += descriptor;
     }
     out += '\x0D';
@@ -125,6 +138,7 @@ class TableBuilder {
     std::string name;
     char type;
     std::uint8_t length;
+    std::uint8_t decimals;
   };
 
   std::string Values(std::initializer_list<std::string_view> values) const {
@@ -153,6 +167,8 @@ class TableBuilder {
   std::optional<std::uint32_t> count_;
   std::optional<std::uint16_t> headerLength_;
   std::optional<std::uint16_t> recordLength_;
+  std::uint8_t version_ = 0x03;
+  std::uint8_t languageDriver_ = 0;
   char paddingByte_ = ' ';
   std::string afterTerminator_;
   bool endMarker_ = false;

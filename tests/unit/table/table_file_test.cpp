@@ -288,25 +288,30 @@ TEST_F(TableFileTest, FilesThatEndBeforeTheTerminatorAreRefused) {
   struct Case {
     const char* what;
     std::string bytes;
+    OpenFault fault;
   };
   const Case cases[] = {
-      {"empty file", ""},
-      {"header cut short", header.substr(0, 20)},
-      {"header without descriptors or terminator", header.substr(0, 32)},
-      {"descriptor cut short", header.substr(0, 50)},
-      {"no terminator after the descriptor", header.substr(0, 64)},
-      {"text file", std::string(100, 'T')},
+      {"empty file", "", OpenFault::TooShort},
+      {"header cut short", header.substr(0, 20), OpenFault::TooShort},
+      {"header without descriptors or terminator", header.substr(0, 32), OpenFault::TooShort},
+      {"descriptor cut short", header.substr(0, 50), OpenFault::NoTerminator},
+      {"no terminator after the descriptor", header.substr(0, 64), OpenFault::NoTerminator},
+      {"text file", std::string(100, 'T'), OpenFault::NoTerminator},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bool ok = true;
     DBFOPEN(dir.write("BAD.DBF", c.bytes), *table, ok);
     EXPECT_FALSE(ok);
+    EXPECT_EQ(table->Fault, c.fault);
   }
   bool ok = true;
   DBFOPEN(dir.at("NONE.DBF"), *table, ok);
   EXPECT_FALSE(ok);
+  EXPECT_EQ(table->Fault, OpenFault::NotOpened);
   EXPECT_EQ(table->TableName, dir.at("NONE.DBF"));
+  ASSERT_TRUE(Open(TableBuilder().Field("A", 'C', 1)));
+  EXPECT_EQ(table->Fault, OpenFault::None);
 }
 
 TEST_F(TableFileTest, RefusedTableIsClosedAgain) {
@@ -337,6 +342,7 @@ TEST_F(TableFileTest, DescriptorsFillTheLargestHeaderAndNoMore) {
   bool ok = true;
   DBFOPEN(dir.write("MANY.DBF", tooMany), *table, ok);
   EXPECT_FALSE(ok);
+  EXPECT_EQ(table->Fault, OpenFault::TooManyFields);
 
   TableBuilder fits;
   for (int k = 0; k < MaxFields - 1; ++k) fits.Field("F" + std::to_string(k), 'N', 1);
@@ -350,6 +356,98 @@ TEST_F(TableFileTest, DescriptorsFillTheLargestHeaderAndNoMore) {
   std::string record = Next(result);
   EXPECT_EQ(result, RecordRead::Live);
   EXPECT_EQ(record.substr(record.size() - 4), "7|xy");
+}
+
+// The pass over the deletion flags: records as DBFREAD steps them, the count of those the
+// file holds whole, the end marker after the last one, and the Reader back on the first.
+TEST_F(TableFileTest, ScanCountsDeletedAndWholeRecordsAndFindsTheEndMarker) {
+  auto people = [] {
+    TableBuilder builder;
+    builder.Field("NAME", 'C', 10).Field("QTY", 'N', 3);
+    return builder;
+  };
+  struct Case {
+    const char* what;
+    TableBuilder builder;
+    RecordScan expected;
+  };
+  // 97 bytes of header, records of 14.
+  const Case cases[] = {
+      {"no records, no marker", people(), {0, 0, 97, false}},
+      {"no records, a marker", people().EndMarker(), {0, 0, 97, true}},
+      {"deleted first and last",
+       people().DeletedRecord({"a"}).Record({"b"}).DeletedRecord({"c"}).EndMarker(),
+       {3, 2, 139, true}},
+      {"cut inside the fifth record of eight, whose flag is there",
+       people()
+           .Record({"1"})
+           .Record({"2"})
+           .Record({"3"})
+           .DeletedRecord({"4"})
+           .DeletedRecord({"5"})
+           .DeletedRecord({"6"})
+           .Count(8)
+           .TruncateTo(97 + 4 * 14 + 2),
+       {4, 2, 97 + 8 * 14, false}},
+      {"a count of 3 with 4 records", people().Record({}).Record({}).Record({}).Record({}).Count(3),
+       {3, 0, 139, false}},
+      // Padding after the fields is part of each record; a record length too short for
+      // the fields is not believed.
+      {"padded records", people().RecordLength(20).Record({}).DeletedRecord({}), {2, 1, 137, false}},
+      {"record length too short",
+       people().RecordLength(5).Record({}).DeletedRecord({}).EndMarker(),
+       {2, 1, 125, true}},
+      // A header length past the end of the file: the records start after the terminator.
+      {"header length past the end", people().HeaderLength(5000).DeletedRecord({}), {1, 1, 111, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Open(c.builder));
+    RecordScan scan;
+    DBFSCAN(*table, scan);
+    EXPECT_EQ(scan.Whole, c.expected.Whole);
+    EXPECT_EQ(scan.Deleted, c.expected.Deleted);
+    EXPECT_EQ(scan.End, c.expected.End);
+    EXPECT_EQ(scan.EndMarker, c.expected.EndMarker);
+    EXPECT_EQ(table->Reader.ReadPos, table->RecordStart);
+    DBFCLOSE(*table);
+    open = false;
+  }
+}
+
+TEST_F(TableFileTest, ScanReadsEveryFlagAcrossBlocksAndOverRecordsLongerThanABlock) {
+  struct Case {
+    std::uint16_t recordLength;
+    std::uint32_t count;
+  };
+  // Records that share blocks, records that straddle block boundaries, and records several
+  // blocks long, whose flags lie blocks apart.
+  const Case cases[] = {{7, 20000}, {1 + 127, 1000}, {40000, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recordLength);
+    TableBuilder builder;
+    builder.Field("V", 'C', 1).RecordLength(c.recordLength);
+    std::uint32_t deleted = 0;
+    for (std::uint32_t i = 0; i < c.count; ++i) {
+      bool gone = i % 3 == 0 || i + 1 == c.count;
+      deleted += gone;
+      if (gone) {
+        builder.DeletedRecord({"x"});
+      } else {
+        builder.Record({"x"});
+      }
+    }
+    ASSERT_TRUE(Open(builder.EndMarker()));
+    RecordScan scan;
+    DBFSCAN(*table, scan);
+    EXPECT_EQ(scan.Deleted, deleted);
+    EXPECT_EQ(scan.Whole, c.count);
+    EXPECT_TRUE(scan.EndMarker);
+    // The listing still starts at the first record.
+    EXPECT_EQ(ReadAll(2), (Seen{"*", "x"}));
+    DBFCLOSE(*table);
+    open = false;
+  }
 }
 
 }  // namespace

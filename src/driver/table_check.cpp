@@ -1,0 +1,411 @@
+// The table check; see table_check.h. The facts come from CurTable's header as the table
+// file reader took it; the records are looked at only in the reader's pass over their
+// deletion flags, so the check costs one forward read of the file in constant memory.
+#include "driver/table_check.h"
+
+#include <cstdint>
+
+#include "common/path_split.h"
+#include "common/report_state.h"
+#include "common/upcase.h"
+#include "driver/table_report.h"
+#include "messages/messages.h"
+#include "platform/byte_file.h"
+#include "table/language_driver.h"
+#include "table/table_file.h"
+
+namespace karvel {
+
+namespace {
+
+// Values start after the longest label, "Header length", its colon and a blank.
+inline constexpr std::size_t FactColumn = 15;
+// The header length that the 263-byte block of Visual FoxPro after the descriptors adds.
+inline constexpr std::int64_t VisualFoxProBlock = 263;
+
+// The field names upper-cased, for finding repeated ones.
+ShortString<11> UpperNames[MaxFields];
+// The line end of the report, and the number of problem lines written for the table.
+ShortString<2> LineEnd;
+std::uint32_t ProblemCount = 0;
+
+void PUT(std::string_view text) {
+  CHWRITE(ReportOut, text);
+}
+
+void ENDLINE() {
+  CHWRITE(ReportOut, LineEnd);
+}
+
+void PUTNUM(std::int64_t value) {
+  CHNUM(ReportOut, value, 0);
+}
+
+// A count and its noun, "1 byte" or "2 bytes".
+void PUTMANY(std::int64_t count, std::string_view noun) {
+  PUTNUM(count);
+  PUT(" ");
+  PUT(noun);
+  if (count != 1) PUT("s");
+}
+
+void PUTHEX(std::uint8_t byte) {
+  constexpr std::string_view Digits = "0123456789ABCDEF";
+  const char pair[2] = {Digits[byte >> 4], Digits[byte & 0x0F]};
+  CHWRITE(ReportOut, pair, 2);
+}
+
+// Bytes between double quotes, every byte that would not show as itself (control bytes,
+// bytes above 126, and the backslash that starts the escape) written as \xNN.
+void PUTQUOTE(std::string_view bytes) {
+  PUT("\"");
+  for (char ch : bytes) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte < 0x20 || byte > 0x7E || byte == '\\') {
+      PUT("\\x");
+      PUTHEX(byte);
+    } else {
+      CHWRITE(ReportOut, &ch, 1);
+    }
+  }
+  PUT("\"");
+}
+
+void PUTLABEL(std::string_view label) {
+  PUT(label);
+  PUT(":");
+  CHBLANKS(ReportOut, FactColumn - label.size() - 1);
+}
+
+// Two digits at least, with a leading zero.
+void PUTTWO(std::int64_t value) {
+  if (value < 10) PUT("0");
+  PUTNUM(value);
+}
+
+// What the version byte says about the table's format.
+std::string_view VERSNAME(std::uint8_t version) {
+  switch (version) {
+    case 0x02:
+      return "FoxBASE";
+    case 0x03:
+      return "dBase III";
+    case 0x04:
+      return "dBase IV";
+    case 0x05:
+      return "dBase V";
+    case 0x30:
+      return "Visual FoxPro";
+    case 0x31:
+      return "Visual FoxPro with autoincrement";
+    case 0x32:
+      return "Visual FoxPro with varchar or varbinary";
+    case 0x43:
+      return "dBase IV SQL table";
+    case 0x63:
+      return "dBase IV SQL system file";
+    case 0x7B:
+      return "dBase IV with memo";
+    case 0x83:
+      return "dBase III with memo";
+    case 0x8B:
+      return "dBase IV with memo";
+    case 0xCB:
+      return "dBase IV SQL table with memo";
+    case 0xF5:
+      return "FoxPro with memo";
+    default:
+      return "unknown";
+  }
+}
+
+// The field types that dBase III and IV, FoxPro and Visual FoxPro define between them;
+// "0" is the system field of Visual FoxPro's null flags.
+bool KNOWNTYP(char type) {
+  return type != 0 && std::string_view("BCDFGILMNPQTVWY0").find(type) != std::string_view::npos;
+}
+
+// The name of a file without its directory part.
+std::string_view BARENAME(std::string_view path) {
+  return path.substr(DIRLENGTH(path));
+}
+
+// Provisional memo file lookup.
+bool FILEHERE(std::string_view name) {
+  ByteFile file;
+  if (!BFOPEN(file, name)) return false;
+  BFCLOSE(file);
+  return true;
+}
+
+bool MEMOFIND(ShortString<79>& name, bool& found) {
+  switch (MEMOKIND(CurTable.HeaderStart[0])) {
+    case MemoKind::None:
+      return false;
+    case MemoKind::DbaseIII:
+    case MemoKind::DbaseIV:
+      name = SIDENAME(CurName, ".DBT");
+      break;
+    case MemoKind::FoxPro:
+      name = SIDENAME(CurName, ".FPT");
+      break;
+    case MemoKind::Unknown:
+      name = SIDENAME(CurName, ".DBT");
+      if (FILEHERE(name)) break;
+      name = SIDENAME(CurName, ".FPT");
+      if (FILEHERE(name)) break;
+      return false;
+  }
+  found = FILEHERE(name);
+  return true;
+}
+
+void SHOWFACT() {
+  const TableFile& table = CurTable;
+  const std::uint8_t version = table.HeaderStart[0];
+  PUTLABEL("Version");
+  PUTHEX(version);
+  PUT(" (");
+  PUT(VERSNAME(version));
+  PUT(")");
+  ENDLINE();
+
+  // The year counts from 1900; a byte below 80 is a year of two digits, as the FoxPro
+  // family writes it: no table was written before 1980.
+  PUTLABEL("Last update");
+  const std::uint8_t year = table.HeaderStart[1];
+  PUTNUM(year < 80 ? 2000 + year : 1900 + year);
+  PUT("-");
+  PUTTWO(table.HeaderStart[2]);
+  PUT("-");
+  PUTTWO(table.HeaderStart[3]);
+  ENDLINE();
+
+  PUTLABEL("Header length");
+  PUTNUM(table.HeaderLength);
+  ENDLINE();
+  PUTLABEL("Record length");
+  PUTNUM(table.RecordLength);
+  ENDLINE();
+  PUTLABEL("Records");
+  PUTNUM(table.RecordCount);
+  ENDLINE();
+  PUTLABEL("File size");
+  PUTNUM(table.Reader.FileLength);
+  ENDLINE();
+
+  PUTLABEL("Code page");
+  if (table.LanguageDriver == 0) {
+    PUT("not stated");
+  } else {
+    PUTHEX(table.LanguageDriver);
+    std::string_view page = LDRVPAGE(table.LanguageDriver);
+    PUT(" ");
+    PUT(page.empty() ? "(no code page known)" : page);
+  }
+  ENDLINE();
+
+  PUTLABEL("Memo file");
+  ShortString<79> memoName;
+  bool memoFound = false;
+  if (MEMOFIND(memoName, memoFound)) {
+    PUT(BARENAME(memoName));
+    PUT(memoFound ? " found" : " missing");
+  } else {
+    PUT("none");
+  }
+  ENDLINE();
+}
+
+// Every problem line starts with NEWPROB and ends with ENDLINE.
+void NEWPROB() {
+  ++ProblemCount;
+}
+
+void CHKHEAD() {
+  const TableFile& table = CurTable;
+  const std::int64_t expected = 33 + 32 * static_cast<std::int64_t>(table.FieldCount);
+  const std::int64_t length = table.HeaderLength;
+  if (length == expected) return;
+  NEWPROB();
+  PUT("Header length ");
+  PUTNUM(length);
+  PUT(" is ");
+  PUTMANY(length > expected ? length - expected : expected - length, "byte");
+  PUT(length > expected ? " more than 33 + 32 * " : " less than 33 + 32 * ");
+  PUTNUM(table.FieldCount);
+  PUT(" = ");
+  PUTNUM(expected);
+  if (table.RecordStart != length) {
+    // Too short for the descriptors, or past the end of the file: the reader does not
+    // believe it.
+    if (length > expected) PUT(" and past the end of the file");
+    PUT(": the records are read from ");
+    PUTNUM(table.RecordStart);
+  } else if (length - expected == VisualFoxProBlock) {
+    const std::uint8_t version = table.HeaderStart[0];
+    PUT(version >= 0x30 && version <= 0x32 ? ": the Visual FoxPro block (harmless)"
+                                           : ": room for a Visual FoxPro block (harmless)");
+  }
+  ENDLINE();
+}
+
+void CHKREC() {
+  const TableFile& table = CurTable;
+  const std::int64_t expected =
+      1 + static_cast<std::int64_t>(table.ImageSize) - static_cast<std::int64_t>(table.FieldCount);
+  const std::int64_t length = table.RecordLength;
+  if (length == expected) return;
+  NEWPROB();
+  PUT("Record length ");
+  PUTNUM(length);
+  PUT(" is ");
+  if (length > expected) {
+    PUTMANY(length - expected, "byte");
+    PUT(" more than 1 + the field lengths = ");
+    PUTNUM(expected);
+    PUT(": padding after the fields");
+  } else {
+    PUTMANY(expected - length, "byte");
+    PUT(" less than 1 + the field lengths = ");
+    PUTNUM(expected);
+    PUT(": fields longer than the record, records read ");
+    PUTNUM(expected);
+    PUT(" bytes apart");
+  }
+  ENDLINE();
+}
+
+void CHKSIZE(const RecordScan& scan) {
+  const TableFile& table = CurTable;
+  const std::int64_t size = table.Reader.FileLength;
+  if (size < scan.End) {
+    NEWPROB();
+    PUT("File holds ");
+    PUTNUM(scan.Whole);
+    PUT(" whole records of ");
+    PUTNUM(table.RecordCount);
+    PUT(", ");
+    PUTMANY(scan.End - size, "byte");
+    PUT(" missing");
+    ENDLINE();
+    return;
+  }
+  if (!scan.EndMarker) {
+    NEWPROB();
+    PUT(table.RecordCount == 0 ? "No 0x1A after the header (harmless)"
+                               : "No 0x1A after the last record (harmless)");
+    ENDLINE();
+  }
+  const std::int64_t extra = size - scan.End - (scan.EndMarker ? 1 : 0);
+  if (extra > 0) {
+    NEWPROB();
+    PUT("File holds ");
+    PUTNUM(scan.Whole);
+    PUT(" whole records of ");
+    PUTNUM(table.RecordCount);
+    PUT(", ");
+    PUTMANY(extra, "byte");
+    PUT(scan.EndMarker ? " left over after the 0x1A" : " left over");
+    ENDLINE();
+  }
+}
+
+void CHKDEL(const RecordScan& scan) {
+  if (scan.Deleted == 0) return;
+  NEWPROB();
+  PUTMANY(scan.Deleted, "record");
+  PUT(" deleted");
+  ENDLINE();
+}
+
+void CHKNAMES() {
+  const TableFile& table = CurTable;
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+    const FieldDescriptor& field = table.Fields[k];
+    UpperNames[k] = field.StoredName;
+    UPSTR(UpperNames[k]);
+    // The name rule stops at the first byte outside the name characters, so it keeps the
+    // whole stored name exactly when there is none.
+    if (field.StoredName.empty()) {
+      NEWPROB();
+      PUT("Field ");
+      PUTNUM(k + 1);
+      PUT(" has no name");
+      ENDLINE();
+    } else if (!(field.FieldName == field.StoredName)) {
+      NEWPROB();
+      PUT("Field ");
+      PUTNUM(k + 1);
+      PUT(" name ");
+      PUTQUOTE(field.StoredName);
+      PUT(" holds bytes other than letters, digits and \"_\"");
+      ENDLINE();
+    }
+  }
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+    const ShortString<11>& name = UpperNames[k];
+    if (name.empty()) continue;
+    bool first = true;
+    for (std::int32_t j = 0; j < k && first; ++j) first = !(UpperNames[j] == name);
+    if (!first) continue;
+    bool repeated = false;
+    for (std::int32_t j = k + 1; j < table.FieldCount; ++j) {
+      if (!(UpperNames[j] == name)) continue;
+      if (!repeated) {
+        NEWPROB();
+        PUT("Field name ");
+        PUTQUOTE(table.Fields[k].StoredName);
+        PUT(" repeated: fields ");
+        PUTNUM(k + 1);
+        repeated = true;
+      }
+      PUT(", ");
+      PUTNUM(j + 1);
+    }
+    if (repeated) ENDLINE();
+  }
+}
+
+void CHKTYPES() {
+  const TableFile& table = CurTable;
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+    const FieldDescriptor& field = table.Fields[k];
+    if (KNOWNTYP(field.FieldType)) continue;
+    NEWPROB();
+    PUT("Field ");
+    PUTNUM(k + 1);
+    PUT(" ");
+    PUTQUOTE(field.StoredName);
+    PUT(" has type ");
+    PUTQUOTE(std::string_view(&field.FieldType, 1));
+    PUT(", which none of dBase III and IV, FoxPro and Visual FoxPro defines");
+    ENDLINE();
+  }
+}
+
+}  // namespace
+
+void SHOWCHK(std::string_view eol) {
+  LineEnd = eol;
+  ProblemCount = 0;
+  PUT("Table Check ------------");
+  ENDLINE();
+  SHOWFACT();
+
+  RecordScan scan;
+  DBFSCAN(CurTable, scan);
+  CHKHEAD();
+  CHKREC();
+  CHKSIZE(scan);
+  CHKDEL(scan);
+  CHKNAMES();
+  CHKTYPES();
+  if (ProblemCount == 0) {
+    PUT("No problems found");
+    ENDLINE();
+  }
+  ENDLINE();
+}
+
+}  // namespace karvel
