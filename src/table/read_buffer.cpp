@@ -103,8 +103,11 @@ void RBSEEK(ReadBuffer& rb, std::int64_t offset) {
   std::int64_t targetBlock = offset / rb.BufSize;
   std::int64_t heldBlock = (rb.ReadPos - rb.BufIndex) / rb.BufSize;
   if (targetBlock != heldBlock) {
-    rb.FillEnd = targetBlock * rb.BufSize;
-    BFSEEK(rb.DataFile, rb.FillEnd);
+    // The system's position is where the last fill stopped: the block after a whole one
+    // is read from there without a seek.
+    const std::int64_t blockStart = targetBlock * rb.BufSize;
+    if (rb.FillEnd != blockStart) BFSEEK(rb.DataFile, blockStart);
+    rb.FillEnd = blockStart;
     RBFILL(rb);
     // The fill may have found the file cut short.
     if (offset > rb.FileLength) offset = rb.FileLength;
