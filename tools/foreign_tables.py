@@ -3,8 +3,8 @@
 
 Used by make_foreign_tables.sh, run once by hand. "write DIR" makes the python3-dbf tables
 in DIR; "expect TABLE..." writes TABLE's reading by python3-dbfread beside it, with the
-table's name and the extension .expected. Runs with Debian's python3, where the two
-modules live.
+table's name and the extension .expected, and the header values that dbfread reads with the
+extension .facts. Runs with Debian's python3, where the two modules live.
 
 An .expected file is plain text, one item a line, every byte string hex-encoded ("-" for
 an empty one) so that a test needs no parser beyond splitting at blanks:
@@ -15,6 +15,17 @@ an empty one) so that a test needs no parser beyond splitting at blanks:
     live NUMBER VALUE...           one per live record: its 1-based record number and each
                                    field's raw bytes with trailing blanks removed
 Deleted records have no line; their numbers are skipped.
+
+A .facts file holds what dbfread takes from the header, one item a line, in decimal:
+    version BYTE                   the version byte
+    update YYYY-MM-DD              the date of the last update as dbfread reads it
+    header LENGTH                  the header length
+    length LENGTH                  the record length
+    records COUNT                  the record count
+    driver BYTE                    the language-driver byte
+    deleted COUNT                  the number of records dbfread finds deleted
+    memo NAME                      the memo file that dbfread opens (hex), "-" for none
+    decimals COUNT...              each field's decimal count
 """
 
 import datetime
@@ -90,6 +101,10 @@ def write(directory):
           ("Carl", "gone", 65536, 0.0, None, 1, None)],
          dbf_type="vfp", deleted=(3,))
 
+    # Decimal counts, and a code page in the language-driver byte.
+    make(directory, "DECIMALS.DBF", "PRICE N(8,2); RATE N(12,5); QTY N(4,0); NAME C(6)",
+         [(12.5, 0.125, 3, "Anna"), (-0.01, 1234.56789, 0, "Bert")], codepage="cp850")
+
 
 def expect(path):
     # latin-1 maps every byte to one character, so a name encodes back to its bytes.
@@ -122,6 +137,15 @@ def expect(path):
     expected = os.path.splitext(path)[0] + ".expected"
     with open(expected, "w", encoding="ascii") as stream:
         stream.write("\n".join(lines) + "\n")
+
+    memo = os.path.basename(table.memofilename) if table.memofilename else ""
+    facts = [f"version {header.dbversion}", f"update {table.date.isoformat()}",
+             f"header {header.headerlen}", f"length {header.recordlen}",
+             f"records {header.numrecords}", f"driver {header.language_driver}",
+             f"deleted {len(table.deleted)}", f"memo {hexed(memo.encode('latin1'))}",
+             " ".join(["decimals"] + [str(field.decimal_count) for field in table.fields])]
+    with open(os.path.splitext(path)[0] + ".facts", "w", encoding="ascii") as stream:
+        stream.write("\n".join(facts) + "\n")
 
 
 def main():

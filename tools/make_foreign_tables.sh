@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Makes the tables of tests/e2e/foreign with writers other than this program: python3-dbf
-# (dBase III with and without memo, FoxPro, Visual FoxPro), shapelib's dbfcreate and dbfadd,
-# and GDAL's ogr2ogr from a CSV; then stores python3-dbfread's reading of each beside it
-# (see foreign_tables.py). Run once by hand; the tests use the committed files and need
-# none of these tools. Needs the Debian packages python3-dbf, python3-dbfread, shapelib and
-# gdal-bin.
+# (dBase III with and without memo or with decimals, FoxPro, Visual FoxPro), shapelib's
+# dbfcreate and dbfadd, and GDAL's ogr2ogr from a CSV; then stores python3-dbfread's reading
+# of each, and the header values it reads, beside it (see foreign_tables.py). Run once by
+# hand; the tests use the committed files and need none of these tools. Needs the Debian
+# packages python3-dbf, python3-dbfread, shapelib and gdal-bin.
 set -euo pipefail
 
 tools=$(cd "$(dirname "$0")" && pwd)
@@ -54,7 +54,7 @@ mv "$work/SHAPEEMP.dbf" "$work/SHAPEEMP.DBF"
 ogr2ogr -q -f "ESRI Shapefile" -lco ENCODING=LATIN1 "$work/ogr.dbf" "$work/ogr.csv" 2> /dev/null
 mv "$work/ogr.dbf" "$work/OGR.DBF"
 
-rm -f "$target"/*.DBF "$target"/*.DBT "$target"/*.FPT "$target"/*.expected
+rm -f "$target"/*.DBF "$target"/*.DBT "$target"/*.FPT "$target"/*.expected "$target"/*.facts
 mkdir -p "$target"
 for table in "$work"/*.DBF; do
   base=${table%.DBF}

@@ -206,7 +206,8 @@ void DBFCLOSE(TableFile& table) {
 void DBFSCAN(TableFile& table, RecordScan& scan) {
   ReadBuffer& rb = table.Reader;
   const std::int64_t step =
-      1 + static_cast<std::int64_t>(table.ImageSize - static_cast<std::uint32_t>(table.FieldCount)) +
+      1 +
+      static_cast<std::int64_t>(table.ImageSize - static_cast<std::uint32_t>(table.FieldCount)) +
       table.RecordPadding;
   const std::int64_t start = table.RecordStart;
   scan = RecordScan{};

@@ -164,12 +164,12 @@ TEST_P(ForeignTableTest, ReportAgreesWithDbfread) {
 
 // python3-dbf: dBase III with deleted records first, in the middle and last; without
 // records; 254-byte character fields; code page 437 bytes above 127; a dBase III memo
-// table; FoxPro and Visual FoxPro tables with the 263-byte block after the terminator.
-// shapelib: 150 fields in mixed case, and a table without records. ogr2ogr from a CSV:
-// 300 fields, lower-case, laundered and Latin-1 names.
+// table; FoxPro and Visual FoxPro tables with the 263-byte block after the terminator;
+// numeric fields with decimals in code page 850. shapelib: 150 fields in mixed case, and a table
+// without records. ogr2ogr from a CSV: 300 fields, lower-case, laundered and Latin-1 names.
 INSTANTIATE_TEST_SUITE_P(Writers, ForeignTableTest,
                          testing::Values("DELETED", "EMPTY", "LONGCHAR", "HIGHBYTE", "MEMO",
-                                         "FOXPRO", "VISUAL", "WIDE", "SHAPEEMP", "OGR"),
+                                         "FOXPRO", "VISUAL", "WIDE", "SHAPEEMP", "OGR", "DECIMALS"),
                          [](const testing::TestParamInfo<const char*>& table) {
                            return std::string(table.param);
                          });

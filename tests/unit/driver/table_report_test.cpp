@@ -25,7 +25,7 @@ class TableReportTest : public ::testing::Test {
  protected:
   void TearDown() override {
     EolText = "\r\n";
-    CountFlag = StructFlag = ListFlag = false;
+    CountFlag = StructFlag = ListFlag = InfoFlag = false;
   }
 
   // The report on a table written under name, with LF line ends unless eol says otherwise.
@@ -246,6 +246,75 @@ TEST_F(TableReportTest, TableThatEndsBeforeAnEntryIsFatal) {
         },
         ::testing::ExitedWithCode(255),
         "^KARVEL: Error: Cannot read record! Type KARVEL -h/-H for help\r\n$");
+  }
+}
+
+TEST_F(TableReportTest, UnderOptionITheTitleIsTheWholeNameWithoutItsDirectory) {
+  struct Case {
+    const char* name;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"T.DBF", "T.DBF =================="},
+      {"LONGFILENAME.DBF", "LONGFILENAME.DBF ======="},
+      {"NINETEEN_CHARS1.DBF", "NINETEEN_CHARS1.DBF ===="},
+      {"TWENTY_CHARACTER.DBF", "TWENTY_CHARACTER.DBF ==="},
+      {"A_NAME_OF_MANY_CHARACTERS.DBF", "A_NAME_OF_MANY_CHARACTERS.DBF ==="},
+      {"SUB/DIR/Mixed.Case.DBF", "Mixed.Case.DBF ========="},
+  };
+  InfoFlag = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string report = Report(ExampleTable(), {false, false, false}, "\n", c.name);
+    EXPECT_EQ(report.substr(0, report.find('\n')), c.title);
+  }
+}
+
+TEST_F(TableReportTest, UnderOptionITheStructureShowsStoredNamesAndDecimals) {
+  TableBuilder builder;
+  builder.Field("TEST.\"-:!", 'N', 12, 2)
+      .Field("AMOUNT", 'N', 255, 15)
+      .Field("ABCDEFGHIJK", 'C', 1)
+      .Field(std::string("AB\0CD", 5), 'F', 20, 255);
+  const std::string structure =
+      "\nFile Structure ---------\n"
+      "TEST.\"-:!       12     N   2\n"
+      "AMOUNT         255     N  15\n"
+      "ABCDEFGHIJK      1     C   0\n"
+      "AB              20     F 255\n"
+      "Total:         289 Bytes\n\n";
+  InfoFlag = true;
+  std::string report = Report(builder, {false, true, false});
+  EXPECT_EQ(report.substr(0, report.find("Table Check")),
+            "TEST.DBF ===============\n\n" + structure);
+}
+
+TEST_F(TableReportTest, TheCheckFollowsTheStructureOrTheCountAndPrecedesTheListing) {
+  const std::string title = "TEST.DBF ===============\n\n";
+  // Only the block's frame: its first line and the empty line that ends it.
+  auto frame = [](std::string report) {
+    std::size_t start = report.find("Table Check ------------\n");
+    std::size_t end = report.find("\n\n", start);
+    if (start == std::string::npos || end == std::string::npos) return report;
+    return report.substr(0, start) + "CHECK" + report.substr(end + 2);
+  };
+  struct Case {
+    Switches switches;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{true, true, false},
+       title + "Total: 2 Records\n\nFile Structure ---------\nNAME            20     C   0\n"
+               "AGE              3     N   0\nTotal:          24 Bytes\n\nCHECK"},
+      {{true, false, false}, title + "Total: 2 Records\n\nCHECK"},
+      {{false, false, true},
+       title + "CHECK--------- 1\nNAME         Smith\nAGE           42\n"
+               "--------- 2\nNAME         \nAGE            7\n"},
+  };
+  InfoFlag = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(frame(Report(ExampleTable(), c.switches)), c.expected);
   }
 }
 

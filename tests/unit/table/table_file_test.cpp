@@ -389,16 +389,21 @@ TEST_F(TableFileTest, ScanCountsDeletedAndWholeRecordsAndFindsTheEndMarker) {
            .Count(8)
            .TruncateTo(97 + 4 * 14 + 2),
        {4, 2, 97 + 8 * 14, false}},
-      {"a count of 3 with 4 records", people().Record({}).Record({}).Record({}).Record({}).Count(3),
+      {"a count of 3 with 4 records",
+       people().Record({}).Record({}).Record({}).Record({}).Count(3),
        {3, 0, 139, false}},
       // Padding after the fields is part of each record; a record length too short for
       // the fields is not believed.
-      {"padded records", people().RecordLength(20).Record({}).DeletedRecord({}), {2, 1, 137, false}},
+      {"padded records",
+       people().RecordLength(20).Record({}).DeletedRecord({}),
+       {2, 1, 137, false}},
       {"record length too short",
        people().RecordLength(5).Record({}).DeletedRecord({}).EndMarker(),
        {2, 1, 125, true}},
       // A header length past the end of the file: the records start after the terminator.
-      {"header length past the end", people().HeaderLength(5000).DeletedRecord({}), {1, 1, 111, false}},
+      {"header length past the end",
+       people().HeaderLength(5000).DeletedRecord({}),
+       {1, 1, 111, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,226 @@
+// Option -i on tables that other writers made and on the example tables: the title, the
+// decimal counts of the structure and every fact of the table check agree with the header
+// bytes of the file and with python3-dbfread's reading of them (NAME.facts beside each
+// foreign table, written by tools/make_foreign_tables.sh), and each table shows exactly its
+// own problems.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_karvel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path ForeignDir = fs::path(__FILE__).parent_path() / "foreign";
+const fs::path ExampleDir =
+    fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+std::uint32_t little(const std::string& bytes, std::size_t at, int width) {
+  std::uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+std::string hexByte(unsigned long byte) {
+  const char* digits = "0123456789ABCDEF";
+  return {digits[byte >> 4], digits[byte & 15]};
+}
+
+// What dbfread reads from the header: "version 3" becomes facts["version"] == "3".
+std::map<std::string, std::string> readFacts(const fs::path& path) {
+  std::map<std::string, std::string> facts;
+  std::ifstream stream(path);
+  std::string line;
+  while (std::getline(stream, line)) {
+    std::size_t blank = line.find(' ');
+    facts[line.substr(0, blank)] = blank == std::string::npos ? "" : line.substr(blank + 1);
+  }
+  return facts;
+}
+
+std::string unhex(const std::string& text) {
+  if (text == "-") return {};
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "the report does not end with CR LF";
+  return lines;
+}
+
+// The report of karvel -i, taken apart.
+struct InfoReport {
+  std::string title;
+  std::vector<int> decimals;                 // of each structure line
+  std::map<std::string, std::string> facts;  // label -> value
+  std::vector<std::string> problems;         // the lines after the facts
+};
+
+InfoReport runInfo(const fs::path& dir, const std::string& table) {
+  karvel::testing::Run command;
+  command.args = {"-i", table};
+  command.workDir = dir.string();
+  karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> lines = splitLines(run.out);
+  InfoReport report;
+  if (lines.empty()) return report;
+  report.title = lines[0];
+  std::size_t at = 1;
+  while (at < lines.size() && lines[at] != "File Structure ---------") ++at;
+  for (++at; at < lines.size() && lines[at].rfind("Total:", 0) != 0; ++at)
+    report.decimals.push_back(std::stoi(lines[at].substr(24)));
+  while (at < lines.size() && lines[at] != "Table Check ------------") ++at;
+  const char* labels[] = {"Version", "Last update", "Header length", "Record length",
+                          "Records", "File size",   "Code page",     "Memo file"};
+  for (const char* label : labels) {
+    ++at;
+    if (at >= lines.size()) break;
+    const std::string& line = lines[at];
+    EXPECT_EQ(line.substr(0, line.find(':')), label);
+    EXPECT_EQ(line.find_first_not_of(' ', line.find(':') + 1), 15U) << line;
+    report.facts[label] = line.size() > 15 ? line.substr(15) : "";
+  }
+  for (++at; at < lines.size() && !lines[at].empty(); ++at) report.problems.push_back(lines[at]);
+  EXPECT_EQ(at + 1, lines.size()) << "the block ends with an empty line, and the report with it";
+  return report;
+}
+
+// The facts that follow from the file's own bytes.
+void expectHeaderFacts(const InfoReport& report, const fs::path& path) {
+  const std::string bytes = readFile(path);
+  ASSERT_GE(bytes.size(), 32U);
+  const std::uint8_t version = static_cast<std::uint8_t>(bytes[0]);
+  EXPECT_EQ(report.facts.at("Version").substr(0, 3), hexByte(version) + " ");
+  EXPECT_EQ(report.facts.at("Header length"), std::to_string(little(bytes, 8, 2)));
+  EXPECT_EQ(report.facts.at("Record length"), std::to_string(little(bytes, 10, 2)));
+  EXPECT_EQ(report.facts.at("Records"), std::to_string(little(bytes, 4, 4)));
+  EXPECT_EQ(report.facts.at("File size"), std::to_string(bytes.size()));
+  const std::uint8_t driver = static_cast<std::uint8_t>(bytes[29]);
+  if (driver == 0) {
+    EXPECT_EQ(report.facts.at("Code page").substr(0, 10), "not stated");
+  } else {
+    EXPECT_EQ(report.facts.at("Code page").substr(0, 3), hexByte(driver) + " ");
+  }
+  std::vector<int> decimals;
+  for (std::size_t p = 32; p < bytes.size() && bytes[p] != '\x0D'; p += 32)
+    decimals.push_back(static_cast<std::uint8_t>(bytes[p + 17]));
+  EXPECT_EQ(report.decimals, decimals);
+}
+
+std::string ruled(const std::string& name) {
+  return name + " " + std::string(name.size() < 20 ? 23 - name.size() : 3, '=');
+}
+
+const std::string FoxProBlock = "263 bytes more than 33 + 32 * ";
+const std::string NoEndMarker = "No 0x1A after the last record (harmless)";
+
+struct Table {
+  const char* name;
+  std::vector<std::string> problems;  // empty: "No problems found"
+};
+
+class ForeignCheckTest : public testing::TestWithParam<Table> {};
+
+TEST_P(ForeignCheckTest, FactsAgreeWithTheHeaderBytesAndWithDbfread) {
+  const Table& table = GetParam();
+  const std::string file = std::string(table.name) + ".DBF";
+  std::map<std::string, std::string> dbfread =
+      readFacts(ForeignDir / (std::string(table.name) + ".facts"));
+  ASSERT_FALSE(dbfread.empty()) << "no facts for " << file;
+  InfoReport report = runInfo(ForeignDir, file);
+  ASSERT_EQ(report.facts.size(), 8U);
+  EXPECT_EQ(report.title, ruled(file));
+  expectHeaderFacts(report, ForeignDir / file);
+
+  EXPECT_EQ(report.facts["Version"].substr(0, 2), hexByte(std::stoul(dbfread["version"])));
+  EXPECT_EQ(report.facts["Last update"], dbfread["update"]);
+  EXPECT_EQ(report.facts["Header length"], dbfread["header"]);
+  EXPECT_EQ(report.facts["Record length"], dbfread["length"]);
+  EXPECT_EQ(report.facts["Records"], dbfread["records"]);
+  const unsigned long driver = std::stoul(dbfread["driver"]);
+  EXPECT_EQ(report.facts["Code page"].substr(0, driver == 0 ? 10 : 2),
+            driver == 0 ? "not stated" : hexByte(driver));
+  const std::string memo = unhex(dbfread["memo"]);
+  EXPECT_EQ(report.facts["Memo file"], memo.empty() ? "none" : memo + " found");
+  std::ostringstream decimals;
+  for (std::size_t k = 0; k < report.decimals.size(); ++k)
+    decimals << (k ? " " : "") << report.decimals[k];
+  EXPECT_EQ(decimals.str(), dbfread["decimals"]);
+
+  std::vector<std::string> problems = table.problems;
+  if (problems.empty()) problems.push_back("No problems found");
+  EXPECT_EQ(report.problems, problems);
+  // Deleted records are a problem line of their own, with dbfread's count.
+  const long deleted = std::stol(dbfread["deleted"]);
+  const std::string deletedLine =
+      std::to_string(deleted) + (deleted == 1 ? " record deleted" : " records deleted");
+  EXPECT_EQ(std::count(problems.begin(), problems.end(), deletedLine), deleted > 0 ? 1 : 0);
+}
+
+// python3-dbf writes its FoxPro tables, and Visual FoxPro ones, with the 263-byte block and
+// without the 0x1A at the end; ogr2ogr keeps a name byte above 127.
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ForeignCheckTest,
+    testing::Values(
+        Table{"DELETED", {"4 records deleted"}}, Table{"EMPTY", {}},
+        Table{"FOXPRO",
+              {"Header length 456 is " + FoxProBlock +
+                   "5 = 193: room for a Visual FoxPro block (harmless)",
+               NoEndMarker, "1 record deleted"}},
+        Table{
+            "VISUAL",
+            {"Header length 520 is " + FoxProBlock + "7 = 257: the Visual FoxPro block (harmless)",
+             NoEndMarker, "1 record deleted"}},
+        Table{"HIGHBYTE", {}}, Table{"LONGCHAR", {}}, Table{"MEMO", {"1 record deleted"}},
+        Table{"OGR",
+              {"Field 3 name \"Gr\\xF6\\xDFe\" holds bytes other than letters, digits and \"_\""}},
+        Table{"SHAPEEMP", {}}, Table{"WIDE", {}}, Table{"DECIMALS", {}}),
+    [](const testing::TestParamInfo<Table>& table) { return std::string(table.param.name); });
+
+TEST(ExampleCheckTest, EachExampleTableShowsItsFactsAndProblems) {
+  const Table tables[] = {
+      {"CDS", {"1 record deleted"}},
+      {"PEOPLE", {"1 record deleted"}},
+      {"WIDE", {}},
+  };
+  for (const Table& table : tables) {
+    const std::string file = std::string(table.name) + ".DBF";
+    SCOPED_TRACE(file);
+    InfoReport report = runInfo(ExampleDir, file);
+    ASSERT_EQ(report.facts.size(), 8U);
+    EXPECT_EQ(report.title, ruled(file));
+    expectHeaderFacts(report, ExampleDir / file);
+    EXPECT_EQ(report.facts["Version"], "03 (dBase III)");
+    EXPECT_EQ(report.facts["Last update"], "1992-06-15");
+    EXPECT_EQ(report.facts["Memo file"], "none");
+    std::vector<std::string> problems = table.problems;
+    if (problems.empty()) problems.push_back("No problems found");
+    EXPECT_EQ(report.problems, problems);
+  }
+}
+
+}  // namespace
