@@ -10,8 +10,9 @@
 #include "common/upcase.h"
 #include "driver/table_report.h"
 #include "messages/messages.h"
-#include "platform/byte_file.h"
+#include "table/code_page.h"
 #include "table/language_driver.h"
+#include "table/memo_file.h"
 #include "table/table_file.h"
 
 namespace karvel {
@@ -130,36 +131,6 @@ std::string_view BARENAME(std::string_view path) {
   return path.substr(DIRLENGTH(path));
 }
 
-// Provisional memo file lookup.
-bool FILEHERE(std::string_view name) {
-  ByteFile file;
-  if (!BFOPEN(file, name)) return false;
-  BFCLOSE(file);
-  return true;
-}
-
-bool MEMOFIND(ShortString<79>& name, bool& found) {
-  switch (MEMOKIND(CurTable.HeaderStart[0])) {
-    case MemoKind::None:
-      return false;
-    case MemoKind::DbaseIII:
-    case MemoKind::DbaseIV:
-      name = SIDENAME(CurName, ".DBT");
-      break;
-    case MemoKind::FoxPro:
-      name = SIDENAME(CurName, ".FPT");
-      break;
-    case MemoKind::Unknown:
-      name = SIDENAME(CurName, ".DBT");
-      if (FILEHERE(name)) break;
-      name = SIDENAME(CurName, ".FPT");
-      if (FILEHERE(name)) break;
-      return false;
-  }
-  found = FILEHERE(name);
-  return true;
-}
-
 void SHOWFACT() {
   const TableFile& table = CurTable;
   const std::uint8_t version = table.HeaderStart[0];
@@ -203,16 +174,29 @@ void SHOWFACT() {
     PUT(" ");
     PUT(page.empty() ? "(no code page known)" : page);
   }
+  ShortString<127> cpgLine;
+  switch (CPGREAD(table.TableName, cpgLine)) {
+    case CpgFile::Absent:
+      break;
+    case CpgFile::Unreadable:
+      PUT(", .CPG cannot be read");
+      break;
+    case CpgFile::Read:
+      PUT(", .CPG ");
+      PUTQUOTE(cpgLine);
+      break;
+  }
   ENDLINE();
 
+  // The memo file that option m reads: none for a table without memo fields.
   PUTLABEL("Memo file");
-  ShortString<79> memoName;
-  bool memoFound = false;
-  if (MEMOFIND(memoName, memoFound)) {
-    PUT(BARENAME(memoName));
-    PUT(memoFound ? " found" : " missing");
-  } else {
+  MemoLookup memo;
+  MEMOFIND(table, memo);
+  if (memo.State == MemoState::None) {
     PUT("none");
+  } else {
+    PUT(BARENAME(memo.MemoName));
+    PUT(memo.State == MemoState::Found ? " found" : " missing");
   }
   ENDLINE();
 }

@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/report_state.h"
@@ -125,39 +126,55 @@ TEST_F(TableCheckTest, VersionDateAndCodePageAreReadFromTheHeaderBytes) {
   }
 }
 
-TEST_F(TableCheckTest, TheMemoFileIsTheOneTheVersionNamesOrWhicheverExists) {
+// The side files: the memo file that option m would read, and the .CPG's first line.
+TEST_F(TableCheckTest, SideFilesBesideTheTableAreNamedWithWhatTheyHold) {
   struct Case {
     std::uint8_t version;
-    const char* memoFile;  // written beside T.DBF; "" for none
-    const char* fact;
+    bool memoField;
+    std::vector<std::pair<std::string, std::string>> files;  // written beside T.DBF
+    const char* memo;
+    const char* codePage;
   };
   const Case cases[] = {
-      {0x03, "T.DBT", "none"},
-      {0x83, "T.DBT", "T.DBT found"},
-      {0x83, "", "T.DBT missing"},
-      {0x83, "T.FPT", "T.DBT missing"},
-      {0x8B, "t.dbt", "T.DBT found"},
-      {0xF5, "T.FPT", "T.FPT found"},
-      {0x30, "", "T.FPT missing"},
-      {0x7B, "T.FPT", "T.FPT found"},
-      {0x7B, "", "none"},
+      {0x83, false, {{"T.DBT", "memo"}}, "none", "not stated"},
+      {0x83, true, {{"T.DBT", "memo"}}, "T.DBT found", "not stated"},
+      {0x83, true, {}, "T.DBT missing", "not stated"},
+      {0x83, true, {{"T.FPT", "memo"}}, "T.DBT missing", "not stated"},
+      {0x8B, true, {{"t.dbt", "memo"}}, "T.DBT found", "not stated"},
+      {0xF5, true, {{"T.FPT", "memo"}}, "T.FPT found", "not stated"},
+      {0x30, true, {}, "T.FPT missing", "not stated"},
+      {0x03, true, {{"T.FPT", "memo"}}, "T.FPT found", "not stated"},
+      {0x03, false, {{"T.CPG", "UTF-8\r\nrest"}}, "none", "not stated, .CPG \"UTF-8\""},
+      {0x03, false, {{"t.cpg", "1252"}}, "none", "not stated, .CPG \"1252\""},
+      {0x03, false, {{"T.CPG", "\xC4ra\n"}}, "none", "not stated, .CPG \"\\xC4ra\""},
+      {0x03, false, {{"T.CPG", ""}}, "none", "not stated, .CPG \"\""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.version) + " " + c.memoFile);
+    SCOPED_TRACE(std::string(c.memo) + " " + c.codePage);
     testing::TempDir fresh;
+    for (const auto& [name, bytes] : c.files) fresh.write(name, bytes);
+    TableBuilder builder = TwoFields().Version(c.version);
+    if (c.memoField) builder.Field("NOTES", 'M', 10);
     std::string report;
     OPENMEM(ReportOut, &report);
-    if (*c.memoFile) fresh.write(c.memoFile, "memo");
-    CurName.assign(TwoFields().Version(c.version).EndMarker().Write(fresh, "T.DBF"));
+    CurName.assign(builder.EndMarker().Write(fresh, "T.DBF"));
     bool ok = false;
     DBFOPEN(CurName, CurTable, ok);
     ASSERT_TRUE(ok);
     SHOWCHK("\n");
     DBFCLOSE(CurTable);
     CHFLUSH(ReportOut);
-    EXPECT_NE(report.find("\nMemo file:     " + std::string(c.fact) + "\n"), std::string::npos)
+    EXPECT_NE(report.find("\nMemo file:     " + std::string(c.memo) + "\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\nCode page:     " + std::string(c.codePage) + "\n"), std::string::npos)
         << report;
   }
+}
+
+TEST_F(TableCheckTest, ACpgThatCannotBeReadIsSaidSo) {
+  dir.mkdir("T.CPG");
+  std::vector<std::string> lines = Check(TwoFields().LanguageDriver(0x57).EndMarker());
+  EXPECT_EQ(Fact(lines, "Code page"), "57 CP1252, .CPG cannot be read");
 }
 
 TEST_F(TableCheckTest, EachProblemHasItsLine) {

@@ -61,11 +61,6 @@ class TableBuilder {
     recordLength_ = length;
     return *this;
   }
-  // The version byte (0x03 by default: dBase III without memo).
-  TableBuilder& Version(std::uint8_t version) {
-    version_ = version;
-    return *this;
-  }
   // The language-driver byte 29 (0 by default: no code page stated).
   TableBuilder& LanguageDriver(std::uint8_t driver) {
     languageDriver_ = driver;
@@ -167,7 +162,6 @@ class TableBuilder {
   std::optional<std::uint32_t> count_;
   std::optional<std::uint16_t> headerLength_;
   std::optional<std::uint16_t> recordLength_;
-  std::uint8_t version_ = 0x03;
   std::uint8_t languageDriver_ = 0;
   char paddingByte_ = ' ';
   std::string afterTerminator_;
