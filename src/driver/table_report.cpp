@@ -1,19 +1,17 @@
 // The table report; see table_report.h. It reads CurTable through the table file reader
 // and writes only to ReportOut, without a flush per line: listing every record is the
 // program's main work, so each line of a listed entry is put straight into the channel's
-// buffer, its bytes copied in pieces and nothing formatted but the entry number.
+// buffer, its bytes copied in pieces and nothing formatted but the entry number. CSV rows
+// come from csv_report.cpp in place of the whole report.
 #include "driver/table_report.h"
-
-#include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "common/path_split.h"
 #include "common/report_state.h"
+#include "driver/csv_report.h"
 #include "driver/memo_text.h"
 #include "driver/table_check.h"
 #include "driver/text_listing.h"
+#include "driver/value_scan.h"
 #include "messages/messages.h"
 #include "platform/heap.h"
 
@@ -26,9 +24,6 @@ namespace {
 // A field's name, its blanks up to column 12 and one more: every value starts in column 14.
 inline constexpr std::size_t ValueColumn = 13;
 inline constexpr std::size_t StructColumn = 12;
-
-// The size of the pieces in which an entry is put together.
-inline constexpr std::size_t Chunk = 16;
 
 // The room an entry's lines are written into at a time: the whole entry of a usual table,
 // and more than the longest line with its pieces' excess.
@@ -87,31 +82,6 @@ void SHOWSTRU(std::string_view eol) {
   LINEEND(eol);
 }
 
-// A mark for each of the 16 bytes at bytes that is not a blank: bit i for byte i.
-unsigned NONBLANK(const std::uint8_t* bytes) {
-#if defined(__SSE2__)
-  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')));
-  return static_cast<unsigned>(blanks) ^ 0xFFFFu;
-#else
-  unsigned marks = 0;
-  for (unsigned i = 0; i < Chunk; ++i) marks |= static_cast<unsigned>(bytes[i] != ' ') << i;
-  return marks;
-#endif
-}
-
-// The length of a value without its trailing blanks, 16 bytes at a time from its end. The
-// first 16 bytes are looked at whole even when the value is shorter: the image has room.
-std::size_t TRIMLEN(const std::uint8_t* value, std::size_t length) {
-  while (length > Chunk) {
-    if (unsigned marks = NONBLANK(value + length - Chunk))
-      return length - Chunk + static_cast<std::size_t>(std::bit_width(marks));
-    length -= Chunk;
-  }
-  unsigned marks = NONBLANK(value) & ((1u << length) - 1);
-  return static_cast<std::size_t>(std::bit_width(marks));
-}
-
 // The entry number as decimal text, counted up in place: formatting it anew for every
 // record would cost as much as the rest of the entry.
 struct EntryNumber {
@@ -153,8 +123,7 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::int32_t
     }
     std::memcpy(out, LinePrefix[k], Chunk);
     const std::size_t kept = TRIMLEN(value, length);
-    for (std::size_t i = 0; i < kept; i += Chunk)
-      std::memcpy(out + ValueColumn + i, value + i, Chunk);
+    PUTPIECE(out + ValueColumn, value, kept);
     std::memcpy(out + ValueColumn + kept, eol, 2);
     out += ValueColumn + kept + eolSize;
     at = value + length;
@@ -173,30 +142,42 @@ void SHOWLIST(std::string_view eol) {
   }
   const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
 
-  // The image with room for the pieces that run past its end; the room is blank, so a
-  // piece never reads memory that was not written.
-  auto* image = static_cast<std::uint8_t*>(HEAPGET(CurTable.ImageSize + Chunk));
-  std::memset(image, ' ', CurTable.ImageSize + Chunk);
-
+  std::uint8_t* image = IMAGEGET();
   EntryNumber number;
   for (std::uint32_t left = count; left > 0; --left) {
     NEXTNUM(number);
-    RecordRead result;
-    DBFREAD(CurTable, image, result);
-    if (result == RecordRead::Deleted) continue;
-    if (result == RecordRead::Missing) {
-      HEAPFREE(image);
-      ERRORMSG("Cannot read record");
-    }
-    PUTENTRY(number, image, fieldCount, lineEnd, eol.size());
+    if (LIVEREAD(image)) PUTENTRY(number, image, fieldCount, lineEnd, eol.size());
   }
   HEAPFREE(image);
 }
 
 }  // namespace
 
+std::uint8_t* IMAGEGET() {
+  // The room is blank, so a piece never reads memory that was not written.
+  auto* image = static_cast<std::uint8_t*>(HEAPGET(CurTable.ImageSize + Chunk));
+  std::memset(image, ' ', CurTable.ImageSize + Chunk);
+  return image;
+}
+
+bool LIVEREAD(std::uint8_t* image) {
+  RecordRead result;
+  DBFREAD(CurTable, image, result);
+  if (result == RecordRead::Missing) {
+    HEAPFREE(image);
+    ERRORMSG("Cannot read record");
+  }
+  return result == RecordRead::Live;
+}
+
 void SHOWDBF() {
   const ShortString<2> eol = EolText;
+  // Values are decoded only when an option asks for it; the plain ones keep a fast path.
+  const bool decoded = TextFlag || BinaryFlag || MemoFlag;
+  if (CsvFlag) {
+    SHOWCSV(eol, decoded);
+    return;
+  }
   SHOWHEAD(eol);
   if (CountFlag) SHOWCNT(eol);
   if (StructFlag) SHOWSTRU(eol);
@@ -206,8 +187,7 @@ void SHOWDBF() {
     SHOWCHK(eol);
   }
   if (ListFlag) {
-    // The plain listing keeps its fast path; decoded values take the other.
-    if (TextFlag || BinaryFlag || MemoFlag) {
+    if (decoded) {
       // The memo file is open for the time of the listing only.
       MEMOBEGIN();
       SHOWTEXT(eol);

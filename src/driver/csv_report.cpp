@@ -1,0 +1,175 @@
+// CSV rows; see csv_report.h. Rows of stored bytes are put together straight in ReportOut's
+// buffer, as the plain listing's entries are, their values copied in pieces; only a value
+// that needs quotes goes through the channel's writers. Rows of decoded values take each
+// value's text from FLDTEXT and write it through the same quoting rule.
+#include "driver/csv_report.h"
+
+#include <algorithm>
+
+#include "driver/field_text.h"
+#include "driver/table_report.h"
+#include "driver/value_scan.h"
+#include "messages/messages.h"
+#include "platform/channel.h"
+#include "platform/heap.h"
+
+namespace karvel {
+
+namespace {
+
+// The room a row is written into at a time: a whole row of a usual table, and more than
+// the longest value with its separator and its pieces' excess.
+inline constexpr std::size_t RowRoom = 4096;
+
+// Whether each field's values lose their leading blanks (N and F fields), set per table.
+bool Numeric[MaxFields];
+// Each field's length, set per table.
+std::uint8_t Lengths[MaxFields];
+// Where the image holds a length byte that is one CSV would quote (a length of 10, 13, 34
+// or 44), set per table: those are blanked in each row's image before it is looked at.
+std::uint32_t QuoteLengthAt[MaxFields];
+std::int32_t QuoteLengths = 0;
+
+const std::uint8_t* BYTES(std::string_view text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+// Writes text between double quotes, each double quote in it doubled.
+void PUTQUOTE(std::string_view text) {
+  CHWRITE(ReportOut, "\"");
+  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+    // The quote is written with the bytes before it, and once more on its own.
+    CHWRITE(ReportOut, text.substr(0, quote + 1));
+    CHWRITE(ReportOut, "\"");
+    text.remove_prefix(quote + 1);
+  }
+  CHWRITE(ReportOut, text);
+  CHWRITE(ReportOut, "\"");
+}
+
+// True when a value is written quoted: single says it is its row's only value, plain that
+// it is known to hold no byte that needs quotes.
+bool QUOTED(const std::uint8_t* value, std::size_t length, bool single, bool plain) {
+  return (single && length == 0) || (!plain && NEEDQUOT(value, length));
+}
+
+void PUTVALUE(std::string_view text, bool single) {
+  if (QUOTED(BYTES(text), text.size(), single, false)) {
+    PUTQUOTE(text);
+  } else {
+    CHWRITE(ReportOut, text);
+  }
+}
+
+void PUTHEAD(std::string_view eol) {
+  const std::int32_t fieldCount = CurTable.FieldCount;
+  for (std::int32_t k = 0; k < fieldCount; ++k) {
+    if (k > 0) CHWRITE(ReportOut, ",");
+    PUTVALUE(CurTable.Fields[k].StoredName, fieldCount == 1);
+  }
+  CHWRITE(ReportOut, eol);
+}
+
+// Writes the value of field k, whose stored bytes are value[0] to value[length - 1], as
+// the decoding options show it.
+void CSVVALUE(std::int32_t k, const std::uint8_t* value, std::size_t length, bool single) {
+  ValueText text;
+  FLDTEXT(CurTable, k, value, length, Controls::Kept, text);
+  std::string_view shown = text;
+  if (Numeric[k]) shown.remove_prefix(std::min(shown.find_first_not_of(' '), shown.size()));
+  PUTVALUE(shown, single);
+}
+
+void PUTTEXT(const std::uint8_t* image, std::string_view eol) {
+  const std::int32_t fieldCount = CurTable.FieldCount;
+  const std::uint8_t* at = image;
+  for (std::int32_t k = 0; k < fieldCount; ++k) {
+    if (k > 0) CHWRITE(ReportOut, ",");
+    const std::size_t length = *at;
+    CSVVALUE(k, at + 1, length, fieldCount == 1);
+    at += 1 + length;
+  }
+  CHWRITE(ReportOut, eol);
+}
+
+// A row of stored bytes, formatted straight into room that ReportOut hands out. Values and
+// the line end are copied in pieces that may run past what they copy: the image and the
+// room have space for that, and the next piece overwrites the excess.
+//
+// Most rows hold no byte that needs quotes, and one look at the whole image tells so: the
+// length bytes that would count are blanked first (the lengths are known per table), and
+// the room after the image is blank. Only the values of the other rows are looked at one by
+// one.
+void PUTROW(std::uint8_t* image, std::int32_t fieldCount, const char (&eol)[2],
+            std::size_t eolSize) {
+  for (std::int32_t i = 0; i < QuoteLengths; ++i) image[QuoteLengthAt[i]] = ' ';
+  const bool plain = !ANYQUOT(image, CurTable.ImageSize);
+
+  char* start = CHROOM(ReportOut, RowRoom);
+  char* limit = start + RowRoom;
+  char* out = start;
+  const std::uint8_t* at = image;
+  for (std::int32_t k = 0; k < fieldCount; ++k) {
+    const std::size_t length = Lengths[k];
+    const std::uint8_t* value = at + 1;
+    at += 1 + length;
+    // Room for the value's pieces and its separator; after them, at least Chunk bytes stay
+    // for the line end.
+    if (static_cast<std::size_t>(limit - out) < length + 2 * Chunk + 1) {
+      CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
+      start = out = CHROOM(ReportOut, RowRoom);
+      limit = start + RowRoom;
+    }
+    const std::size_t kept = TRIMLEN(value, length);
+    const std::size_t from = Numeric[k] ? LEADLEN(value, kept) : 0;
+    const std::uint8_t* shown = value + from;
+    const std::size_t size = kept - from;
+    if (QUOTED(shown, size, fieldCount == 1, plain)) {
+      CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
+      PUTQUOTE(std::string_view(reinterpret_cast<const char*>(shown), size));
+      start = out = CHROOM(ReportOut, RowRoom);
+      limit = start + RowRoom;
+    } else {
+      // The whole field from the value's start: as many pieces in every row, which the
+      // processor predicts better than a count that follows each value's length.
+      PUTPIECE(out, shown, length - from);
+      out += size;
+    }
+    // A separator after every value; the line end takes the place of the last one.
+    *out++ = ',';
+  }
+  if (fieldCount > 0) --out;
+  std::memcpy(out, eol, 2);
+  CHTAKE(ReportOut, static_cast<std::size_t>(out + eolSize - start));
+}
+
+}  // namespace
+
+void SHOWCSV(std::string_view eol, bool decoded) {
+  const std::int32_t fieldCount = CurTable.FieldCount;
+  QuoteLengths = 0;
+  std::uint32_t lengthAt = 0;
+  for (std::int32_t k = 0; k < fieldCount; ++k) {
+    const FieldDescriptor& field = CurTable.Fields[k];
+    Numeric[k] = field.FieldType == 'N' || field.FieldType == 'F';
+    Lengths[k] = field.FieldLength;
+    if (NEEDQUOT(&field.FieldLength, 1)) QuoteLengthAt[QuoteLengths++] = lengthAt;
+    lengthAt += 1 + field.FieldLength;
+  }
+  PUTHEAD(eol);
+  const std::uint32_t count = DBFRECS(CurTable);
+  if (count == 0) return;
+  const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
+  std::uint8_t* image = IMAGEGET();
+  for (std::uint32_t left = count; left > 0; --left) {
+    if (!LIVEREAD(image)) continue;
+    if (decoded) {
+      PUTTEXT(image, eol);
+    } else {
+      PUTROW(image, fieldCount, lineEnd, eol.size());
+    }
+  }
+  HEAPFREE(image);
+}
+
+}  // namespace karvel

@@ -1,0 +1,198 @@
+// CSV rows of a table: the header of stored names, values trimmed as their type asks, the
+// quoting rule, deleted records, line ends, and rows longer than the room they are written
+// into. Every case runs through both paths, the fast one of stored bytes and the one of
+// decoded values, which must agree on a table that needs no decoding.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/report_state.h"
+#include "driver/table_report.h"
+#include "messages/messages.h"
+#include "support/csv_reader.h"
+#include "table/table_builder.h"
+
+namespace karvel {
+namespace {
+
+using testing::CsvRows;
+using testing::TableBuilder;
+
+class CsvReportTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EolText = "\r\n";
+    CsvFlag = BinaryFlag = CountFlag = StructFlag = ListFlag = false;
+  }
+
+  // The report of a table under option c, with the other sections asked for too (they must
+  // not appear); decoded takes the path of decoded values.
+  std::string Csv(const TableBuilder& builder, bool decoded, std::string_view eol = "\n") {
+    std::string report;
+    OPENMEM(ReportOut, &report);
+    CsvFlag = CountFlag = StructFlag = ListFlag = true;
+    BinaryFlag = decoded;
+    EolText = eol;
+    CurName.assign(builder.Write(dir, "TEST.DBF"));
+    bool ok = false;
+    DBFOPEN(CurName, CurTable, ok);
+    EXPECT_TRUE(ok);
+    if (!ok) return "";
+    SHOWDBF();
+    DBFCLOSE(CurTable);
+    CHFLUSH(ReportOut);
+    return report;
+  }
+
+  // Checks the CSV of builder through both paths.
+  void Expect(const TableBuilder& builder, const std::string& expected,
+              std::string_view eol = "\n") {
+    for (bool decoded : {false, true}) {
+      SCOPED_TRACE(decoded ? "decoded" : "stored");
+      EXPECT_EQ(Csv(builder, decoded, eol), expected);
+    }
+  }
+
+  testing::TempDir dir;
+};
+
+TEST_F(CsvReportTest, ValuesAreTrimmedAndQuotedOnlyWhereTheyMustBe) {
+  struct Case {
+    char type;
+    std::string stored;
+    std::string written;
+  };
+  const Case cases[] = {
+      {'C', "plain", "plain"},
+      {'C', "  lead  ", "  lead"},
+      {'C', "", ""},
+      {'C', "a,b", "\"a,b\""},
+      {'C', "say \"hi\"", "\"say \"\"hi\"\"\""},
+      {'C', "\"", "\"\"\"\""},
+      {'C', "two\r\nlines", "\"two\r\nlines\""},
+      {'C', "lf\nonly", "\"lf\nonly\""},
+      {'C', "cr\r", "\"cr\r\""},
+      {'C', "tab\t;|'\x01\xFF", "tab\t;|'\x01\xFF"},
+      {'C', std::string("nul\0", 4), std::string("nul\0", 4)},
+      // Far from the start of a long value, and in the last of its pieces.
+      {'C', std::string(200, 'x') + ",", "\"" + std::string(200, 'x') + ",\""},
+      {'C', std::string(15, 'y') + "\"" + std::string(8, 'y'),
+       "\"" + std::string(15, 'y') + "\"\"" + std::string(8, 'y') + "\""},
+      {'N', "   42", "42"},
+      {'N', "  -1.50  ", "-1.50"},
+      {'N', std::string(30, ' ') + "7", "7"},
+      {'N', "     ", ""},
+      {'N', "  1,5", "\"1,5\""},
+      {'F', "  3.25", "3.25"},
+      {'D', " 19920101", " 19920101"},
+      {'L', " T", " T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + (" [" + c.stored + "]"));
+    TableBuilder builder;
+    builder.Field("V", c.type, static_cast<std::uint8_t>(c.stored.size() + 3))
+        .Field("END", 'C', 1)
+        .Record({c.stored, "e"});
+    Expect(builder, "V,END\n" + c.written + ",e\n");
+  }
+}
+
+TEST_F(CsvReportTest, TheHeaderHoldsTheStoredNames) {
+  TableBuilder builder;
+  builder.Field("ABCDEFGHIJK", 'C', 1)
+      .Field(std::string("N-1\0X", 5), 'C', 1)
+      .Field("Mixed case", 'C', 1)
+      .Field("A,B", 'C', 1)
+      .Field(std::string("\0", 1), 'C', 1)
+      .Field("Q\"", 'N', 1)
+      .Record({"1", "2", "3", "4", "5", "6"});
+  Expect(builder, "ABCDEFGHIJK,N-1,Mixed case,\"A,B\",,\"Q\"\"\"\n1,2,3,4,5,6\n");
+}
+
+TEST_F(CsvReportTest, AnEmptyValueAloneInItsRowIsQuoted) {
+  TableBuilder one;
+  one.Field("V", 'C', 4).Record({"x"}).Record({""}).Record({"y"});
+  Expect(one, "V\nx\n\"\"\ny\n");
+  TableBuilder unnamed;
+  unnamed.Field("", 'N', 4).Record({"   "});
+  Expect(unnamed, "\"\"\n\"\"\n");
+  // With two fields the row holds a comma: nothing is quoted.
+  TableBuilder two;
+  two.Field("A", 'C', 2).Field("B", 'C', 2).Record({"", ""});
+  Expect(two, "A,B\n,\n");
+}
+
+TEST_F(CsvReportTest, DeletedRecordsAreLeftOutAndRowsEndWithTheLineEnd) {
+  TableBuilder builder;
+  builder.Field("N", 'C', 3).Field("V", 'N', 3);
+  builder.DeletedRecord({"0", "0"}).Record({"a", "  1"}).DeletedRecord({"b", "2"});
+  builder.Record({"c", "  3"}).DeletedRecord({"d", "4"});
+  Expect(builder, "N,V\r\na,1\r\nc,3\r\n", "\r\n");
+  Expect(builder, "N,V\na,1\nc,3\n");
+  TableBuilder empty;
+  empty.Field("ONLY", 'C', 3);
+  Expect(empty, "ONLY\n");
+  // A table without fields: an empty line for the header and for each record.
+  TableBuilder none;
+  none.RawRecord(" ").RawRecord(" ");
+  Expect(none, "\n\n\n");
+}
+
+TEST_F(CsvReportTest, LengthBytesThatWouldNeedQuotesLeaveValuesAlone) {
+  // Lengths 10, 13, 34 and 44 are the bytes of LF, CR, the double quote and the comma; each
+  // field is full, so a value byte taken for a length byte would show.
+  TableBuilder builder;
+  std::vector<std::string> values;
+  for (int length : {10, 13, 34, 44}) {
+    builder.Field("F" + std::to_string(length), 'C', static_cast<std::uint8_t>(length));
+    values.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+  }
+  builder.Record({values[0], values[1], values[2], values[3]});
+  builder.Record({"a,b", values[1], values[2], "\"" + values[3]});
+  Expect(builder, "F10,F13,F34,F44\n" + values[0] + "," + values[1] + "," + values[2] + "," +
+                      values[3] + "\n\"a,b\"," + values[1] + "," + values[2] + ",\"\"\"" +
+                      values[3].substr(0, 43) + "\"\n");
+}
+
+TEST_F(CsvReportTest, RowsLongerThanTheirRoomAndTheBufferReadBack) {
+  // 30 fields of 250 bytes make rows of several kilobytes; 300 of them overrun the
+  // channel's buffer many times. Values of quotes double in length.
+  TableBuilder builder;
+  for (int k = 0; k < 30; ++k) builder.Field("F" + std::to_string(k), k % 2 ? 'C' : 'N', 250);
+  CsvRows expected = {{}};
+  for (int k = 0; k < 30; ++k) expected[0].push_back("F" + std::to_string(k));
+  for (int row = 0; row < 300; ++row) {
+    std::string bytes = " ";
+    std::vector<std::string> values;
+    for (int k = 0; k < 30; ++k) {
+      std::string value;
+      switch ((row + k) % 4) {
+        case 0:
+          value = std::string(250, '"');
+          break;
+        case 1:
+          value = std::string(row % 250, 'x');
+          break;
+        case 2:
+          value = std::string(k, ',') + "end";
+          break;
+        default:
+          value = "";
+          break;
+      }
+      bytes += value + std::string(250 - value.size(), ' ');
+      values.push_back(value);
+    }
+    builder.RawRecord(bytes);
+    expected.push_back(values);
+  }
+  for (bool decoded : {false, true}) {
+    SCOPED_TRACE(decoded ? "decoded" : "stored");
+    CsvRows rows;
+    ASSERT_TRUE(testing::ReadCsv(Csv(builder, decoded, "\r\n"), "\r\n", rows));
+    EXPECT_EQ(rows, expected);
+  }
+}
+
+}  // namespace
+}  // namespace karvel
