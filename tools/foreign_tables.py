@@ -4,7 +4,9 @@
 Used by make_foreign_tables.sh, run once by hand. "write DIR" makes the python3-dbf tables
 in DIR; "expect TABLE..." writes TABLE's reading by python3-dbfread beside it, with the
 table's name and the extension .expected, and the header values that dbfread reads with the
-extension .facts. Runs with Debian's python3, where the two modules live.
+extension .facts; "expect-into DIR TABLE..." writes both into DIR instead (for the sample
+tables of examples/, whose readings live with the tests). Runs with Debian's python3, where
+the two modules live.
 
 An .expected file is plain text, one item a line, every byte string hex-encoded ("-" for
 an empty one) so that a test needs no parser beyond splitting at blanks:
@@ -106,7 +108,7 @@ def write(directory):
          [(12.5, 0.125, 3, "Anna"), (-0.01, 1234.56789, 0, "Bert")], codepage="cp850")
 
 
-def expect(path):
+def expect(path, directory=None):
     # latin-1 maps every byte to one character, so a name encodes back to its bytes.
     table = dbfread.DBF(path, raw=True, encoding="latin1", load=True,
                         ignore_missing_memofile=True)
@@ -134,8 +136,10 @@ def expect(path):
                 sys.exit(f"{path}: record {number} holds CR LF in {field.name}")
             values.append(hexed(value))
         lines.append(" ".join([f"live {number}"] + values))
-    expected = os.path.splitext(path)[0] + ".expected"
-    with open(expected, "w", encoding="ascii") as stream:
+    base = os.path.splitext(path)[0]
+    if directory:
+        base = os.path.join(directory, os.path.basename(base))
+    with open(base + ".expected", "w", encoding="ascii") as stream:
         stream.write("\n".join(lines) + "\n")
 
     memo = os.path.basename(table.memofilename) if table.memofilename else ""
@@ -144,7 +148,7 @@ def expect(path):
              f"records {header.numrecords}", f"driver {header.language_driver}",
              f"deleted {len(table.deleted)}", f"memo {hexed(memo.encode('latin1'))}",
              " ".join(["decimals"] + [str(field.decimal_count) for field in table.fields])]
-    with open(os.path.splitext(path)[0] + ".facts", "w", encoding="ascii") as stream:
+    with open(base + ".facts", "w", encoding="ascii") as stream:
         stream.write("\n".join(facts) + "\n")
 
 
@@ -154,8 +158,12 @@ def main():
     elif len(sys.argv) >= 3 and sys.argv[1] == "expect":
         for path in sys.argv[2:]:
             expect(path)
+    elif len(sys.argv) >= 4 and sys.argv[1] == "expect-into":
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for path in sys.argv[3:]:
+            expect(path, sys.argv[2])
     else:
-        sys.exit("usage: foreign_tables.py write DIR | expect TABLE...")
+        sys.exit("usage: foreign_tables.py write DIR | expect TABLE... | expect-into DIR TABLE...")
 
 
 if __name__ == "__main__":

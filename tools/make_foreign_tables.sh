@@ -2,9 +2,10 @@
 # Makes the tables of tests/e2e/foreign with writers other than this program: python3-dbf
 # (dBase III with and without memo or with decimals, FoxPro, Visual FoxPro), shapelib's
 # dbfcreate and dbfadd, and GDAL's ogr2ogr from a CSV; then stores python3-dbfread's reading
-# of each, and the header values it reads, beside it (see foreign_tables.py). Run once by
-# hand; the tests use the committed files and need none of these tools. Needs the Debian
-# packages python3-dbf, python3-dbfread, shapelib and gdal-bin.
+# of each, and the header values it reads, beside it (see foreign_tables.py), and its reading
+# of the sample tables of examples/ in tests/e2e/examples. Run once by hand; the tests use
+# the committed files and need none of these tools. Needs the Debian packages python3-dbf,
+# python3-dbfread, shapelib and gdal-bin.
 set -euo pipefail
 
 tools=$(cd "$(dirname "$0")" && pwd)
@@ -67,4 +68,7 @@ for table in "$work"/*.DBF; do
   done
 done
 "$python" -W ignore "$tools/foreign_tables.py" expect "$target"/*.DBF
+# The sample tables are made by tools/make_examples.py; their readings live with the tests.
+"$python" -W ignore "$tools/foreign_tables.py" expect-into "$tools/../tests/e2e/examples" \
+  "$tools/../examples"/*.DBF
 ls -l "$target"

@@ -9,74 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "dbfread_reading.h"
 #include "run_karvel.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using karvel::testing::Expected;
+using karvel::testing::ExpectedField;
+using karvel::testing::ExpectedRecord;
+using karvel::testing::readExpected;
 
 const fs::path TableDir = fs::path(__FILE__).parent_path() / "foreign";
-
-struct ExpectedField {
-  std::string name;  // as dbfread reads it: the bytes before the first zero
-  char type = 0;
-  int length = 0;
-};
-
-struct ExpectedRecord {
-  long number = 0;
-  std::vector<std::string> values;
-};
-
-struct Expected {
-  long recordCount = 0;
-  long recordLength = 0;
-  std::vector<ExpectedField> fields;
-  std::vector<ExpectedRecord> records;  // the live ones, in file order
-};
-
-std::string unhex(const std::string& text) {
-  if (text == "-") return {};
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
-Expected readExpected(const fs::path& path) {
-  Expected expected;
-  std::ifstream stream(path);
-  std::string line;
-  while (std::getline(stream, line)) {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    if (kind == "records") {
-      words >> expected.recordCount;
-    } else if (kind == "length") {
-      words >> expected.recordLength;
-    } else if (kind == "field") {
-      std::string name, type;
-      ExpectedField field;
-      words >> name >> type >> field.length;
-      field.name = unhex(name);
-      field.type = unhex(type).at(0);
-      expected.fields.push_back(field);
-    } else if (kind == "live") {
-      ExpectedRecord record;
-      words >> record.number;
-      std::string value;
-      while (words >> value) record.values.push_back(unhex(value));
-      expected.records.push_back(record);
-    }
-  }
-  return expected;
-}
 
 // The program's name rule.
 std::string nameAsRead(const std::string& stored) {

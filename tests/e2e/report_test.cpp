@@ -98,10 +98,11 @@ TEST_F(ReportTest, DecodingOptionsLeaveAPlainTableAsThePlainListingShowsIt) {
       .Record({"", ""})
       .Count(4)
       .Write(dir, "DEL.DBF");
-  for (const char* option : {"-lb", "-lm", "-le", "-lbme"}) {
+  // The same holds for CSV against -c.
+  for (const char* option : {"-lb", "-lm", "-le", "-lbme", "-cb", "-cm", "-ce", "-cbme"}) {
     SCOPED_TRACE(option);
     for (const char* table : {"PLAIN.DBF", "DEL.DBF"}) {
-      Outcome plain = Karvel({"-l", table});
+      Outcome plain = Karvel({option[1] == 'c' ? "-c" : "-l", table});
       Outcome decoded = Karvel({option, table});
       EXPECT_EQ(decoded.out, plain.out);
       EXPECT_EQ(decoded.status, plain.status);

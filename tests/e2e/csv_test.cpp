@@ -1,0 +1,122 @@
+// CSV under option c as another program meets it: rows in place of the whole report
+// whatever the other options, line ends, several tables, faults, and every committed table
+// of other writers and every sample table read back into exactly the rows that
+// python3-dbfread gives.
+#include <filesystem>
+
+#include "dbfread_reading.h"
+#include "e2e_support.h"
+#include "support/csv_reader.h"
+
+namespace karvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using CsvTest = KarvelRun;
+
+// TEST.DBF as CSV.
+std::string TestCsv(const std::string& eol = "\r\n") {
+  return Lines({"NAME,AGE", "Smith,42", ",7"}, eol);
+}
+
+TEST_F(CsvTest, RowsReplaceTheWholeReportWhateverTheOtherOptions) {
+  dir.write("NOTES.TXT", "not a table");
+  CheckAll(dir, {
+                    {{"-c", "TEST.DBF"}, TestCsv(), "", 0},
+                    {{"-crsl", "TEST.DBF"}, TestCsv(), "", 0},
+                    {{"-l", "TEST.DBF", "-i", "/c"}, TestCsv(), "", 0},
+                    {{"-cu", "TEST.DBF"}, TestCsv("\n"), "", 0},
+                    // Each table has its header row; warnings stay off standard output.
+                    {{"-c", "TEST.DBF", "NOTES.TXT", "TEST.DBF"},
+                     TestCsv() + TestCsv(),
+                     NotValid("NOTES.TXT"),
+                     0},
+                });
+}
+
+TEST_F(CsvTest, ATableThatEndsEarlyIsFatalAfterTheRowsBeforeIt) {
+  TestTable().Count(3).Write(dir, "SHORT.DBF");
+  CheckAll(dir,
+           {{{"-c", "SHORT.DBF", "TEST.DBF"}, TestCsv(), ErrorLine("Cannot read record"), 255}});
+}
+
+TEST_F(CsvTest, AValueWithACommaAQuoteAndALineBreakReadsBackWhole) {
+  const std::string awkward = "a, \"quoted\"\r\nnext line\nand \"\"";
+  TableBuilder()
+      .Field("TEXT", 'C', 60)
+      .Field("N", 'N', 5)
+      .Record({awkward, "  1"})
+      .Write(dir, "ODD.DBF");
+  for (const std::string eol : {"\r\n", "\n"}) {
+    SCOPED_TRACE(eol.size());
+    Outcome run = Karvel({eol.size() == 1 ? "-cu" : "-c", "ODD.DBF"});
+    CsvRows rows;
+    EXPECT_TRUE(ReadCsv(run.out, eol, rows)) << run.out;
+    EXPECT_EQ(rows, (CsvRows{{"TEXT", "N"}, {awkward, "1"}}));
+  }
+}
+
+struct Table {
+  const char* directory;  // in the source tree
+  const char* name;
+  const char* reading;  // the directory of its NAME.expected, in the source tree
+  friend void PrintTo(const Table& table, std::ostream* out) {
+    *out << table.directory << "/" << table.name << ".DBF";
+  }
+};
+
+class CsvReadingTest : public ::testing::TestWithParam<Table> {};
+
+// dbfread's raw values lose their trailing blanks in the reading; numbers lose their
+// leading ones in CSV too.
+TEST_P(CsvReadingTest, RowsAreThoseOfDbfread) {
+  const Table& table = GetParam();
+  const fs::path source = KARVEL_SOURCE_DIR;
+  Expected expected =
+      readExpected(source / table.reading / (std::string(table.name) + ".expected"));
+  ASSERT_FALSE(expected.fields.empty()) << "no reading for " << table.name;
+  CsvRows wanted(1);
+  for (const ExpectedField& field : expected.fields) wanted[0].push_back(field.name);
+  for (const ExpectedRecord& record : expected.records) {
+    std::vector<std::string>& row = wanted.emplace_back();
+    for (std::size_t f = 0; f < expected.fields.size(); ++f) {
+      std::string value = record.values[f];
+      char type = expected.fields[f].type;
+      if (type == 'N' || type == 'F') value.erase(0, value.find_first_not_of(' '));
+      row.push_back(value);
+    }
+  }
+
+  Outcome run = RunKarvel({.args = {"-c", std::string(table.name) + ".DBF"},
+                           .workDir = (source / table.directory).string()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  CsvRows rows;
+  EXPECT_TRUE(ReadCsv(run.out, "\r\n", rows));
+  EXPECT_EQ(rows, wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CsvReadingTest,
+    ::testing::Values(Table{"tests/e2e/foreign", "DELETED", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "EMPTY", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "LONGCHAR", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "HIGHBYTE", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "MEMO", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "FOXPRO", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "VISUAL", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "WIDE", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "SHAPEEMP", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "OGR", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "DECIMALS", "tests/e2e/foreign"},
+                      Table{"examples", "CDS", "tests/e2e/examples"},
+                      Table{"examples", "PEOPLE", "tests/e2e/examples"},
+                      Table{"examples", "WIDE", "tests/e2e/examples"}),
+    [](const ::testing::TestParamInfo<Table>& table) {
+      return std::string(table.param.directory[0] == 'e' ? "Example" : "Foreign") +
+             table.param.name;
+    });
+
+}  // namespace
+}  // namespace karvel::testing
