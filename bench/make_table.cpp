@@ -4,12 +4,16 @@
 // generator of its own, so every run on every machine writes the same file. The table has
 // 11 fields of mixed types (character fields with trailing blanks, one long field that is
 // mostly blank, numeric, date and logical fields), a record length of 180, a header of
-// 33 + 32 x 11 bytes and 0x1A after the last record. Only the C++ standard library is used.
+// 33 + 32 x 11 bytes and 0x1A after the last record. With a memo format it has a twelfth
+// field, a memo NOTES, and a memo file beside it that holds about 1 KiB of text for every
+// record: a dBase III table (0x83) with NAME.DBT, or a FoxPro table (0xF5) with NAME.FPT.
+// Only the C++ standard library is used.
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +68,20 @@ constexpr std::size_t recordLength() {
 constexpr std::size_t RecordLength = recordLength();
 constexpr std::size_t HeaderLength = 33 + DescriptorSize * Fields.size();
 static_assert(RecordLength == 180);
+
+// The memo field that a table with a memo file has after the others.
+enum class MemoFormat { None, Dbt, Fpt };
+constexpr std::string_view MemoName = "NOTES";
+constexpr std::size_t MemoLength = 10;
+constexpr std::size_t MemoHeader = 512;
+constexpr std::size_t DbtBlock = 512;
+constexpr std::size_t FptBlock = 64;
+constexpr std::size_t MemoText = 1024;  // about this many bytes of text a memo
+
+constexpr std::array<std::string_view, 24> Words = {
+    "order",     "delivered", "invoice", "customer", "called",   "about",    "the",   "late",
+    "payment",   "of",        "March",   "agreed",   "discount", "next",     "visit", "planned",
+    "warehouse", "returned",  "two",     "items",    "damaged",  "replaced", "free",  "of charge"};
 
 constexpr std::array<std::string_view, 16> FirstNames = {
     "Anna", "Bruno", "Clara",  "David", "Elena",      "Felix", "Greta", "Hugo",
@@ -196,21 +214,70 @@ void fillRecord(char* record, std::uint64_t number, bool deleted, Random& random
   }
 }
 
-std::vector<unsigned char> header(std::uint32_t recordCount) {
-  std::vector<unsigned char> bytes(HeaderLength, 0);
-  bytes[0] = 0x03;  // dBase III without memo file
-  bytes[1] = 126;   // last update 2026-01-01, years counted from 1900
+// A memo's text: lines of words of about 60 bytes, each ended with CR LF, some with a
+// trailing blank, until the text holds about MemoText bytes.
+void fillMemo(std::string& text, Random& random) {
+  text.clear();
+  std::size_t lineStart = 0;
+  while (text.size() < MemoText) {
+    if (text.size() > lineStart) text += ' ';
+    text += random.pick(Words);
+    if (text.size() - lineStart >= 60) {
+      if (random.below(8) == 0) text += ' ';
+      text += "\r\n";
+      lineStart = text.size();
+    }
+  }
+}
+
+void putBig(unsigned char* at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * (3 - i)));
+}
+
+std::size_t blockSize(MemoFormat format) {
+  return format == MemoFormat::Dbt ? DbtBlock : FptBlock;
+}
+
+// Appends one memo as its format stores it, padded to whole blocks; the blocks it takes.
+std::size_t addMemo(std::vector<unsigned char>& memo, MemoFormat format, const std::string& text) {
+  const std::size_t block = blockSize(format);
+  const std::size_t before = memo.size();
+  if (format == MemoFormat::Fpt) {
+    unsigned char head[8];
+    putBig(head, 1);  // text
+    putBig(head + 4, static_cast<std::uint32_t>(text.size()));
+    memo.insert(memo.end(), head, head + 8);
+  }
+  memo.insert(memo.end(), text.begin(), text.end());
+  if (format == MemoFormat::Dbt) memo.insert(memo.end(), {0x1A, 0x1A});
+  memo.resize((memo.size() + block - 1) / block * block, 0);
+  return (memo.size() - before) / block;
+}
+
+std::vector<unsigned char> header(std::uint32_t recordCount, MemoFormat memo) {
+  const bool memoField = memo != MemoFormat::None;
+  const std::size_t headerLength = HeaderLength + (memoField ? DescriptorSize : 0);
+  std::vector<unsigned char> bytes(headerLength, 0);
+  // dBase III without memo file, dBase III with one, FoxPro with one.
+  bytes[0] = memo == MemoFormat::None ? 0x03 : memo == MemoFormat::Dbt ? 0x83 : 0xF5;
+  bytes[1] = 126;  // last update 2026-01-01, years counted from 1900
   bytes[2] = 1;
   bytes[3] = 1;
   putLittle(&bytes[4], recordCount, 4);
-  putLittle(&bytes[8], HeaderLength, 2);
-  putLittle(&bytes[10], RecordLength, 2);
+  putLittle(&bytes[8], headerLength, 2);
+  putLittle(&bytes[10], RecordLength + (memoField ? MemoLength : 0), 2);
   unsigned char* descriptor = &bytes[32];
   for (const Field& field : Fields) {
     std::memcpy(descriptor, field.name.data(), field.name.size());
     descriptor[11] = static_cast<unsigned char>(field.type);
     descriptor[16] = field.length;
     descriptor[17] = field.decimals;
+    descriptor += DescriptorSize;
+  }
+  if (memoField) {
+    std::memcpy(descriptor, MemoName.data(), MemoName.size());
+    descriptor[11] = 'M';
+    descriptor[16] = MemoLength;
     descriptor += DescriptorSize;
   }
   *descriptor = 0x0D;
@@ -225,9 +292,10 @@ bool parseCount(const char* text, std::uint64_t& value) {
 
 int usage() {
   std::fputs(
-      "usage: karvel_make_table [-n RECORDS] [-d K] -o PATH\n"
+      "usage: karvel_make_table [-n RECORDS] [-d K] [-m dbt|fpt] -o PATH\n"
       "  -n, --records RECORDS    number of records (default 1000000)\n"
       "  -d, --deleted-every K    mark every K-th record deleted (default 0: none)\n"
+      "  -m, --memo dbt|fpt       a memo field, its texts in PATH's .DBT or .FPT\n"
       "  -o, --output PATH        the table to write\n",
       stderr);
   return 2;
@@ -239,6 +307,7 @@ int main(int argc, char** argv) {
   std::uint64_t records = 1000000;
   std::uint64_t deletedEvery = 0;
   const char* output = nullptr;
+  MemoFormat memoFormat = MemoFormat::None;
 
   for (int i = 1; i < argc; ++i) {
     std::string_view option = argv[i];
@@ -248,6 +317,15 @@ int main(int argc, char** argv) {
       if (!parseCount(value, records) || records > UINT32_MAX) return usage();
     } else if (option == "-d" || option == "--deleted-every") {
       if (!parseCount(value, deletedEvery)) return usage();
+    } else if (option == "-m" || option == "--memo") {
+      std::string_view format = value;
+      if (format == "dbt") {
+        memoFormat = MemoFormat::Dbt;
+      } else if (format == "fpt") {
+        memoFormat = MemoFormat::Fpt;
+      } else {
+        return usage();
+      }
     } else if (option == "-o" || option == "--output") {
       output = value;
     } else {
@@ -261,24 +339,74 @@ int main(int argc, char** argv) {
     std::perror(output);
     return 1;
   }
-  std::vector<unsigned char> head = header(static_cast<std::uint32_t>(records));
+  std::vector<unsigned char> head = header(static_cast<std::uint32_t>(records), memoFormat);
   bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
 
+  // The memo file: its path is the table's with the other extension, its header the next
+  // free block, and for FoxPro the block size.
+  std::string memoPath;
+  std::FILE* memoFile = nullptr;
+  std::vector<unsigned char> memo;
+  if (memoFormat != MemoFormat::None) {
+    memoPath = output;
+    std::size_t dot = memoPath.find_last_of('.');
+    if (dot == std::string::npos || memoPath.find('/', dot) != std::string::npos)
+      dot = memoPath.size();
+    memoPath = memoPath.substr(0, dot) + (memoFormat == MemoFormat::Dbt ? ".DBT" : ".FPT");
+    memoFile = std::fopen(memoPath.c_str(), "wb");
+    if (memoFile == nullptr) {
+      std::perror(memoPath.c_str());
+      return 1;
+    }
+    memo.assign(MemoHeader, 0);
+  }
+  // Blocks are counted from the start of the file; memo holds only a chunk's memos.
+  std::uint64_t memoBlocks = MemoHeader / blockSize(memoFormat);
+
   Random random;
-  std::vector<char> chunk(RecordsPerChunk * RecordLength);
+  Random memoRandom;
+  memoRandom.state = ~Seed;
+  const std::size_t recordLength = RecordLength + (memoFile ? MemoLength : 0);
+  std::vector<char> chunk(RecordsPerChunk * recordLength);
+  std::string text;
+  // The header goes first, written again at the end with the number of the next free block.
+  if (memoFile) ok = ok && std::fwrite(memo.data(), 1, memo.size(), memoFile) == memo.size();
   for (std::uint64_t done = 0; ok && done < records;) {
     std::uint64_t count = records - done < RecordsPerChunk ? records - done : RecordsPerChunk;
+    memo.clear();
     for (std::uint64_t i = 0; i < count; ++i) {
       std::uint64_t number = done + i + 1;
       bool deleted = deletedEvery != 0 && number % deletedEvery == 0;
-      fillRecord(&chunk[i * RecordLength], number, deleted, random);
+      char* record = &chunk[i * recordLength];
+      fillRecord(record, number, deleted, random);
+      if (memoFile) {
+        fillMemo(text, memoRandom);
+        std::memset(record + RecordLength, ' ', MemoLength);
+        putNumber(record + RecordLength, MemoLength, static_cast<std::int64_t>(memoBlocks));
+        memoBlocks += addMemo(memo, memoFormat, text);
+      }
     }
-    std::size_t bytes = static_cast<std::size_t>(count) * RecordLength;
+    std::size_t bytes = static_cast<std::size_t>(count) * recordLength;
     ok = std::fwrite(chunk.data(), 1, bytes, file) == bytes;
+    if (memoFile) ok = ok && std::fwrite(memo.data(), 1, memo.size(), memoFile) == memo.size();
     done += count;
   }
   ok = ok && std::fputc(0x1A, file) != EOF;
   ok = std::fclose(file) == 0 && ok;
+  if (memoFile) {
+    unsigned char next[4];
+    if (memoFormat == MemoFormat::Dbt) {
+      putLittle(next, memoBlocks, 4);
+    } else {
+      putBig(next, static_cast<std::uint32_t>(memoBlocks));
+    }
+    ok = ok && std::fseek(memoFile, 0, SEEK_SET) == 0 && std::fwrite(next, 1, 4, memoFile) == 4;
+    if (memoFormat == MemoFormat::Fpt) {
+      const unsigned char size[2] = {0, FptBlock};
+      ok = ok && std::fseek(memoFile, 6, SEEK_SET) == 0 && std::fwrite(size, 1, 2, memoFile) == 2;
+    }
+    ok = std::fclose(memoFile) == 0 && ok;
+  }
   if (!ok) {
     std::perror(output);
     return 1;

@@ -16,6 +16,9 @@ an empty one) so that a test needs no parser beyond splitting at blanks:
                                    letter (both hex) and the length in decimal
     live NUMBER VALUE...           one per live record: its 1-based record number and each
                                    field's raw bytes with trailing blanks removed
+    memo NAME KIND VALUE           after a live record's line, one per memo field whose
+                                   memo dbfread reads: the field's name, "text" or
+                                   "binary", and the memo's bytes
 Deleted records have no line; their numbers are skipped.
 
 A .facts file holds what dbfread takes from the header, one item a line, in decimal:
@@ -28,6 +31,10 @@ A .facts file holds what dbfread takes from the header, one item a line, in deci
     deleted COUNT                  the number of records dbfread finds deleted
     memo NAME                      the memo file that dbfread opens (hex), "-" for none
     decimals COUNT...              each field's decimal count
+
+python3-dbfread reads a dBase IV memo as the stored length of bytes after the block's
+8-byte start, while that length counts the start itself; the 8 bytes it reads beyond the
+memo (the block's zero padding) are not part of the reading.
 """
 
 import datetime
@@ -36,6 +43,35 @@ import sys
 
 import dbf
 import dbfread
+
+MEMO_TYPES = "MGPB"
+DBASE_IV = (0x8B, 0xCB, 0xFB)
+VISUAL_FOXPRO = (0x30, 0x31, 0x32)
+
+# Memo texts for every writer: each line end the listing knows (0x8D 0x0A is the soft return
+# of dBase, written here as cp437's "ì" and LF), trailing blanks, empty lines inside and at
+# the end, leading blanks and tabs, bytes above 127, an empty memo, and a long one that
+# takes several fills of a read buffer.
+MEMO_TEXTS = [
+    "one line",
+    "line one \r\nline two\r\n\r\nafter an empty line   \r\n\r\n  \r\n",
+    "LF only\nsecond\n",
+    "CR only\rsecond",
+    "soft ì\nreturn",
+    "",
+    "   leading blanks stay\r\n\ttab",
+    "Müller, Straße ½ ▒",
+    "".join(f"line {i} of a long memo  \r\n" for i in range(1, 651)),
+]
+
+
+class MemoParser(dbfread.FieldParser):
+    """Parses memo fields only; every other value stays the raw bytes."""
+
+    def parse(self, field, data):
+        if field.type in MEMO_TYPES:
+            return super().parse(field, data)
+        return data
 
 
 def hexed(data):
@@ -107,6 +143,47 @@ def write(directory):
     make(directory, "DECIMALS.DBF", "PRICE N(8,2); RATE N(12,5); QTY N(4,0); NAME C(6)",
          [(12.5, 0.125, 3, "Anna"), (-0.01, 1234.56789, 0, "Bert")], codepage="cp850")
 
+    binary = bytes(range(256))
+    make(directory, "MEMOLINE.DBF", "N N(2,0); NOTES M",
+         [(i, text) for i, text in enumerate(MEMO_TEXTS, start=1)], codepage="cp437",
+         deleted=(3,))
+    make(directory, "FOXMEMO.DBF", "N N(2,0); NOTES M; PICTURE P; OBJECT G",
+         [(i, text, binary if i % 3 == 0 else b"", b"\r\n" * i if i % 2 else b"")
+          for i, text in enumerate(MEMO_TEXTS, start=1)],
+         dbf_type="fp", codepage="cp437")
+    make(directory, "VFPMEMO.DBF", "N N(2,0); NOTES M; OBJECT G",
+         [(i, text, binary if i % 2 else b"") for i, text in enumerate(MEMO_TEXTS, start=1)],
+         dbf_type="vfp", codepage="cp437", deleted=(5,))
+
+
+def memo_readings(path, version, fields):
+    """Yields, for each live record in turn, the "memo" lines of its memo fields."""
+    memo_fields = [field for field in fields
+                   if field.type in MEMO_TYPES
+                   and not (field.type == "B" and version in VISUAL_FOXPRO)]
+    if not memo_fields:
+        while True:
+            yield []
+    table = dbfread.DBF(path, encoding="latin1", parserclass=MemoParser, load=True)
+    for record in table.records:
+        lines = []
+        for field in memo_fields:
+            memo = record[field.name]
+            if memo is None:
+                continue
+            if isinstance(memo, str):
+                kind, memo = "text", memo.encode("latin1")
+                if version in DBASE_IV:
+                    if memo[-8:] != bytes(8):
+                        sys.exit(f"{path}: a dBase IV memo of {field.name} is not followed by "
+                                 "the block's zero padding")
+                    memo = memo[:-8]
+            else:
+                kind = "binary"
+            lines.append(f"memo {hexed(field.name.encode('latin1'))} {kind} {hexed(memo)}")
+        yield lines
+
+
 
 def expect(path, directory=None):
     # latin-1 maps every byte to one character, so a name encodes back to its bytes.
@@ -124,6 +201,7 @@ def expect(path, directory=None):
     for field in table.fields:
         lines.append(f"field {hexed(field.name.encode('latin1'))} "
                      f"{hexed(field.type.encode('latin1'))} {field.length}")
+    memos = memo_readings(path, data[0], table.fields)
     live = iter(table.records)
     for number, flag in enumerate(flags, start=1):
         if flag == b"*":
@@ -136,6 +214,7 @@ def expect(path, directory=None):
                 sys.exit(f"{path}: record {number} holds CR LF in {field.name}")
             values.append(hexed(value))
         lines.append(" ".join([f"live {number}"] + values))
+        lines += next(memos)
     base = os.path.splitext(path)[0]
     if directory:
         base = os.path.join(directory, os.path.basename(base))

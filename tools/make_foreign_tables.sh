@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Makes the tables of tests/e2e/foreign with writers other than this program: python3-dbf
 # (dBase III with and without memo or with decimals, FoxPro, Visual FoxPro), shapelib's
-# dbfcreate and dbfadd, and GDAL's ogr2ogr from a CSV; then stores python3-dbfread's reading
-# of each, and the header values it reads, beside it (see foreign_tables.py), and its reading
-# of the sample tables of examples/ in tests/e2e/examples. Run once by hand; the tests use
-# the committed files and need none of these tools. Needs the Debian packages python3-dbf,
-# python3-dbfread, shapelib and gdal-bin.
+# dbfcreate and dbfadd, GDAL's ogr2ogr from a CSV, and a dBase IV table with memos from the
+# test builders (dbase4_table.cpp), which no writer at hand makes; then stores
+# python3-dbfread's reading of each, and the header values it reads, beside it (see
+# foreign_tables.py), and its reading of the sample tables of examples/ in
+# tests/e2e/examples. Run once by hand; the tests use the committed files and need none of
+# these tools. Needs the Debian packages python3-dbf, python3-dbfread, shapelib, gdal-bin
+# and g++.
 set -euo pipefail
 
 tools=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +17,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$python" -W ignore "$tools/foreign_tables.py" write "$work"
+
+g++ -std=c++20 -I "$tools/../tests/unit" -o "$work/dbase4_table" "$tools/dbase4_table.cpp"
+"$work/dbase4_table" "$work"
 
 # shapelib: more than 128 fields, mixed-case names, and a table without records.
 fields=()

@@ -204,9 +204,12 @@ bool PUTMEMO(std::int32_t k, const std::uint8_t* value, std::size_t length, std:
   if (BINARY(k, run)) {
     std::uint64_t size;
     MEMOSKIP(CurMemo, run, size);
-    CHWRITE(ReportOut, "(binary memo, ");
-    CHNUM(ReportOut, static_cast<std::int64_t>(size), 0);
-    CHWRITE(ReportOut, " bytes)");
+    shown = size > 0;
+    if (shown) {
+      CHWRITE(ReportOut, "(binary memo, ");
+      CHNUM(ReportOut, static_cast<std::int64_t>(size), 0);
+      CHWRITE(ReportOut, " bytes)");
+    }
   } else {
     ListSink sink{eol};
     LineSplit<ListSink> lines{sink, BinaryFlag};

@@ -5,7 +5,7 @@
 // loses its trailing blanks, and empty lines at the end are dropped. The first line stands
 // where the value stands, each further line starts a report line of its own with 13
 // blanks, under the value column. A binary memo (G, P and dBase B fields, FoxPro pictures
-// and objects) shows as "(binary memo, N bytes)". A memo that the memo file holds only in
+// and objects) shows as "(binary memo, N bytes)". An empty memo shows nothing. A memo that the memo file holds only in
 // part shows what is there and " (memo cut short)".
 //
 // The table's memo file is open from MEMOBEGIN to MEMOEND; memos are streamed through its

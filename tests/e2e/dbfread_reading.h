@@ -1,6 +1,6 @@
 // python3-dbfread's reading of a table, as tools/foreign_tables.py stores it in a NAME.expected
-// file: the header's record count and length, the fields, and the raw values of every live
-// record with trailing blanks removed.
+// file: the header's record count and length, the fields, the raw values of every live
+// record with trailing blanks removed, and the memos that dbfread reads for it.
 #pragma once
 
 #include <filesystem>
@@ -17,9 +17,16 @@ struct ExpectedField {
   int length = 0;
 };
 
+struct ExpectedMemo {
+  std::string field;
+  bool binary = false;
+  std::string bytes;
+};
+
 struct ExpectedRecord {
   long number = 0;
   std::vector<std::string> values;
+  std::vector<ExpectedMemo> memos;  // those that dbfread reads
 };
 
 struct Expected {
@@ -62,6 +69,10 @@ inline Expected readExpected(const std::filesystem::path& path) {
       std::string value;
       while (words >> value) record.values.push_back(unhex(value));
       expected.records.push_back(record);
+    } else if (kind == "memo") {
+      std::string field, memoKind, bytes;
+      words >> field >> memoKind >> bytes;
+      expected.records.back().memos.push_back({unhex(field), memoKind == "binary", unhex(bytes)});
     }
   }
   return expected;

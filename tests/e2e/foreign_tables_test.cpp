@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using karvel::testing::Expected;
 using karvel::testing::ExpectedField;
+using karvel::testing::ExpectedMemo;
 using karvel::testing::ExpectedRecord;
 using karvel::testing::readExpected;
 
@@ -48,6 +49,34 @@ std::vector<std::string> splitLines(const std::string& text, bool& endsWithEol) 
 
 std::string trimRight(const std::string& text) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// A memo's text as the listing shows it, from the bytes dbfread reads: split at CR LF, LF,
+// CR and 0x8D LF, each line without its trailing blanks, the empty lines at the end dropped,
+// the lines after the first indented to the value column unless they are empty.
+std::string memoShown(const ExpectedMemo& memo) {
+  if (memo.binary) {
+    if (memo.bytes.empty()) return "";
+    return "(binary memo, " + std::to_string(memo.bytes.size()) + " bytes)";
+  }
+  std::vector<std::string> lines(1);
+  const std::string& text = memo.bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char byte = text[i];
+    bool next = i + 1 < text.size() && text[i + 1] == '\n';
+    if (byte == '\n' || byte == '\r' || (byte == '\x8D' && next)) {
+      if (byte != '\n' && next) ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += byte;
+    }
+  }
+  for (std::string& line : lines) line = trimRight(line);
+  while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  std::string shown = lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    shown += "\r\n" + (lines[i].empty() ? "" : std::string(13, ' ') + lines[i]);
+  return shown;
 }
 
 class ForeignTableTest : public testing::TestWithParam<const char*> {};
@@ -109,14 +138,69 @@ TEST_P(ForeignTableTest, ReportAgreesWithDbfread) {
   }
 }
 
+// Under -m each memo field shows the text dbfread reads from the memo file, every other
+// field its stored bytes as -l shows them. The fixtures have no dBase B fields, so the memo
+// fields are those of type M, G and P.
+class ForeignMemoTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ForeignMemoTest, MemoTextAgreesWithDbfread) {
+  std::string table = std::string(GetParam()) + ".DBF";
+  Expected expected = readExpected(TableDir / (std::string(GetParam()) + ".expected"));
+  ASSERT_FALSE(expected.records.empty()) << "no reading for " << table;
+
+  std::string title = table + " ";
+  title.resize(24, '=');
+  std::string listing = title + "\r\n\r\n";
+  std::size_t memoCount = 0;
+  for (const ExpectedRecord& record : expected.records) {
+    listing += "--------- " + std::to_string(record.number) + "\r\n";
+    for (std::size_t f = 0; f < expected.fields.size(); ++f) {
+      const ExpectedField& field = expected.fields[f];
+      std::string line = nameAsRead(field.name);
+      line.resize(13, ' ');
+      if (std::string("MGP").find(field.type) == std::string::npos) {
+        line += record.values[f];
+      } else {
+        for (const ExpectedMemo& memo : record.memos)
+          if (memo.field == field.name) {
+            line += memoShown(memo);
+            ++memoCount;
+          }
+      }
+      listing += line + "\r\n";
+    }
+  }
+  ASSERT_GT(memoCount, 0u) << "dbfread read no memo of " << table;
+
+  karvel::testing::Run command;
+  command.args = {"-lm", table};
+  command.workDir = TableDir.string();
+  karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, listing);
+}
+
+// python3-dbf: dBase III, FoxPro and Visual FoxPro memos of the same texts (every line end,
+// trailing blanks and empty lines, a long memo), with pictures and objects in FoxPro; the
+// test builders: a dBase IV memo file, which no writer at hand makes.
+INSTANTIATE_TEST_SUITE_P(Writers, ForeignMemoTest,
+                         testing::Values("MEMO", "FOXPRO", "VISUAL", "MEMOLINE", "FOXMEMO",
+                                         "VFPMEMO", "DBASE4"),
+                         [](const testing::TestParamInfo<const char*>& table) {
+                           return std::string(table.param);
+                         });
+
 // python3-dbf: dBase III with deleted records first, in the middle and last; without
 // records; 254-byte character fields; code page 437 bytes above 127; a dBase III memo
 // table; FoxPro and Visual FoxPro tables with the 263-byte block after the terminator;
-// numeric fields with decimals in code page 850. shapelib: 150 fields in mixed case, and a table
-// without records. ogr2ogr from a CSV: 300 fields, lower-case, laundered and Latin-1 names.
+// numeric fields with decimals in code page 850; more tables with memos of each format.
+// shapelib: 150 fields in mixed case, and a table without records. ogr2ogr from a CSV: 300
+// fields, lower-case, laundered and Latin-1 names.
 INSTANTIATE_TEST_SUITE_P(Writers, ForeignTableTest,
                          testing::Values("DELETED", "EMPTY", "LONGCHAR", "HIGHBYTE", "MEMO",
-                                         "FOXPRO", "VISUAL", "WIDE", "SHAPEEMP", "OGR", "DECIMALS"),
+                                         "FOXPRO", "VISUAL", "WIDE", "SHAPEEMP", "OGR", "DECIMALS",
+                                         "MEMOLINE", "FOXMEMO", "VFPMEMO", "DBASE4"),
                          [](const testing::TestParamInfo<const char*>& table) {
                            return std::string(table.param);
                          });

@@ -164,10 +164,10 @@ TEST_F(MemoTest, BinaryMemosShowTheirSize) {
   CheckAll(dir,
            {{{"-lm", "FP.DBF", "D4.DBF"},
              Lines({Title("FP.DBF"), "", "--------- 1", "NOTES        (binary memo, 5 bytes)",
-                    "PICTURE      (binary memo, 3 bytes)", "OBJECT       (binary memo, 0 bytes)",
-                    "--------- 2", "NOTES        (binary memo, 2 bytes)", "PICTURE      ",
-                    "OBJECT       ", Title("D4.DBF"), "", "--------- 1",
-                    "DATA         (binary memo, 700 bytes)"}),
+                    // An empty memo shows nothing, binary or not.
+                    "PICTURE      (binary memo, 3 bytes)", "OBJECT       ", "--------- 2",
+                    "NOTES        (binary memo, 2 bytes)", "PICTURE      ", "OBJECT       ",
+                    Title("D4.DBF"), "", "--------- 1", "DATA         (binary memo, 700 bytes)"}),
              "",
              0}});
 }

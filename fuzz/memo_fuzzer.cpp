@@ -1,0 +1,88 @@
+// Fuzz target: arbitrary bytes as a table and its memo file, through the decoded listing
+// with option m, so that every memo field reads the memo file however both lie. The
+// input's first byte chooses options (bit 0: b, bit 1: u), the next two (little-endian)
+// the table's length; the table is the bytes after them, the memo file the rest, stored as
+// both NAME.DBT and NAME.FPT so that every version byte finds it. The report and the
+// console go to memory; the debug trace is on.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "common/report_state.h"
+#include "driver/memo_text.h"
+#include "driver/table_report.h"
+#include "fuzz_support.h"
+#include "messages/debug.h"
+#include "messages/messages.h"
+#include "table/table_file.h"
+
+using namespace karvel;
+
+namespace {
+
+std::string SidePath(const std::string& table, const char* extension) {
+  return table.substr(0, table.size() - 4) + extension;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::StartProgram();
+  DEBUGINIT();
+  DEBUGON();
+  ListFlag = true;
+  MemoFlag = true;
+  std::atexit([] {
+    const std::string& path = fuzz::ScratchPath(".DBF");
+    ::unlink(SidePath(path, ".DBT").c_str());
+    ::unlink(SidePath(path, ".FPT").c_str());
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const std::uint8_t options = data[0];
+  std::size_t tableSize = data[1] | static_cast<std::size_t>(data[2]) << 8;
+  data += 3;
+  size -= 3;
+  if (tableSize > size) tableSize = size;
+
+  const std::string& path = fuzz::ScratchPath(".DBF");
+  fuzz::WriteScratch(path, data, tableSize);
+  fuzz::WriteScratch(SidePath(path, ".DBT"), data + tableSize, size - tableSize);
+  fuzz::WriteScratch(SidePath(path, ".FPT"), data + tableSize, size - tableSize);
+  BinaryFlag = (options & 1) != 0;
+  EolText = (options & 2) != 0 ? "\n" : "\r\n";
+
+  static std::string report;
+  static std::string console;
+  report.clear();
+  console.clear();
+  OPENMEM(ReportOut, &report);
+  OPENMEM(ConsoleOut, &console);
+  PendingLine.clear();
+  CurName = std::string_view(path);
+
+  if (setjmp(fuzz::HaltPoint) == 0) {
+    fuzz::ArmHalt();
+    bool ok = false;
+    DBFOPEN(path, CurTable, ok);
+    if (ok) {
+      SHOWDBF();
+      DBFCLOSE(CurTable);
+    }
+    CHFLUSH(ReportOut);
+    CHFLUSH(ConsoleOut);
+  } else if (CurTable.Reader.BufData != nullptr) {
+    // "Cannot read record" halts with the table and its memo file open: close them as the
+    // driver never will.
+    MEMOEND();
+    DBFCLOSE(CurTable);
+  }
+  fuzz::DisarmHalt();
+  return 0;
+}
