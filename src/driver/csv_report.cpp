@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "driver/field_text.h"
+#include "driver/memo_text.h"
 #include "driver/table_report.h"
 #include "driver/value_scan.h"
 #include "messages/messages.h"
@@ -37,13 +38,7 @@ const std::uint8_t* BYTES(std::string_view text) {
 // Writes text between double quotes, each double quote in it doubled.
 void PUTQUOTE(std::string_view text) {
   CHWRITE(ReportOut, "\"");
-  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
-    // The quote is written with the bytes before it, and once more on its own.
-    CHWRITE(ReportOut, text.substr(0, quote + 1));
-    CHWRITE(ReportOut, "\"");
-    text.remove_prefix(quote + 1);
-  }
-  CHWRITE(ReportOut, text);
+  CSVPIECE(text);
   CHWRITE(ReportOut, "\"");
 }
 
@@ -71,8 +66,10 @@ void PUTHEAD(std::string_view eol) {
 }
 
 // Writes the value of field k, whose stored bytes are value[0] to value[length - 1], as
-// the decoding options show it.
-void CSVVALUE(std::int32_t k, const std::uint8_t* value, std::size_t length, bool single) {
+// the decoding options show it; a memo's lines are joined by eol.
+void CSVVALUE(std::int32_t k, const std::uint8_t* value, std::size_t length, bool single,
+              std::string_view eol) {
+  if (MEMOFLD(k) && CSVMEMO(k, value, length, eol, single)) return;
   ValueText text;
   FLDTEXT(CurTable, k, value, length, Controls::Kept, text);
   std::string_view shown = text;
@@ -86,7 +83,7 @@ void PUTTEXT(const std::uint8_t* image, std::string_view eol) {
   for (std::int32_t k = 0; k < fieldCount; ++k) {
     if (k > 0) CHWRITE(ReportOut, ",");
     const std::size_t length = *at;
-    CSVVALUE(k, at + 1, length, fieldCount == 1);
+    CSVVALUE(k, at + 1, length, fieldCount == 1, eol);
     at += 1 + length;
   }
   CHWRITE(ReportOut, eol);
@@ -144,6 +141,16 @@ void PUTROW(std::uint8_t* image, std::int32_t fieldCount, const char (&eol)[2],
 }
 
 }  // namespace
+
+void CSVPIECE(std::string_view text) {
+  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+    // The quote is written with the bytes before it, and once more on its own.
+    CHWRITE(ReportOut, text.substr(0, quote + 1));
+    CHWRITE(ReportOut, "\"");
+    text.remove_prefix(quote + 1);
+  }
+  CHWRITE(ReportOut, text);
+}
 
 void SHOWCSV(std::string_view eol, bool decoded) {
   const std::int32_t fieldCount = CurTable.FieldCount;

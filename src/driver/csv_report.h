@@ -17,5 +17,8 @@ namespace karvel {
 // table that ends before its record count ends the program with "Cannot read record" after
 // the rows of the records before.
 void SHOWCSV(std::string_view eol, bool decoded);
+// Writes text on ReportOut as it stands between the double quotes of a quoted value: each
+// double quote doubled. For a value written in pieces, such as a memo.
+void CSVPIECE(std::string_view text);
 
 }  // namespace karvel

@@ -9,7 +9,9 @@
 #endif
 
 #include "common/report_state.h"
+#include "driver/csv_report.h"
 #include "driver/table_report.h"
+#include "driver/value_scan.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "table/memo_file.h"
@@ -163,6 +165,65 @@ bool BINARY(std::int32_t k, const MemoRun& run) {
   return CurTable.Fields[k].FieldType != 'M' || run.Binary;
 }
 
+const std::uint8_t* BYTES(std::string_view text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+// Hands what the memo at block shows to sink: its lines, or the size of a binary memo, and
+// the mark of a memo cut short. controls: control bytes are written as \xNN. False when
+// the memo shows nothing.
+template <typename Sink>
+bool MEMOWALK(std::int32_t k, std::uint64_t block, Sink& sink, bool controls) {
+  MemoRun run;
+  MEMOSEEK(CurMemo, block, run);
+  bool shown;
+  if (BINARY(k, run)) {
+    std::uint64_t size;
+    MEMOSKIP(CurMemo, run, size);
+    shown = size > 0;
+    if (shown) {
+      const ShortString<40> text =
+          JOINSTR<40>("(binary memo, ", NUMSTR(static_cast<std::int64_t>(size)), " bytes)");
+      sink.TEXT(BYTES(text), text.size());
+    }
+  } else {
+    LineSplit<Sink> lines{sink, controls};
+    const std::uint8_t* bytes;
+    std::size_t count;
+    while (MEMOPART(CurMemo, run, bytes, count)) lines.PIECE(bytes, count);
+    lines.FINISH();
+    shown = lines.shown;
+  }
+  if (run.CutShort) {
+    const std::string_view mark = shown ? " (memo cut short)" : "(memo cut short)";
+    sink.TEXT(BYTES(mark), mark.size());
+  }
+  return shown || run.CutShort;
+}
+
+// The first pass over a memo for CSV: whether its value needs quotes.
+struct QuoteScan {
+  bool quote = false;
+  void TEXT(const std::uint8_t* bytes, std::size_t count) {
+    if (NEEDQUOT(bytes, count)) quote = true;
+  }
+  void BLANKS(std::size_t) {}
+  void BREAK() { quote = true; }
+  void INDENT() {}
+};
+
+// A memo as a CSV value: its lines joined by eol, every double quote doubled when it is
+// quoted.
+struct CsvSink {
+  std::string_view eol;
+  void TEXT(const std::uint8_t* bytes, std::size_t count) {
+    CSVPIECE(std::string_view(reinterpret_cast<const char*>(bytes), count));
+  }
+  void BLANKS(std::size_t count) { CHBLANKS(ReportOut, count); }
+  void BREAK() { CHWRITE(ReportOut, eol); }
+  void INDENT() {}
+};
+
 }  // namespace
 
 void MEMOBEGIN() {
@@ -197,29 +258,28 @@ bool PUTMEMO(std::int32_t k, const std::uint8_t* value, std::size_t length, std:
   std::uint64_t block;
   const MemoRef ref = MEMOREF(CurTable, value, length, block);
   if (ref == MemoRef::Invalid) return false;
-  if (ref == MemoRef::None) return true;
-  MemoRun run;
-  MEMOSEEK(CurMemo, block, run);
-  bool shown = true;
-  if (BINARY(k, run)) {
-    std::uint64_t size;
-    MEMOSKIP(CurMemo, run, size);
-    shown = size > 0;
-    if (shown) {
-      CHWRITE(ReportOut, "(binary memo, ");
-      CHNUM(ReportOut, static_cast<std::int64_t>(size), 0);
-      CHWRITE(ReportOut, " bytes)");
-    }
-  } else {
+  if (ref == MemoRef::Block) {
     ListSink sink{eol};
-    LineSplit<ListSink> lines{sink, BinaryFlag};
-    const std::uint8_t* bytes;
-    std::size_t count;
-    while (MEMOPART(CurMemo, run, bytes, count)) lines.PIECE(bytes, count);
-    lines.FINISH();
-    shown = lines.shown;
+    MEMOWALK(k, block, sink, BinaryFlag);
   }
-  if (run.CutShort) CHWRITE(ReportOut, shown ? " (memo cut short)" : "(memo cut short)");
+  return true;
+}
+
+bool CSVMEMO(std::int32_t k, const std::uint8_t* value, std::size_t length, std::string_view eol,
+             bool single) {
+  std::uint64_t block;
+  const MemoRef ref = MEMOREF(CurTable, value, length, block);
+  if (ref == MemoRef::Invalid) return false;
+  QuoteScan scan;
+  const bool shown = ref == MemoRef::Block && MEMOWALK(k, block, scan, false);
+  // The empty value of a row's only field is quoted, so that the row is no empty line.
+  const bool quoted = scan.quote || (single && !shown);
+  if (quoted) CHWRITE(ReportOut, "\"");
+  if (shown) {
+    CsvSink sink{eol};
+    MEMOWALK(k, block, sink, false);
+  }
+  if (quoted) CHWRITE(ReportOut, "\"");
   return true;
 }
 

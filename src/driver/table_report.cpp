@@ -175,7 +175,10 @@ void SHOWDBF() {
   // Values are decoded only when an option asks for it; the plain ones keep a fast path.
   const bool decoded = TextFlag || BinaryFlag || MemoFlag;
   if (CsvFlag) {
+    // The memo file is open for the time of the rows or the listing only.
+    if (decoded) MEMOBEGIN();
     SHOWCSV(eol, decoded);
+    if (decoded) MEMOEND();
     return;
   }
   SHOWHEAD(eol);
@@ -188,7 +191,6 @@ void SHOWDBF() {
   }
   if (ListFlag) {
     if (decoded) {
-      // The memo file is open for the time of the listing only.
       MEMOBEGIN();
       SHOWTEXT(eol);
       MEMOEND();

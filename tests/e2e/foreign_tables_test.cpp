@@ -14,14 +14,17 @@
 
 #include "dbfread_reading.h"
 #include "run_karvel.h"
+#include "support/csv_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using karvel::testing::CsvRows;
 using karvel::testing::Expected;
 using karvel::testing::ExpectedField;
 using karvel::testing::ExpectedMemo;
 using karvel::testing::ExpectedRecord;
+using karvel::testing::ReadCsv;
 using karvel::testing::readExpected;
 
 const fs::path TableDir = fs::path(__FILE__).parent_path() / "foreign";
@@ -53,8 +56,9 @@ std::string trimRight(const std::string& text) {
 
 // A memo's text as the listing shows it, from the bytes dbfread reads: split at CR LF, LF,
 // CR and 0x8D LF, each line without its trailing blanks, the empty lines at the end dropped,
-// the lines after the first indented to the value column unless they are empty.
-std::string memoShown(const ExpectedMemo& memo) {
+// the lines after the first indented to the value column unless they are empty. In CSV the
+// lines are joined by the line end alone.
+std::string memoShown(const ExpectedMemo& memo, std::size_t indent = 13) {
   if (memo.binary) {
     if (memo.bytes.empty()) return "";
     return "(binary memo, " + std::to_string(memo.bytes.size()) + " bytes)";
@@ -75,7 +79,7 @@ std::string memoShown(const ExpectedMemo& memo) {
   while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
   std::string shown = lines[0];
   for (std::size_t i = 1; i < lines.size(); ++i)
-    shown += "\r\n" + (lines[i].empty() ? "" : std::string(13, ' ') + lines[i]);
+    shown += "\r\n" + (lines[i].empty() ? "" : std::string(indent, ' ') + lines[i]);
   return shown;
 }
 
@@ -179,6 +183,40 @@ TEST_P(ForeignMemoTest, MemoTextAgreesWithDbfread) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, listing);
+}
+
+// Under -cm each memo is one CSV value, its lines joined by CR LF; every other value is
+// what -c writes for it.
+TEST_P(ForeignMemoTest, MemoCsvAgreesWithDbfread) {
+  std::string table = std::string(GetParam()) + ".DBF";
+  Expected expected = readExpected(TableDir / (std::string(GetParam()) + ".expected"));
+  ASSERT_FALSE(expected.records.empty()) << "no reading for " << table;
+  CsvRows wanted(1);
+  for (const ExpectedField& field : expected.fields) wanted[0].push_back(field.name);
+  for (const ExpectedRecord& record : expected.records) {
+    std::vector<std::string>& row = wanted.emplace_back();
+    for (std::size_t f = 0; f < expected.fields.size(); ++f) {
+      const ExpectedField& field = expected.fields[f];
+      std::string value = record.values[f];
+      if (field.type == 'N' || field.type == 'F') value.erase(0, value.find_first_not_of(' '));
+      if (std::string("MGP").find(field.type) != std::string::npos) {
+        value.clear();
+        for (const ExpectedMemo& memo : record.memos)
+          if (memo.field == field.name) value = memoShown(memo, 0);
+      }
+      row.push_back(value);
+    }
+  }
+
+  karvel::testing::Run command;
+  command.args = {"-cm", table};
+  command.workDir = TableDir.string();
+  karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  CsvRows rows;
+  EXPECT_TRUE(ReadCsv(run.out, "\r\n", rows));
+  EXPECT_EQ(rows, wanted);
 }
 
 // python3-dbf: dBase III, FoxPro and Visual FoxPro memos of the same texts (every line end,

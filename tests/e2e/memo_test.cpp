@@ -246,6 +246,51 @@ TEST_F(MemoTest, MemosPastTheEndOfTheMemoFileAreCutShortAndWarnedAboutAfterTheLi
   EXPECT_EQ(got.status, 0);
 }
 
+TEST_F(MemoTest, InCsvAMemoIsOneValueItsLinesJoinedByTheLineEnd) {
+  WriteDbaseIII(dir, {"plain", "two  \r\nlines\r\n\r\n", "a, comma", "say \"hi\"", "", "\r\n  \r\n",
+                      "\r\n\r\nthird"});
+  const std::vector<std::string> rows = {
+      "TITLE,NOTES", "r1,plain", "r2,\"two", "lines\"", "r3,\"a, comma\"", "r4,\"say \"\"hi\"\"\"",
+      "r5,",         "r6,",      "r7,\"",    "",        "third\""};
+  // A row of one field whose memo is empty is quoted, so that it is no empty line.
+  MemoBuilder memo(Format::DbaseIII);
+  TableBuilder()
+      .Version(0x83)
+      .Field("NOTES", 'M', 10)
+      .Record({MemoBuilder::Digits(memo.Text(" \r\n"))})
+      .Record({""})
+      .Record({MemoBuilder::Digits(memo.Text("x"))})
+      .Write(dir, "ONE.DBF");
+  memo.Write(dir, "ONE.DBT");
+  CheckAll(dir, {{{"-cm", "T.DBF"}, Lines(rows), "", 0},
+                 {{"-cmu", "T.DBF"}, Lines(rows, "\n"), "", 0},
+                 {{"-cm", "ONE.DBF"}, Lines({"NOTES", "\"\"", "\"\"", "x"}), "", 0}});
+}
+
+TEST_F(MemoTest, InCsvBinaryMemosMemosCutShortAndMissingMemoFilesShowAsInTheListing) {
+  MemoBuilder fox(Format::FoxPro, 64);
+  std::string picture = MemoBuilder::Digits(fox.FoxBlock(0, 3, "PIC"));
+  std::string huge = MemoBuilder::Digits(fox.FoxBlock(1, 0xFFFFFFFF, "cut"));
+  TableBuilder()
+      .Version(0xF5)
+      .Field("NOTES", 'M', 10)
+      .Record({picture})
+      .Record({huge})
+      .Record({MemoBuilder::Digits(999)})
+      .Write(dir, "F.DBF");
+  fox.Write(dir, "F.FPT");
+  TableBuilder().Version(0x83).Field("NOTES", 'M', 10).Record({"         7"}).Write(dir, "M.DBF");
+  const std::string padding(64 - 8 - 3, '\0');
+  CheckAll(dir,
+           {{{"-cm", "F.DBF", "M.DBF"},
+             Lines({"NOTES", "\"(binary memo, 3 bytes)\"", "cut" + padding + " (memo cut short)",
+                    // The block number as -c writes it.
+                    "(memo cut short)", "NOTES", "         7"}),
+             WarningLine("Memo file \"F.FPT\" is damaged") +
+                 WarningLine("Memo file \"M.DBT\" not found"),
+             0}});
+}
+
 TEST_F(MemoTest, StoredBytesThatAreNoBlockNumberShowAsStored) {
   MemoBuilder memo(Format::DbaseIII);
   memo.Text("never shown");
