@@ -2,8 +2,11 @@
 # The listing benchmark: times `karvel -l` against the floors (cat of the table, cat of its
 # listing) and against other DBF tools from Debian (pgdbf, shapelib's dbfdump, GDAL's
 # ogr2ogr), side by side in one run, on generated tables of 100,000 and 1,000,000 records;
-# measures the peak RSS of each command; and times `karvel -rs` over 10,000 small tables
-# against cat of the same files. Prints one Markdown table of medians.
+# measures the peak RSS of each command; times `karvel -rs` over 10,000 small tables
+# against cat of the same files; and times `karvel -lm` on tables of 100,000 records with a
+# memo of about 1 KiB each, in a .DBT and in an .FPT, against python3-dbfread reading the
+# same memos and cat of both files, with the peak RSS at 10,000 records beside it. Prints
+# one Markdown table of medians.
 #
 # Usage: bench/run.sh            (from anywhere; run by hand, never as a test)
 # Environment:
@@ -58,6 +61,10 @@ mkdir -p "$Data"
 cd "$Data"
 "$MakeTable" -n 100000 -o T100K.DBF
 "$MakeTable" -n 1000000 -o T1M.DBF
+for count in 10000 100000; do
+  "$MakeTable" -n $count -m dbt -o M$((count / 1000))K.DBF
+  "$MakeTable" -n $count -m fpt -o F$((count / 1000))K.DBF
+done
 
 # The small tables are copies of one 20-record table; copying in one process is quick.
 if [[ $(find SMALL -name '*.DBF' 2> /dev/null | wc -l) -ne $Small ]]; then
@@ -112,6 +119,15 @@ for table in T100K T1M; do
 done
 # A shell here, for the wildcard of cat; both commands take far longer than its start-up.
 measure SMALL --shell=sh "$Karvel -rs \"'SMALL/*.DBF'\"" "cat SMALL/*.DBF"
+# Memo text: Debian's python3, where python3-dbfread lives.
+measure MEMO --shell=none \
+  "$Karvel -lm M100K.DBF" \
+  "$Karvel -lm F100K.DBF" \
+  "/usr/bin/python3 $Root/bench/read_memos.py M100K.DBF" \
+  "/usr/bin/python3 $Root/bench/read_memos.py F100K.DBF" \
+  "cat M100K.DBF M100K.DBT" \
+  "cat F100K.DBF F100K.FPT"
+measure MEMO10K --shell=none "$Karvel -lm M10K.DBF" "$Karvel -lm F10K.DBF"
 
 # --- Report -------------------------------------------------------------------------------
 {
@@ -119,7 +135,7 @@ measure SMALL --shell=sh "$Karvel -rs \"'SMALL/*.DBF'\"" "cat SMALL/*.DBF"
     "$(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')," \
     "$(nproc) CPUs, $(free -g | awk '/^Mem:/ {print $2}') GiB RAM, Linux $(uname -r)"
-  echo "Peers: $(dpkg-query -W -f '${Package} ${Version}, ' pgdbf shapelib gdal-bin 2> /dev/null)""hyperfine $(hyperfine --version | cut -d' ' -f2); $Runs runs each, median quoted"
+  echo "Peers: $(dpkg-query -W -f '${Package} ${Version}, ' pgdbf shapelib gdal-bin python3-dbfread 2> /dev/null)""hyperfine $(hyperfine --version | cut -d' ' -f2); $Runs runs each, median quoted"
   echo "Listings: $(du -b --apparent-size T100K.LST T1M.LST | awk '{printf "%s%s %.0f MB", sep, $2, $1 / 1e6; sep = ", "}')"
   echo
 } > "$Results/head"
@@ -139,9 +155,9 @@ def load(group):
     return [(r["command"], r["median"], kb) for r, kb in zip(runs, rss)]
 
 def label(command):
-    # Show the program by its name, not by its build path.
-    first, _, rest = command.partition(" ")
-    return (os.path.basename(first) + " " + rest).strip()
+    # Show programs and scripts by their names, not by their paths.
+    return " ".join(os.path.basename(word) if word.startswith("/") else word
+                    for word in command.split(" "))
 
 def mib(kb):
     return f"{int(kb) / 1024:.2f} MiB" if kb.isdigit() else "-"
@@ -150,10 +166,16 @@ print("| table | command | median s | MB of table/s | ratio to karvel | peak RSS
 print("|---|---|---:|---:|---:|---:|")
 sizes = {group: os.path.getsize(os.path.join(data, group + ".DBF")) for group in ("T100K", "T1M")}
 sizes["SMALL"] = sum(e.stat().st_size for e in os.scandir(os.path.join(data, "SMALL")))
+# A memo group's size: the .DBT table and its memo file (the .FPT pair is as large, near
+# enough: its blocks are smaller).
+for group, base in (("MEMO", "M100K"), ("MEMO10K", "M10K")):
+    sizes[group] = sum(os.path.getsize(os.path.join(data, base + extension))
+                       for extension in (".DBF", ".DBT"))
 names = {"T100K": "100,000 records", "T1M": "1,000,000 records",
-         "SMALL": f"{small:,} small tables"}
+         "SMALL": f"{small:,} small tables", "MEMO": "100,000 memos",
+         "MEMO10K": "10,000 memos"}
 groups = {}
-for group in ("T100K", "T1M", "SMALL"):
+for group in ("T100K", "T1M", "SMALL", "MEMO", "MEMO10K"):
     rows = groups[group] = load(group)
     base = rows[0][1]
     for command, median, kb in rows:
@@ -192,4 +214,17 @@ target("peak RSS of karvel -l <= 3 MiB, same at both sizes (100,000 / 1,000,000)
 per = over(rs, cat)
 target(f"karvel -rs / cat per table ({rs / small * 1e6:.1f} / {cat / small * 1e6:.1f} us) <= 2",
        f"{per:.2f}", per <= 2)
+memo = {label(c): (m, kb) for c, m, kb in groups["MEMO"]}
+memo10k = {label(c): (m, kb) for c, m, kb in groups["MEMO10K"]}
+for letter, extension in (("M", "DBT"), ("F", "FPT")):
+    peer = over(memo[f"python3 read_memos.py {letter}100K.DBF"][0],
+                memo[f"karvel -lm {letter}100K.DBF"][0])
+    target(f"dbfread / karvel -lm, 100,000 memos in a .{extension} >= 20", f"{peer:.1f}",
+           peer >= 20)
+    small_rss = memo10k[f"karvel -lm {letter}10K.DBF"][1]
+    big_rss = memo[f"karvel -lm {letter}100K.DBF"][1]
+    flat = (small_rss.isdigit() and big_rss.isdigit()
+            and abs(int(big_rss) - int(small_rss)) <= 64)
+    target(f"peak RSS of karvel -lm ({extension}) the same at 10,000 and 100,000 memos",
+           f"{mib(small_rss)} / {mib(big_rss)}", flat)
 EOF

@@ -6,6 +6,8 @@ CDS.DBF    a record collection: character, numeric, date and logical fields, one
 PEOPLE.DBF a member list with an empty value, a value with leading blanks and a deleted
            record.
 WIDE.DBF   one table of 40 fields of every type, to show a long structure section.
+NOTES.DBF  a contact log with a memo field, its texts in NOTES.DBT (dBase III), to show
+           option -m.
 
 The output is deterministic (fixed header dates, no clock, no randomness), so running the
 script again reproduces the committed files byte for byte. Standard library only.
@@ -21,15 +23,15 @@ import sys
 UPDATE = (92, 6, 15)
 
 
-def table(fields, records):
-    """The bytes of a dBase III+ table without memo file.
+def table(fields, records, version=0x03):
+    """The bytes of a dBase III+ table (without memo file, unless version says so).
 
     fields: (name, type letter, length, decimals); records: (deleted, values) where each
     value is already formatted for its field (numbers right-aligned, dates YYYYMMDD).
     """
     header_length = 32 + 32 * len(fields) + 1
     record_length = 1 + sum(length for _, _, length, _ in fields)
-    out = bytearray(struct.pack("<B3BIHH20x", 0x03, *UPDATE, len(records),
+    out = bytearray(struct.pack("<B3BIHH20x", version, *UPDATE, len(records),
                                 header_length, record_length))
     for name, kind, length, decimals in fields:
         out += struct.pack("<11sc4xBB14x", name.encode("ascii"), kind.encode("ascii"),
@@ -88,12 +90,48 @@ def wide():
     return table(fields, rows)
 
 
+def memo_file(texts):
+    """The bytes of a dBase III .DBT holding texts, and the block number of each (0 for an
+    empty text, which has no block)."""
+    out = bytearray(512)
+    numbers = []
+    for text in texts:
+        if not text:
+            numbers.append(0)
+            continue
+        numbers.append(len(out) // 512)
+        out += text.encode("ascii") + b"\x1a\x1a"
+        out += bytes(-len(out) % 512)
+    struct.pack_into("<I", out, 0, len(out) // 512)
+    return bytes(out), numbers
+
+
+def notes():
+    texts = [
+        "Called about the late delivery.\r\nPromised a discount of 5 % on the next order.",
+        "",
+        "Prefers letters to phone calls.   \r\n\r\nAddress changed in May:\r\n"
+        "  Lindenallee 12\r\n  Ulm\r\n\r\n",
+        "Account closed.",
+    ]
+    memo, numbers = memo_file(texts)
+    fields = [("NAME", "C", 16, 0), ("NOTES", "M", 10, 0)]
+    # Block numbers stand right-aligned, as dBase writes them; no block, blanks.
+    block = [str(number).rjust(10) if number else "" for number in numbers]
+    rows = [(False, ["Anna Mueller", block[0]]), (False, ["Joerg Schaefer", block[1]]),
+            (False, ["Maria Lopez", block[2]]), (True, ["Left Club", block[3]])]
+    return table(fields, rows, version=0x83), memo
+
+
 def main():
     root = pathlib.Path(__file__).resolve().parent.parent
     target = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else root / "examples"
     target.mkdir(parents=True, exist_ok=True)
     for name, maker in (("CDS.DBF", cds), ("PEOPLE.DBF", people), ("WIDE.DBF", wide)):
         (target / name).write_bytes(maker())
+    table_bytes, memo_bytes = notes()
+    (target / "NOTES.DBF").write_bytes(table_bytes)
+    (target / "NOTES.DBT").write_bytes(memo_bytes)
 
 
 if __name__ == "__main__":

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Table{"tests/e2e/foreign", "DECIMALS", "tests/e2e/foreign"},
                       Table{"examples", "CDS", "tests/e2e/examples"},
                       Table{"examples", "PEOPLE", "tests/e2e/examples"},
-                      Table{"examples", "WIDE", "tests/e2e/examples"}),
+                      Table{"examples", "WIDE", "tests/e2e/examples"},
+                      Table{"examples", "NOTES", "tests/e2e/examples"}),
     [](const ::testing::TestParamInfo<Table>& table) {
       return std::string(table.param.directory[0] == 'e' ? "Example" : "Foreign") +
              table.param.name;
