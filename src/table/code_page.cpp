@@ -1,11 +1,117 @@
-// The code page of a table's text; see code_page.h.
+// The code page of a table's text, and its conversion; see code_page.h.
 #include "table/code_page.h"
+
+#include <cstring>
 
 #include "common/path_split.h"
 #include "platform/byte_file.h"
+#include "platform/converter.h"
 #include "platform/file_lookup.h"
+#include "table/language_driver.h"
 
 namespace karvel {
+
+namespace {
+
+constexpr char Replacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+constexpr std::size_t ReplacementSize = 3;
+
+bool Active = false;
+Converter Current;  // open while a code page is selected
+bool SingleByte = false;
+ByteText Bytes[256];
+
+// The start of a character split between two pieces of a text, held for the next piece:
+// longer than any character of any code page.
+std::uint8_t Held[16];
+std::size_t HeldCount = 0;
+
+bool ALLDIGIT(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Fills Bytes when every byte alone converts to at most one short piece of text, or to
+// nothing (it has no character, which then reads as U+FFFD). A byte that starts a longer
+// sequence shows the code page is not single-byte.
+bool BYTETAB() {
+  for (unsigned b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const char* in = &byte;
+    std::size_t inLeft = 1;
+    char text[16];
+    char* out = text;
+    std::size_t outLeft = sizeof text;
+    const ConvertStop stop = CVRUN(Current, in, inLeft, out, outLeft);
+    if (stop == ConvertStop::Incomplete || stop == ConvertStop::Full) return false;
+    if (stop == ConvertStop::Done) CVRESET(Current, out, outLeft);
+    ByteText& entry = Bytes[b];
+    std::size_t length = static_cast<std::size_t>(out - text);
+    if (stop == ConvertStop::Invalid) {
+      CVRESET(Current, out, outLeft);
+      std::memcpy(text, Replacement, ReplacementSize);
+      length = ReplacementSize;
+    }
+    if (length == 0 || length > sizeof entry.bytes) return false;
+    std::memset(entry.bytes, 0, sizeof entry.bytes);
+    std::memcpy(entry.bytes, text, length);
+    entry.length = static_cast<std::uint8_t>(length);
+  }
+  return true;
+}
+
+bool OPENPAGE(std::string_view name) {
+  CPCLEAR();
+  if (!CVOPEN(Current, CPNAME(name))) return false;
+  Active = true;
+  SingleByte = BYTETAB();
+  return true;
+}
+
+// Puts U+FFFD at out when it fits.
+void REPLACE(char*& out, std::size_t& room) {
+  if (room < ReplacementSize) {
+    room = 0;
+    return;
+  }
+  std::memcpy(out, Replacement, ReplacementSize);
+  out += ReplacementSize;
+  room -= ReplacementSize;
+}
+
+// Converts what it can of count bytes at in; the number of bytes taken. A character that
+// the end of the bytes cuts short is left untaken unless ends, when it becomes U+FFFD.
+std::size_t CONVERT(const std::uint8_t* in, std::size_t count, bool ends, char*& out,
+                    std::size_t& room) {
+  const char* from = reinterpret_cast<const char*>(in);
+  std::size_t left = count;
+  while (left > 0 && room > 0) {
+    switch (CVRUN(Current, from, left, out, room)) {
+      case ConvertStop::Done:
+        break;
+      case ConvertStop::Invalid:
+        ++from;
+        --left;
+        REPLACE(out, room);
+        break;
+      case ConvertStop::Incomplete:
+        if (!ends) return count - left;
+        from += left;
+        left = 0;
+        REPLACE(out, room);
+        break;
+      case ConvertStop::Full:
+        room = 0;
+        break;
+    }
+  }
+  if (ends && room > 0) CVRESET(Current, out, room);
+  return count - left;
+}
+
+}  // namespace
 
 CpgFile CPGREAD(std::string_view tablePath, ShortString<127>& line) {
   line.clear();
@@ -21,6 +127,96 @@ CpgFile CPGREAD(std::string_view tablePath, ShortString<127>& line) {
   while (length > 0 && (bytes[length - 1] == ' ' || bytes[length - 1] == '\t')) --length;
   line.assign(std::string_view(bytes, length));
   return CpgFile::Read;
+}
+
+ShortString<127> CPNAME(std::string_view name) {
+  if (!ALLDIGIT(name)) return name;
+  if (name == "65001") return "UTF-8";
+  return JOINSTR<127>("CP", name);
+}
+
+bool CPKNOWN(std::string_view name) {
+  Converter probe;
+  if (!CVOPEN(probe, CPNAME(name))) return false;
+  CVCLOSE(probe);
+  return true;
+}
+
+PageChoice CPSELECT(const TableFile& table, std::string_view argument, ShortString<127>& name) {
+  CPCLEAR();
+  if (!argument.empty()) {
+    name = argument;
+    return OPENPAGE(argument) ? PageChoice::Selected : PageChoice::Unknown;
+  }
+  switch (CPGREAD(table.TableName, name)) {
+    case CpgFile::Read:
+      return OPENPAGE(name) ? PageChoice::Selected : PageChoice::Unknown;
+    case CpgFile::Unreadable:
+      name = SIDENAME(table.TableName, ".CPG");
+      return PageChoice::Unreadable;
+    case CpgFile::Absent:
+      break;
+  }
+  name = LDRVPAGE(table.LanguageDriver);
+  if (!name.empty() && OPENPAGE(name)) return PageChoice::Selected;
+  name.clear();
+  return PageChoice::None;
+}
+
+void CPCLEAR() {
+  CVCLOSE(Current);
+  Active = false;
+  SingleByte = false;
+  HeldCount = 0;
+}
+
+bool CPACTIVE() {
+  return Active;
+}
+
+const ByteText* CPBYTES() {
+  return SingleByte ? Bytes : nullptr;
+}
+
+std::size_t CPRUN(const std::uint8_t* bytes, std::size_t count, bool ends, char* out,
+                  std::size_t room) {
+  char* const start = out;
+  if (count == 0 && HeldCount == 0 && !(Active && ends)) return 0;
+  if (!Active) {
+    const std::size_t copied = count < room ? count : room;
+    std::memcpy(out, bytes, copied);
+    return copied;
+  }
+  if (SingleByte) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const ByteText& text = Bytes[bytes[i]];
+      if (text.length > room) break;
+      std::memcpy(out, text.bytes, text.length);
+      out += text.length;
+      room -= text.length;
+    }
+    return static_cast<std::size_t>(out - start);
+  }
+  // A character held from the last piece takes bytes of this one, one at a time, until it
+  // converts, or proves broken, or the held room is full.
+  while (HeldCount > 0 && room > 0) {
+    if (count == 0 && !ends) return static_cast<std::size_t>(out - start);
+    if (count > 0) {
+      Held[HeldCount++] = *bytes++;
+      --count;
+    }
+    const bool last = (count == 0 && ends) || HeldCount == sizeof Held;
+    const std::size_t taken = CONVERT(Held, HeldCount, last, out, room);
+    std::memmove(Held, Held + taken, HeldCount - taken);
+    HeldCount -= taken;
+  }
+  const std::size_t taken = CONVERT(bytes, count, ends, out, room);
+  const std::size_t rest = count - taken;
+  if (!ends && room > 0 && rest > 0 && rest <= sizeof Held) {
+    std::memcpy(Held, bytes + taken, rest);
+    HeldCount = rest;
+  }
+  return static_cast<std::size_t>(out - start);
 }
 
 }  // namespace karvel

@@ -1,14 +1,22 @@
-// The code page of a table's text: the .CPG side file that names it.
+// The code page of a table's text, and its conversion to UTF-8.
 //
-// A .CPG file beside a table (the table's name with the extension .CPG, found
-// case-insensitively like every name) names the code page of its text on its first line:
-// "UTF-8", "1252", "CP1250", "ISO-8859-1", "65001" and the like.
+// A table's code page is named by the user, by a .CPG file beside the table (the table's
+// name with the extension .CPG, found case-insensitively like every name; its first line
+// names the code page: "UTF-8", "1252", "CP1250", "ISO-8859-1", "65001" and the like) or
+// by the language-driver byte of its header, in that order. Conversion goes through the
+// platform's converter. A single-byte code page is turned into a table of the UTF-8 text of
+// each byte once per table, so that converting a value is one look-up a byte; other code
+// pages convert value by value. Whatever does not convert (a byte with no character in its
+// code page, a broken sequence) becomes U+FFFD: nothing is dropped, nothing invalid is
+// written. One table's conversion is selected at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "common/short_string.h"
+#include "table/table_file.h"
 
 namespace karvel {
 
@@ -23,5 +31,47 @@ enum class CpgFile : std::uint8_t {
 // the bytes up to the first CR or LF, without the blanks and tabs that end it, cut to 127
 // bytes. line is empty unless the result is CpgFile::Read.
 CpgFile CPGREAD(std::string_view tablePath, ShortString<127>& line);
+
+// The converter's name for a code page as a user or a .CPG writes it: a bare number n is
+// CPn, except 65001, which is UTF-8; any other name stays as it is (the converter ignores
+// case).
+ShortString<127> CPNAME(std::string_view name);
+// True when the code page name (as CPNAME takes it) can be converted to UTF-8.
+bool CPKNOWN(std::string_view name);
+
+// How CPSELECT chose a table's code page.
+enum class PageChoice : std::uint8_t {
+  None,        // no code page stated: values are not converted
+  Selected,    // the code page in name is converted from
+  Unreadable,  // the .CPG (its path in name) cannot be read: values are not converted
+  Unknown,     // the .CPG names no known code page (its line in name): not converted
+};
+
+// Selects the conversion for table: from argument when it is not empty (known by CPKNOWN),
+// else from the code page its .CPG names, else from the one its language-driver byte
+// names. name receives what the result describes.
+PageChoice CPSELECT(const TableFile& table, std::string_view argument, ShortString<127>& name);
+// Selects no conversion, and releases what the last selection held.
+void CPCLEAR();
+// True while a conversion is selected.
+bool CPACTIVE();
+
+// The UTF-8 text of one byte of a single-byte code page: its first length bytes.
+struct ByteText {
+  char bytes[7];
+  std::uint8_t length;
+};
+// The text of each of the 256 bytes when the selected code page is a single-byte one;
+// null otherwise (none selected, or a multi-byte code page or UTF-8).
+const ByteText* CPBYTES();
+
+// Converts count bytes by the selected code page and writes the UTF-8 text to out, at
+// most room bytes of it (the text is cut there); the number of bytes written. A value is
+// converted in one call with ends true. A text that comes in pieces is converted piece by
+// piece with ends false and a last call with ends true (count may be 0): a character
+// split between two pieces is held back until the next one completes it; one still
+// incomplete at the end becomes U+FFFD. With no conversion selected the bytes are copied.
+std::size_t CPRUN(const std::uint8_t* bytes, std::size_t count, bool ends, char* out,
+                  std::size_t room);
 
 }  // namespace karvel

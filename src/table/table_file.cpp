@@ -62,6 +62,7 @@ OpenFault SCANDESC(TableFile& table, std::uint32_t& fieldBytes) {
     RBSEEK(rb, p + 16);
     RBGETC(rb, field.FieldLength);
     RBGETC(rb, field.FieldDecimals);
+    RBGETC(rb, field.FieldFlags);
     fieldBytes += field.FieldLength;
   }
 }

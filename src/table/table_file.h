@@ -24,6 +24,7 @@ struct FieldDescriptor {
   ShortString<11> StoredName;  // the stored bytes up to the first zero, whatever they are
   std::uint8_t FieldLength = 0;
   std::uint8_t FieldDecimals = 0;  // descriptor byte 17
+  std::uint8_t FieldFlags = 0;     // descriptor byte 18: Visual FoxPro's field flags
   char FieldType = 0;              // the type letter as stored
 };
 
