@@ -5,8 +5,10 @@ Used by make_foreign_tables.sh, run once by hand. "write DIR" makes the python3-
 in DIR; "expect TABLE..." writes TABLE's reading by python3-dbfread beside it, with the
 table's name and the extension .expected, and the header values that dbfread reads with the
 extension .facts; "expect-into DIR TABLE..." writes both into DIR instead (for the sample
-tables of examples/, whose readings live with the tests). Runs with Debian's python3, where
-the two modules live.
+tables of examples/, whose readings live with the tests). "write-coded DIR" makes the
+python3-dbf and ogr2ogr tables of tests/e2e/coded (text in code pages, Visual FoxPro binary
+fields); "decode TABLE OPTIONS ENCODING..." writes TABLE's decoded reading, TABLE.decoded
+(see decode below). Runs with Debian's python3, where the two modules live.
 
 An .expected file is plain text, one item a line, every byte string hex-encoded ("-" for
 an empty one) so that a test needs no parser beyond splitting at blanks:
@@ -37,8 +39,11 @@ python3-dbfread reads a dBase IV memo as the stored length of bytes after the bl
 memo (the block's zero padding) are not part of the reading.
 """
 
+import csv
 import datetime
 import os
+import shutil
+import subprocess
 import sys
 
 import dbf
@@ -231,6 +236,189 @@ def expect(path, directory=None):
         stream.write("\n".join(facts) + "\n")
 
 
+# A text in each code page, of letters the code page has: (code page, first, second).
+CODED_TEXTS = [
+    ("cp437", ["Müller Köln", "Straße ½ ░▒▓│┤", "ÿ ñ Ç é"]),
+    ("cp850", ["Ærøskøbing", "Señor façade", "ÀÉÎÕÜ ¤®©"]),
+    ("cp852", ["Łódź Węgrzyn", "Žluťoučký kůň", "Příliš ĂŐŰ"]),
+    ("cp866", ["Привет Москва", "Съешь ещё", "ёЁ №"]),
+    ("cp1250", ["Łódź Őrség", "Žluťoučký kůň", "Ţară „x”"]),
+    ("cp1251", ["Привет Україна", "Ђорђе № €", "Съешь ещё"]),
+    ("cp1252", ["Café naïve", "Œuvre “quoted” €5", "Straße ÀÿŽ"]),
+    ("cp936", ["中文字段", "北京 上海", "汉字 abc"]),
+    ("cp932", ["日本語テキスト", "東京 ｶﾀｶﾅ", "ひらがな abc"]),
+]
+
+
+def coded_name(codepage):
+    return codepage.upper().replace("CP", "")
+
+
+def write_coded(directory):
+    # The code page stated in the language-driver byte, which python3-dbf sets.
+    for codepage, texts in CODED_TEXTS:
+        make(directory, f"LD{coded_name(codepage)}.DBF", "TEXT C(30); N N(3,0)",
+             [(text, i) for i, text in enumerate(texts, start=1)], codepage=codepage)
+    # The code page stated in a .cpg beside the table, which ogr2ogr writes (its byte 29
+    # stays 0), from a CSV in UTF-8.
+    for codepage, texts in CODED_TEXTS + [("UTF-8", CODED_TEXTS[3][1] + CODED_TEXTS[7][1])]:
+        name = "CPG" + coded_name(codepage).replace("UTF-8", "UTF8")
+        source = os.path.join(directory, name + ".csv")
+        with open(source, "w", encoding="utf-8", newline="") as stream:
+            writer = csv.writer(stream)
+            writer.writerow(["TEXT", "N"])
+            for i, text in enumerate(texts, start=1):
+                writer.writerow([text, i])
+        with open(source + "t", "w", encoding="ascii") as stream:
+            stream.write("String(40),Integer(3)\n")
+        subprocess.run(["ogr2ogr", "-q", "-f", "ESRI Shapefile", "-lco", f"ENCODING={codepage}",
+                        os.path.join(directory, name.lower() + ".dbf"), source], check=True)
+        os.remove(source)
+        os.remove(source + "t")
+        os.rename(os.path.join(directory, name.lower() + ".dbf"),
+                  os.path.join(directory, name + ".DBF"))
+    # A .cpg that names the code page by its number, and one that overrides byte 29.
+    shutil.copy(os.path.join(directory, "CPG1250.DBF"), os.path.join(directory, "NUM1250.DBF"))
+    with open(os.path.join(directory, "NUM1250.cpg"), "w", encoding="ascii") as stream:
+        stream.write("1250\r\n")
+    shutil.copy(os.path.join(directory, "CPGUTF8.DBF"), os.path.join(directory, "NUM65001.DBF"))
+    with open(os.path.join(directory, "NUM65001.CPG"), "w", encoding="ascii") as stream:
+        stream.write("65001\n")
+    shutil.copy(os.path.join(directory, "LD866.DBF"), os.path.join(directory, "BOTH.DBF"))
+    with open(os.path.join(directory, "BOTH.cpg"), "w", encoding="ascii") as stream:
+        stream.write("CP1251")
+
+    # Visual FoxPro binary fields, nullable fields, and control bytes in a character value.
+    # The nullable fields come first: python3-dbf gives each field the null bit of its
+    # position among all fields, where the bits are counted over the nullable fields alone,
+    # and the two agree only so.
+    make(directory, "BINARY.DBF",
+         "NAME C(12) null; COUNT I null; STAMP T null; NOTES M null; AMOUNT B; PRICE Y; DAY D",
+         [("Müller", 7, datetime.datetime(2020, 1, 2, 3, 4, 5), "a memo", 3.25, 12.34,
+           datetime.date(2021, 1, 1)),
+          ("tab\there", -2147483646, datetime.datetime(1999, 12, 31, 23, 59, 59), "", -1e-07,
+           -0.01, datetime.date(1980, 6, 30)),
+          (dbf.Null, dbf.Null, dbf.Null, dbf.Null, 1e+20, 0, None),
+          ("a\nb\x7f", 2147483646, None, "third", 100000.0, 123456789.1234,
+           datetime.date(2000, 2, 29)),
+          ("Zoë", 0, datetime.datetime(1, 1, 1, 0, 0, 0), None, 0.1, -5.5, None)],
+         dbf_type="vfp", codepage="cp1252")
+
+
+def to_chars(number):
+    """The shortest text of a double as C++'s std::to_chars writes it: the shortest digits
+    that read back as the same double, in fixed or in exponent notation, whichever is shorter
+    (fixed on a tie); a whole number in fixed notation shows its exact digits."""
+    if number != number:
+        return "nan"
+    if number in (float("inf"), float("-inf")):
+        return "inf" if number > 0 else "-inf"
+    text = repr(number)
+    sign = ""
+    if text.startswith("-"):
+        sign, text = "-", text[1:]
+    mantissa, _, exponent = text.partition("e")
+    exponent = int(exponent) if exponent else 0
+    whole, _, fraction = mantissa.partition(".")
+    digits = (whole + fraction).lstrip("0")
+    # The position of the decimal point after the first digit of digits.
+    point = len(whole) + exponent - (len(whole + fraction) - len((whole + fraction).lstrip("0")))
+    digits = digits.rstrip("0") or "0"
+    if digits == "0":
+        return sign + "0"
+    if point <= 0:
+        fixed = "0." + "0" * -point + digits
+    elif point >= len(digits):
+        # A whole number in fixed notation shows all its digits exactly, as C++ does.
+        fixed = str(int(abs(number)))
+    else:
+        fixed = digits[:point] + "." + digits[point:]
+    power = point - 1
+    scientific = digits[0] + ("." + digits[1:] if len(digits) > 1 else "") + \
+        ("e-" if power < 0 else "e+") + f"{abs(power):02d}"
+    return sign + (fixed if len(fixed) <= len(scientific) else scientific)
+
+
+def escaped(text):
+    return "".join(f"\\x{ord(c):02X}" if ord(c) < 0x20 or ord(c) == 0x7F else c for c in text)
+
+
+def decoded_reading(path, options, encoding):
+    """The values that karvel OPTIONS lists, as python3-dbfread decodes them with ENCODING
+    ("-" for the bytes as stored): one "live NUMBER VALUE..." line a live record."""
+    with open(path, "rb") as stream:
+        data = stream.read()
+    visual = data[0] in (0x30, 0x31, 0x32)
+    binary = "b" in options and visual
+    raw = dbfread.DBF(path, raw=True, encoding="latin1", load=True, ignore_missing_memofile=True)
+    text = dbfread.DBF(path, encoding=encoding if encoding != "-" else "latin1", load=True,
+                       char_decode_errors="replace", ignore_missing_memofile=True)
+    fields = raw.fields
+    flags = [data[32 + 32 * k + 18] for k in range(len(fields))]
+    null_bits = {}
+    for k, field in enumerate(fields):
+        if flags[k] & 2 and field.type != "0":
+            null_bits[field.name] = len(null_bits)
+    lines = []
+    for raw_record, record in zip(raw.records, text.records):
+        values = []
+        null_flags = int.from_bytes(raw_record.get("_NULLFLAGS", b""), "little")
+        for field in fields:
+            stored = raw_record[field.name]
+            value = record[field.name]
+            kind = field.type
+            if binary and field.name in null_bits and null_flags >> null_bits[field.name] & 1:
+                shown = ""
+            elif binary and kind == "I":
+                shown = str(value)
+            elif binary and kind == "Y":
+                shown = f"{value:.4f}"
+            elif binary and kind == "B":
+                shown = to_chars(value)
+            elif binary and kind == "T":
+                shown = value.strftime("%Y-%m-%d %H:%M:%S") if value else ""
+                if value and value.year < 1000:
+                    shown = f"{value.year:04d}" + shown[len(str(value.year)):]
+            elif binary and kind in "MGWQ" and field.length == 4:
+                block = int.from_bytes(stored, "little")
+                shown = str(block) if block else ""
+            elif binary and kind == "0":
+                shown = stored.hex().upper()
+            elif kind == "C":
+                shown = (value if encoding != "-" else stored.decode("latin1")).rstrip(" ")
+            else:
+                shown = stored.rstrip(b" ").decode("latin1" if encoding == "-" else encoding,
+                                                   errors="replace")
+            if binary:
+                shown = escaped(shown)
+            if encoding == "-":
+                values.append(hexed(shown.encode("latin1")))
+            else:
+                values.append(hexed(shown.encode("utf-8")))
+        lines.append(values)
+    return lines
+
+
+def decode(path, readings):
+    """Writes TABLE.decoded: one "field NAME" line a field (hex, as dbfread reads it), then
+    for each reading a line "reading OPTIONS" and its "live NUMBER VALUE..." lines (each
+    value the UTF-8 text hex-encoded, "-" for an empty one)."""
+    table = dbfread.DBF(path, raw=True, encoding="latin1", load=True,
+                        ignore_missing_memofile=True)
+    with open(path, "rb") as stream:
+        data = stream.read()
+    header = table.header
+    numbers = [i + 1 for i in range(header.numrecords)
+               if data[header.headerlen + i * header.recordlen] != 0x2A]
+    lines = [f"field {hexed(field.name.encode('latin1'))}" for field in table.fields]
+    for options, encoding in readings:
+        lines.append(f"reading {options}")
+        for number, values in zip(numbers, decoded_reading(path, options, encoding)):
+            lines.append(" ".join([f"live {number}"] + values))
+    with open(os.path.splitext(path)[0] + ".decoded", "w", encoding="ascii") as stream:
+        stream.write("\n".join(lines) + "\n")
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "write":
         write(sys.argv[2])
@@ -241,8 +429,13 @@ def main():
         os.makedirs(sys.argv[2], exist_ok=True)
         for path in sys.argv[3:]:
             expect(path, sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "write-coded":
+        write_coded(sys.argv[2])
+    elif len(sys.argv) >= 5 and sys.argv[1] == "decode" and len(sys.argv) % 2 == 1:
+        decode(sys.argv[2], list(zip(sys.argv[3::2], sys.argv[4::2])))
     else:
-        sys.exit("usage: foreign_tables.py write DIR | expect TABLE... | expect-into DIR TABLE...")
+        sys.exit("usage: foreign_tables.py write DIR | expect TABLE... | expect-into DIR "
+                 "TABLE... | write-coded DIR | decode TABLE OPTIONS ENCODING...")
 
 
 if __name__ == "__main__":

@@ -5,9 +5,11 @@
 # test builders (dbase4_table.cpp), which no writer at hand makes; then stores
 # python3-dbfread's reading of each, and the header values it reads, beside it (see
 # foreign_tables.py), and its reading of the sample tables of examples/ in
-# tests/e2e/examples. Run once by hand; the tests use the committed files and need none of
-# these tools. Needs the Debian packages python3-dbf, python3-dbfread, shapelib, gdal-bin
-# and g++.
+# tests/e2e/examples. Then makes the tables of tests/e2e/coded, text in code pages and
+# Visual FoxPro binary fields, with python3-dbf and ogr2ogr, and stores beside each its
+# decoded reading by python3-dbfread for the options that decode it. Run once by hand; the
+# tests use the committed files and need none of these tools. Needs the Debian packages
+# python3-dbf, python3-dbfread, shapelib, gdal-bin and g++.
 set -euo pipefail
 
 tools=$(cd "$(dirname "$0")" && pwd)
@@ -77,3 +79,24 @@ done
 "$python" -W ignore "$tools/foreign_tables.py" expect-into "$tools/../tests/e2e/examples" \
   "$tools/../examples"/*.DBF
 ls -l "$target"
+
+coded="$tools/../tests/e2e/coded"
+rm -rf "$coded"
+mkdir -p "$coded"
+"$python" -W ignore "$tools/foreign_tables.py" write-coded "$coded"
+decode() {
+  "$python" -W ignore "$tools/foreign_tables.py" decode "$coded/$1" "${@:2}"
+}
+# Each table with the options whose listing must agree with the reading, and the encoding
+# dbfread decodes it with ("-": the bytes as stored).
+for page in 437 850 852 866 1250 1251 1252 932 936; do
+  [[ $page == 850 ]] || decode "LD$page.DBF" -le "cp$page" "-le$page" "cp$page"
+  decode "CPG$page.DBF" -le "cp$page" "-leCP$page" "cp$page"
+done
+decode LD850.DBF -le cp850 -le850 cp850 -lbe cp850 -le437 cp437
+decode CPGUTF8.DBF -le utf-8 -le1252 cp1252
+decode NUM1250.DBF -le cp1250
+decode NUM65001.DBF -le utf-8
+decode BOTH.DBF -le cp1251 -le866 cp866
+decode BINARY.DBF -lb - -lbe cp1252 -lbe850 cp850
+ls -l "$coded"

@@ -14,6 +14,7 @@
 #include "messages/runtime_error.h"
 #include "names/name_source.h"
 #include "platform/process.h"
+#include "table/code_page.h"
 #include "table/table_file.h"
 
 namespace karvel {
@@ -155,6 +156,8 @@ void SETOPTS() {
     }
   }
   SHOWOPTS();
+  if (TextFlag && !CodePageName.empty() && !CPKNOWN(CodePageName))
+    ERRORMSG(JOINSTR<127>("Unknown code page ", CodePageName));
   if (!CountFlag && !ListFlag && !StructFlag) {
     CountFlag = true;
     StructFlag = true;

@@ -1,14 +1,334 @@
 // The text of field values; see field_text.h.
+//
+// TEXTOPEN works out once a table how each field is shown; a value then takes one switch
+// and, for text, one table look-up a byte: the listing of a large table calls FLDPUT for
+// every field of every record.
 #include "driver/field_text.h"
 
-#include <string_view>
+#include <charconv>
+#include <cstring>
+
+#include "common/path_split.h"
+#include "common/report_state.h"
+#include "messages/messages.h"
+#include "table/code_page.h"
 
 namespace karvel {
 
-void FLDTEXT(const TableFile&, std::int32_t, const std::uint8_t* value, std::size_t length,
-             Controls, ValueText& text) {
-  while (length > 0 && value[length - 1] == ' ') --length;
-  text.assign(std::string_view(reinterpret_cast<const char*>(value), length));
+namespace {
+
+// How a field's value is shown.
+enum class Shown : std::uint8_t {
+  Text,      // its bytes without trailing blanks, converted and escaped as selected
+  Integer,   // I of 4 bytes
+  Currency,  // Y of 8 bytes
+  Double,    // B of 8 bytes
+  DateTime,  // T of 8 bytes
+  Block,     // M, G, W or Q of 4 bytes
+  Hex,       // _NullFlags, and binary fields of other lengths
+};
+
+constexpr std::uint8_t NullableFlag = 0x02;  // field flags: the field has a null bit
+constexpr std::int32_t NoNullBit = -1;
+
+Shown Kinds[MaxFields];
+std::int32_t NullBits[MaxFields];
+std::uint32_t Offsets[MaxFields];  // where each value starts in the record image
+std::int32_t NullField = -1;       // the _NullFlags field, -1 when there is none
+bool EscapeControls = false;
+
+// The text of each byte, for values kept and for values escaped, and whether a value's
+// bytes go through the table at all: not when they are neither converted nor escaped, or
+// when a multi-byte code page converts them.
+ByteText KeptBytes[256];
+ByteText EscapedBytes[256];
+bool KeptByTable = false;
+bool EscapedByTable = false;
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+bool ISVISUAL(const TableFile& table) {
+  const std::uint8_t version = table.HeaderStart[0];
+  return version == 0x30 || version == 0x31 || version == 0x32;
+}
+
+bool ISCONTROL(std::uint8_t byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
+Shown KINDOF(const FieldDescriptor& field) {
+  const std::uint8_t length = field.FieldLength;
+  switch (field.FieldType) {
+    case 'I':
+      return length == 4 ? Shown::Integer : Shown::Hex;
+    case 'Y':
+      return length == 8 ? Shown::Currency : Shown::Hex;
+    case 'B':
+      return length == 8 ? Shown::Double : Shown::Hex;
+    case 'T':
+      return length == 8 ? Shown::DateTime : Shown::Hex;
+    case 'M':
+    case 'G':
+    case 'W':
+    case 'Q':
+      return length == 4 ? Shown::Block : Shown::Hex;
+    case '0':
+      return Shown::Hex;
+    default:
+      return Shown::Text;
+  }
+}
+
+void ESCAPE(ByteText& text, std::uint8_t byte) {
+  const char escaped[] = {'\\', 'x', HexDigits[byte >> 4], HexDigits[byte & 15]};
+  std::memset(text.bytes, 0, sizeof text.bytes);
+  std::memcpy(text.bytes, escaped, sizeof escaped);
+  text.length = sizeof escaped;
+}
+
+void MAKEBYTES() {
+  const ByteText* converted = CPBYTES();
+  for (unsigned b = 0; b < 256; ++b) {
+    ByteText& kept = KeptBytes[b];
+    if (converted != nullptr) {
+      kept = converted[b];
+    } else {
+      std::memset(kept.bytes, 0, sizeof kept.bytes);
+      kept.bytes[0] = static_cast<char>(b);
+      kept.length = 1;
+    }
+    EscapedBytes[b] = kept;
+    if (EscapeControls && ISCONTROL(static_cast<std::uint8_t>(b)))
+      ESCAPE(EscapedBytes[b], static_cast<std::uint8_t>(b));
+  }
+  KeptByTable = converted != nullptr;
+  EscapedByTable = converted != nullptr || (EscapeControls && !CPACTIVE());
+}
+
+std::uint32_t LOAD32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::uint64_t LOAD64(const std::uint8_t* bytes) {
+  return static_cast<std::uint64_t>(LOAD32(bytes)) | static_cast<std::uint64_t>(LOAD32(bytes + 4))
+                                                         << 32;
+}
+
+std::size_t PUTHEX(const std::uint8_t* value, std::size_t length, char* out) {
+  for (std::size_t i = 0; i < length; ++i) {
+    out[2 * i] = HexDigits[value[i] >> 4];
+    out[2 * i + 1] = HexDigits[value[i] & 15];
+  }
+  return 2 * length;
+}
+
+// Writes number in decimal with at least digits digits.
+char* PUTUNS(char* out, std::uint64_t number, int digits) {
+  char text[20];
+  char* end = std::to_chars(text, text + sizeof text, number).ptr;
+  for (auto length = end - text; length < digits; ++length) *out++ = '0';
+  std::memcpy(out, text, static_cast<std::size_t>(end - text));
+  return out + (end - text);
+}
+
+std::size_t PUTMONEY(const std::uint8_t* value, char* out) {
+  const auto units = static_cast<std::int64_t>(LOAD64(value));
+  char* at = out;
+  // The magnitude as unsigned, which holds that of the most negative value too.
+  std::uint64_t magnitude = static_cast<std::uint64_t>(units);
+  if (units < 0) {
+    *at++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  at = PUTUNS(at, magnitude / 10000, 1);
+  *at++ = '.';
+  at = PUTUNS(at, magnitude % 10000, 4);
+  return static_cast<std::size_t>(at - out);
+}
+
+// Julian day numbers of 0001-01-01 and 9999-12-31: the days a four-digit year can show.
+constexpr std::uint32_t FirstDay = 1721426;
+constexpr std::uint32_t LastDay = 5373484;
+constexpr std::uint32_t DayMilliseconds = 86400000;
+
+// A date and time: the day number, then the milliseconds since midnight, rounded to the
+// nearest second (writers store the time of a second as a few milliseconds less). Both
+// zero: no value. A time beyond the day or a day outside the four-digit years: hexadecimal.
+std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
+  std::uint32_t day = LOAD32(value);
+  const std::uint32_t milliseconds = LOAD32(value + 4);
+  if (day == 0 && milliseconds == 0) return 0;
+  if (milliseconds >= DayMilliseconds) return PUTHEX(value, 8, out);
+  std::uint32_t seconds = (milliseconds + 500) / 1000;
+  if (seconds == 86400) {
+    seconds = 0;
+    ++day;
+  }
+  if (day < FirstDay || day > LastDay) return PUTHEX(value, 8, out);
+  // The Gregorian date of a Julian day number.
+  const std::int64_t a = static_cast<std::int64_t>(day) + 32044;
+  const std::int64_t b = (4 * a + 3) / 146097;
+  const std::int64_t c = a - 146097 * b / 4;
+  const std::int64_t d = (4 * c + 3) / 1461;
+  const std::int64_t e = c - 1461 * d / 4;
+  const std::int64_t m = (5 * e + 2) / 153;
+  const std::int64_t dayOfMonth = e - (153 * m + 2) / 5 + 1;
+  const std::int64_t month = m + 3 - 12 * (m / 10);
+  const std::int64_t year = 100 * b + d - 4800 + m / 10;
+  char* at = out;
+  at = PUTUNS(at, static_cast<std::uint64_t>(year), 4);
+  *at++ = '-';
+  at = PUTUNS(at, static_cast<std::uint64_t>(month), 2);
+  *at++ = '-';
+  at = PUTUNS(at, static_cast<std::uint64_t>(dayOfMonth), 2);
+  *at++ = ' ';
+  at = PUTUNS(at, seconds / 3600, 2);
+  *at++ = ':';
+  at = PUTUNS(at, seconds / 60 % 60, 2);
+  *at++ = ':';
+  at = PUTUNS(at, seconds % 60, 2);
+  return static_cast<std::size_t>(at - out);
+}
+
+// Writes the text of count bytes to out, at most room bytes of it, converted and escaped
+// as selected; its length. ends as for CPRUN.
+std::size_t PUTTEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Controls controls,
+                    char* out, std::size_t room) {
+  const bool escaped = controls == Controls::Escaped;
+  if (escaped ? EscapedByTable : KeptByTable) {
+    const ByteText* shown = escaped ? EscapedBytes : KeptBytes;
+    char* at = out;
+    for (std::size_t i = 0; i < count; ++i) {
+      const ByteText& text = shown[bytes[i]];
+      if (text.length > room) break;
+      std::memcpy(at, text.bytes, text.length);
+      at += text.length;
+      room -= text.length;
+    }
+    return static_cast<std::size_t>(at - out);
+  }
+  if (!escaped || !EscapeControls) return CPRUN(bytes, count, ends, out, room);
+  // A multi-byte code page converts first; the control bytes of its text are then escaped.
+  char converted[MaxValueText];
+  char* at = out;
+  do {
+    const std::size_t slice = count < 255 ? count : 255;
+    const std::size_t size =
+        CPRUN(bytes, slice, ends && slice == count, converted, sizeof converted);
+    for (std::size_t i = 0; i < size; ++i) {
+      const ByteText& text = EscapedBytes[static_cast<std::uint8_t>(converted[i])];
+      if (text.length > room) return static_cast<std::size_t>(at - out);
+      std::memcpy(at, text.bytes, text.length);
+      at += text.length;
+      room -= text.length;
+    }
+    bytes += slice;
+    count -= slice;
+  } while (count > 0);
+  return static_cast<std::size_t>(at - out);
+}
+
+}  // namespace
+
+void TEXTOPEN(const TableFile& table) {
+  CPCLEAR();
+  if (TextFlag) {
+    ShortString<127> name;
+    switch (CPSELECT(table, CodePageName, name)) {
+      case PageChoice::Unreadable:
+        WARNMSG(JOINSTR<127>("Cannot read code page file \"", name, "\""));
+        break;
+      case PageChoice::Unknown:
+        WARNMSG(JOINSTR<127>("Unknown code page \"", name, "\" in \"",
+                             SIDENAME(table.TableName, ".CPG"), "\""));
+        break;
+      case PageChoice::None:
+      case PageChoice::Selected:
+        break;
+    }
+  }
+  const bool binary = BinaryFlag && ISVISUAL(table);
+  EscapeControls = binary;
+  NullField = -1;
+  std::int32_t nextBit = 0;
+  std::uint32_t offset = 0;
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+    const FieldDescriptor& field = table.Fields[k];
+    Offsets[k] = offset + 1;
+    offset += 1 + field.FieldLength;
+    Kinds[k] = binary ? KINDOF(field) : Shown::Text;
+    NullBits[k] = NoNullBit;
+    if (!binary) continue;
+    if (field.FieldType == '0' && NullField < 0) NullField = k;
+    if ((field.FieldFlags & NullableFlag) != 0 && field.FieldType != '0') NullBits[k] = nextBit++;
+  }
+  MAKEBYTES();
+}
+
+void TEXTDONE() {
+  CPCLEAR();
+  EscapeControls = false;
+  MAKEBYTES();
+}
+
+std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* value,
+                   std::size_t length, Controls controls, char* out) {
+  if (NullBits[k] != NoNullBit && NullField >= 0) {
+    // The flags are found from where this value sits in the same record image.
+    const std::uint8_t* flags = value - Offsets[k] + Offsets[NullField];
+    const std::int32_t bit = NullBits[k];
+    if (bit / 8 < table.Fields[NullField].FieldLength && (flags[bit / 8] >> (bit % 8) & 1) != 0)
+      return 0;
+  }
+  switch (Kinds[k]) {
+    case Shown::Text:
+      while (length > 0 && value[length - 1] == ' ') --length;
+      return PUTTEXT(value, length, true, controls, out, MaxValueText);
+    case Shown::Integer: {
+      const auto number = static_cast<std::int32_t>(LOAD32(value));
+      return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
+    }
+    case Shown::Currency:
+      return PUTMONEY(value, out);
+    case Shown::Double: {
+      const std::uint64_t bits = LOAD64(value);
+      double number;
+      std::memcpy(&number, &bits, sizeof number);
+      return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
+    }
+    case Shown::DateTime:
+      return PUTSTAMP(value, out);
+    case Shown::Block: {
+      const std::uint32_t block = LOAD32(value);
+      if (block == 0) return 0;
+      return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, block).ptr - out);
+    }
+    case Shown::Hex:
+      return PUTHEX(value, length, out);
+  }
+  return 0;
+}
+
+void FLDTEXT(const TableFile& table, std::int32_t k, const std::uint8_t* value, std::size_t length,
+             Controls controls, ValueText& text) {
+  char out[MaxValueText];
+  text.assign(std::string_view(out, FLDPUT(table, k, value, length, controls, out)));
+}
+
+void TEXTRUN(const std::uint8_t* bytes, std::size_t count, Controls controls, ValueText& text) {
+  char out[MaxValueText];
+  while (count > 0 && text.size() < text.capacity) {
+    const std::size_t slice = count < 255 ? count : 255;
+    text.append(std::string_view(out, PUTTEXT(bytes, slice, false, controls, out, sizeof out)));
+    bytes += slice;
+    count -= slice;
+  }
+}
+
+void TEXTEND(Controls controls, ValueText& text) {
+  char out[MaxValueText];
+  text.append(std::string_view(out, PUTTEXT(nullptr, 0, true, controls, out, sizeof out)));
 }
 
 }  // namespace karvel

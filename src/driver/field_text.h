@@ -1,9 +1,14 @@
 // Field values as the decoding options show them, for the decoded listing and for CSV: one
 // routine turns a value's stored bytes into the text that both write.
 //
-// Today a value's text is its stored bytes without trailing blanks. The decoders of the
-// options that go beyond the plain listing (code pages, binary fields) plug in here, so that
-// the listing and CSV always show the same text.
+// A value's text is its stored bytes without trailing blanks, converted to UTF-8 under -e
+// when the table's code page is known (see table/code_page.h). Under -b, the binary fields
+// of a Visual FoxPro table (version byte 0x30, 0x31 or 0x32) are decoded: I as an integer,
+// Y as currency with four decimals, B as the shortest text of the double, T as
+// "YYYY-MM-DD HH:MM:SS", M, G, W and Q of four bytes as their block number; the _NullFlags
+// field shows its bytes in hexadecimal and a field whose null bit is set shows nothing; a
+// binary value that cannot be decoded shows its bytes in hexadecimal. In the listing,
+// control bytes of such a table's values are written as \xNN.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +25,32 @@ inline constexpr std::size_t MaxValueText = 4 * 255;
 using ValueText = ShortString<MaxValueText>;
 
 // How control bytes of a value are shown: kept for CSV, where quoting carries them, or
-// written as \xNN in the listing, so that an entry keeps one line per field.
+// written as \xNN in the listing, so that an entry keeps one line per field. Only the
+// values of a Visual FoxPro table under -b are escaped.
 enum class Controls : std::uint8_t { Kept, Escaped };
 
+// Prepares the values of table for the routines below, as the switches ask: selects its
+// code page under -e and finds its binary fields and null bits under -b. A .CPG that cannot
+// be read or names no known code page gives one warning, and the values then go out as
+// stored. Call it once a table, before its first value; TEXTDONE releases what it holds.
+void TEXTOPEN(const TableFile& table);
+void TEXTDONE();
+
 // The text of field k of table, whose stored bytes are value[0] to value[length - 1].
+// value points into a record image as DBFREAD fills it: the null flags of a Visual FoxPro
+// table are read from the same image.
 void FLDTEXT(const TableFile& table, std::int32_t k, const std::uint8_t* value, std::size_t length,
              Controls controls, ValueText& text);
+// The same text written to out, which has room for MaxValueText bytes; its length.
+std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* value,
+                   std::size_t length, Controls controls, char* out);
+
+// Text that comes in pieces, such as memo text: appends the text of count bytes to text
+// (up to its capacity; a piece of at most 255 bytes always fits into an empty text),
+// converted like a value. A character of a multi-byte code page split between two pieces
+// is held back and comes with the piece that completes it; TEXTEND ends the text, and
+// writes what is still held as U+FFFD. Nothing is trimmed.
+void TEXTRUN(const std::uint8_t* bytes, std::size_t count, Controls controls, ValueText& text);
+void TEXTEND(Controls controls, ValueText& text);
 
 }  // namespace karvel

@@ -8,6 +8,7 @@
 #include "common/path_split.h"
 #include "common/report_state.h"
 #include "driver/csv_report.h"
+#include "driver/field_text.h"
 #include "driver/memo_text.h"
 #include "driver/table_check.h"
 #include "driver/text_listing.h"
@@ -176,9 +177,15 @@ void SHOWDBF() {
   const bool decoded = TextFlag || BinaryFlag || MemoFlag;
   if (CsvFlag) {
     // The memo file is open for the time of the rows or the listing only.
-    if (decoded) MEMOBEGIN();
+    if (decoded) {
+      TEXTOPEN(CurTable);
+      MEMOBEGIN();
+    }
     SHOWCSV(eol, decoded);
-    if (decoded) MEMOEND();
+    if (decoded) {
+      MEMOEND();
+      TEXTDONE();
+    }
     return;
   }
   SHOWHEAD(eol);
@@ -191,9 +198,11 @@ void SHOWDBF() {
   }
   if (ListFlag) {
     if (decoded) {
+      TEXTOPEN(CurTable);
       MEMOBEGIN();
       SHOWTEXT(eol);
       MEMOEND();
+      TEXTDONE();
     } else {
       SHOWLIST(eol);
     }
