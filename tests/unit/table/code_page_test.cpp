@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -47,6 +49,147 @@ TEST(CodePageTest, CpgThatIsMissingOrNoFileIsToldApart) {
   line = "stale";
   EXPECT_EQ(CPGREAD(dir.at("T.DBF"), line), CpgFile::Unreadable);
   EXPECT_TRUE(line.empty());
+}
+
+TEST(CodePageTest, NumbersNameCodePagesAndOtherNamesStay) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"850", "CP850"},   {"65001", "UTF-8"},           {"1252", "CP1252"}, {"cp1250", "cp1250"},
+      {"UTF-8", "UTF-8"}, {"ISO-8859-1", "ISO-8859-1"}, {"", ""},           {"8 50", "8 50"},
+  };
+  for (const auto& [name, page] : cases) EXPECT_EQ(CPNAME(name).view(), page) << name;
+}
+
+TEST(CodePageTest, KnownCodePagesAreThoseTheConverterTakes) {
+  for (const char* name : {"850", "cp850", "CP1252", "utf-8", "65001", "ISO-8859-1", "932"})
+    EXPECT_TRUE(CPKNOWN(name)) << name;
+  // A "/" would hand the converter options that drop or change bytes.
+  for (const char* name : {"", "FOO", "0", "ANSI 1252", "UTF-8//IGNORE", "CP1252//TRANSLIT"})
+    EXPECT_FALSE(CPKNOWN(name)) << name;
+}
+
+class ConversionTest : public ::testing::Test {
+ protected:
+  void TearDown() override { CPCLEAR(); }
+
+  // Selects the code page as the command line names it.
+  void Select(const char* page) {
+    ShortString<127> name;
+    ASSERT_EQ(CPSELECT(*table, page, name), PageChoice::Selected) << page;
+  }
+  std::string Convert(std::string_view bytes, bool ends = true, std::size_t room = 4096) {
+    std::string out(room, '\0');
+    out.resize(CPRUN(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), ends,
+                     out.data(), room));
+    return out;
+  }
+
+  std::unique_ptr<TableFile> table = std::make_unique<TableFile>();
+};
+
+TEST_F(ConversionTest, BytesBecomeUtf8AndWhatHasNoCharacterBecomesReplacement) {
+  struct Case {
+    const char* page;
+    std::string bytes;
+    std::string text;
+  };
+  const std::string bad = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"850", "M\x81ller \xE1", "M\xC3\xBCller \xC3\x9F"},
+      {"437", std::string("\x00\x7F\xB0", 3), std::string("\x00\x7F\xE2\x96\x91", 5)},
+      {"866", "\x8F\xE0\xA8", "\xD0\x9F\xD1\x80\xD0\xB8"},
+      {"1252", "\x80\x81\x9F", "\xE2\x82\xAC" + bad + "\xC5\xB8"},
+      {"932", "\x93\xFA\x96\x7B\xB6", "\xE6\x97\xA5\xE6\x9C\xAC\xEF\xBD\xB6"},
+      // A lead byte the value ends on, and one followed by no trail byte.
+      {"932", "a\x93", "a" + bad},
+      {"936", "\xD6\xD0x\xFF",
+       "\xE4\xB8\xAD"
+       "x" +
+           bad},
+      {"UTF-8", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
+      // A stray continuation byte, an overlong form, a sequence cut at the end.
+      {"UTF-8",
+       "a\x80"
+       "b\xC0\xAF"
+       "c\xE2\x82",
+       "a" + bad + "b" + bad + bad + "c" + bad},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.bytes);
+    Select(c.page);
+    EXPECT_EQ(Convert(c.bytes), c.text);
+  }
+}
+
+TEST_F(ConversionTest, SingleByteCodePagesHaveAByteTableAndOthersNone) {
+  for (const char* page : {"437", "850", "1251", "ISO-8859-1"}) {
+    Select(page);
+    EXPECT_NE(CPBYTES(), nullptr) << page;
+  }
+  for (const char* page : {"932", "950", "UTF-8"}) {
+    Select(page);
+    EXPECT_EQ(CPBYTES(), nullptr) << page;
+  }
+  CPCLEAR();
+  EXPECT_EQ(CPBYTES(), nullptr);
+  EXPECT_EQ(Convert("M\x81ller"), "M\x81ller");
+}
+
+TEST_F(ConversionTest, TextInPiecesConvertsAsWholeWhereverItIsCut) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"UTF-8", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80!\x80"},
+      {"932",
+       "\x93\xFA\x96\x7B\x8C\xEA"
+       "abc"},
+      {"850", "M\x81ller"},
+  };
+  for (const auto& [page, bytes] : cases) {
+    Select(page);
+    const std::string whole = Convert(bytes);
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+      for (std::size_t second = cut; second <= bytes.size(); ++second) {
+        SCOPED_TRACE(std::string(page) + " cut at " + std::to_string(cut) + " and " +
+                     std::to_string(second));
+        std::string pieces = Convert(bytes.substr(0, cut), false);
+        pieces += Convert(bytes.substr(cut, second - cut), false);
+        pieces += Convert(bytes.substr(second), true);
+        EXPECT_EQ(pieces, whole);
+      }
+    }
+  }
+  // A character still incomplete when the text ends.
+  Select("UTF-8");
+  EXPECT_EQ(Convert("a\xE2", false), "a");
+  EXPECT_EQ(Convert("\x82", false), "");
+  EXPECT_EQ(Convert("", true), "\xEF\xBF\xBD");
+}
+
+TEST_F(ConversionTest, TextIsCutWhereTheRoomEnds) {
+  Select("850");
+  EXPECT_EQ(Convert("a\x81\x81", true, 4), "a\xC3\xBC");
+  Select("UTF-8");
+  EXPECT_EQ(Convert("a\x80", true, 3), "a");
+}
+
+TEST_F(ConversionTest, CodePageComesFromTheArgumentElseTheCpgElseByteTwentyNine) {
+  TempDir dir;
+  table->TableName.assign(dir.at("T.DBF"));
+  table->LanguageDriver = 0x26;  // code page 866
+  ShortString<127> name;
+  EXPECT_EQ(CPSELECT(*table, "1251", name), PageChoice::Selected);
+  EXPECT_EQ(name.view(), "1251");
+  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Selected);
+  EXPECT_EQ(name.view(), "CP866");
+  table->LanguageDriver = 0;
+  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::None);
+  EXPECT_FALSE(CPACTIVE());
+  dir.write("t.cpg", "65001\r\n");
+  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Selected);
+  EXPECT_EQ(name.view(), "65001");
+  EXPECT_EQ(Convert("\xC3\xA9"), "\xC3\xA9");
+  dir.write("t.cpg", "ANSI 1252");
+  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Unknown);
+  EXPECT_EQ(name.view(), "ANSI 1252");
+  EXPECT_FALSE(CPACTIVE());
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ class TableBuilder {
  public:
   // A field; the name's bytes are stored as given, cut or zero-padded to 11.
   TableBuilder& Field(std::string_view name, char type, std::uint8_t length,
-                      std::uint8_t decimals = 0) {
-    fields_.push_back({std::string(name.substr(0, 11)), type, length, decimals});
+                      std::uint8_t decimals = 0, std::uint8_t flags = 0) {
+    fields_.push_back({std::string(name.substr(0, 11)), type, length, decimals, flags});
     return *this;
   }
   // A live record: each value left in its field, padded with blanks or cut.
@@ -113,6 +113,7 @@ class TableBuilder {
       descriptor[11] = field.type;
       descriptor[16] = static_cast<char>(field.length);
       descriptor[17] = static_cast<char>(field.decimals);
+      descriptor[18] = static_cast<char>(field.flags);
       out += descriptor;
     }
     out += '\x0D';
@@ -134,6 +135,7 @@ class TableBuilder {
     char type;
     std::uint8_t length;
     std::uint8_t decimals;
+    std::uint8_t flags;
   };
 
   std::string Values(std::initializer_list<std::string_view> values) const {

@@ -1,0 +1,150 @@
+// The decoding options on tables made for the case: the code page from byte 29, from a .CPG
+// and from the command line, an unknown code page, unreadable and nonsense .CPG files, and
+// binary values of a Visual FoxPro table that cannot be decoded.
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+namespace karvel::testing {
+namespace {
+
+// One character field holding "Müller" in code page 850, two records.
+TableBuilder MullerTable(std::uint8_t languageDriver) {
+  return TableBuilder()
+      .LanguageDriver(languageDriver)
+      .Field("NAME", 'C', 8)
+      .Record({"M\x81ller"})
+      .Record({"\xE1"});
+}
+
+std::string Title(const std::string& table) {
+  std::string title = table + " ";
+  title.resize(24, '=');
+  return title;
+}
+
+std::string Listing(const std::string& title, const std::string& first, const std::string& second) {
+  return Lines(
+      {title, "", "--------- 1", "NAME         " + first, "--------- 2", "NAME         " + second});
+}
+
+TEST(DecodingTest, CodePageComesFromTheOptionElseTheCpgElseByteTwentyNine) {
+  TempDir dir;
+  MullerTable(0x02).Write(dir, "LD.DBF");
+  MullerTable(0x00).Write(dir, "CPG.DBF");
+  dir.write("CPG.cpg", "850\r\n");
+  MullerTable(0x00).Write(dir, "NONE.DBF");
+  const std::string ld = Title("LD.DBF");
+  const std::string cpg = Title("CPG.DBF");
+  const std::string none = Title("NONE.DBF");
+  CheckAll(dir,
+           {
+               {{"-le", "LD.DBF"}, Listing(ld, "M\xC3\xBCller", "\xC3\x9F"), "", 0},
+               {{"-le", "CPG.DBF"}, Listing(cpg, "M\xC3\xBCller", "\xC3\x9F"), "", 0},
+               // No code page stated: the bytes as stored.
+               {{"-le", "NONE.DBF"}, Listing(none, "M\x81ller", "\xE1"), "", 0},
+               // 0x81 is no character of code page 1252.
+               {{"-le1252", "LD.DBF"}, Listing(ld, "M\xEF\xBF\xBDller", "\xC3\xA1"), "", 0},
+               {{"-leISO-8859-1", "CPG.DBF"}, Listing(cpg, "M\xC2\x81ller", "\xC3\xA1"), "", 0},
+               {{"-l", "LD.DBF"}, Listing(ld, "M\x81ller", "\xE1"), "", 0},
+           });
+}
+
+TEST(DecodingTest, UnknownCodePageOnTheCommandLineEndsTheRunBeforeAnyTable) {
+  TempDir dir;
+  MullerTable(0x02).Write(dir, "LD.DBF");
+  CheckAll(
+      dir,
+      {
+          {{"-leFOO", "LD.DBF"}, "", ErrorLine("Unknown code page FOO"), 255},
+          {{"-s", "-eCP99999", "LD.DBF"}, "", ErrorLine("Unknown code page CP99999"), 255},
+          // The converter's own option syntax is no part of a code page name.
+          {{"-leUTF-8//IGNORE", "LD.DBF"}, "", ErrorLine("Unknown code page UTF-8//IGNORE"), 255},
+          // e takes the rest of its group: "b" is its code page.
+          {{"-leb", "LD.DBF"}, "", ErrorLine("Unknown code page b"), 255},
+      });
+}
+
+TEST(DecodingTest, BadCpgGivesOneWarningForItsTableAndValuesAsStored) {
+  TempDir dir;
+  MullerTable(0x02).Write(dir, "BAD.DBF");
+  dir.write("BAD.CPG", "ANSI 1252\n");
+  MullerTable(0x02).Write(dir, "DIR.DBF");
+  dir.mkdir("DIR.CPG");
+  const std::string bad = Title("BAD.DBF");
+  const std::string directory = Title("DIR.DBF");
+  CheckAll(dir, {
+                    {{"-le", "BAD.DBF"},
+                     Listing(bad, "M\x81ller", "\xE1"),
+                     WarningLine("Unknown code page \"ANSI 1252\" in \"BAD.CPG\""),
+                     0},
+                    {{"-le", "DIR.DBF"},
+                     Listing(directory, "M\x81ller", "\xE1"),
+                     WarningLine("Cannot read code page file \"DIR.CPG\""),
+                     0},
+                    // A code page on the command line leaves the .CPG unread.
+                    {{"-le850", "BAD.DBF"}, Listing(bad, "M\xC3\xBCller", "\xC3\x9F"), "", 0},
+                });
+}
+
+TEST(DecodingTest, VisualFoxProValuesThatCannotBeDecodedShowTheirBytesInHex) {
+  TempDir dir;
+  const std::string stamp("\x01\x00\x00\x00\x00\x00\x00\x00", 8);  // day 1: before year 1
+  const std::string late = std::string("\xE3\x84\x25\x00\x00\x5C\x26\x05", 8);  // 24:00:00
+  TableBuilder()
+      .Version(0x30)
+      .Field("SHORT", 'I', 2)
+      .Field("STAMP", 'T', 8)
+      .Field("LATE", 'T', 8)
+      .Field("MEMO", 'M', 10)
+      .Field("NAME", 'C', 4)
+      .RawRecord(std::string(" \x01\xFF", 3) + stamp + late + "0000000012" + "a\r\nb")
+      .Write(dir, "V.DBF");
+  // The same bytes in a dBase III table: -b leaves them as stored.
+  TableBuilder()
+      .Field("COUNT", 'I', 4)
+      .RawRecord(std::string(" \x41\x00\x42\x20", 5))
+      .Write(dir, "D.DBF");
+  CheckAll(dir, {
+                    {{"-lb", "V.DBF"},
+                     Lines({Title("V.DBF"), "", "--------- 1", "SHORT        01FF",
+                            "STAMP        0100000000000000", "LATE         E3842500005C2605",
+                            "MEMO         30303030303030303132", "NAME         a\\x0D\\x0Ab"}),
+                     "",
+                     0},
+                    {{"-lb", "D.DBF"},
+                     Lines({Title("D.DBF"), "", "--------- 1"}) + "COUNT        " +
+                         std::string("\x41\x00\x42", 3) + "\r\n",
+                     "",
+                     0},
+                });
+}
+
+TEST(DecodingTest, NullBitsCountOnlyTheNullableFields) {
+  TempDir dir;
+  // COUNT has bit 0, TOTAL (not nullable) none, NAME bit 1.
+  TableBuilder()
+      .Version(0x30)
+      .Field("COUNT", 'I', 4, 0, 0x02)
+      .Field("TOTAL", 'I', 4)
+      .Field("NAME", 'C', 4, 0, 0x02)
+      .Field("_NullFlags", '0', 1, 0, 0x05)
+      .RawRecord(std::string(" \x05\x00\x00\x00\x06\x00\x00\x00"
+                             "abcd\x02",
+                             14))
+      .RawRecord(std::string(" \x05\x00\x00\x00\x06\x00\x00\x00"
+                             "abcd\x01",
+                             14))
+      .Write(dir, "N.DBF");
+  CheckAll(dir, {
+                    {{"-lb", "N.DBF"},
+                     Lines({Title("N.DBF"), "", "--------- 1", "COUNT        5", "TOTAL        6",
+                            "NAME         ", "_NullFlags   02", "--------- 2", "COUNT        ",
+                            "TOTAL        6", "NAME         abcd", "_NullFlags   01"}),
+                     "",
+                     0},
+                });
+}
+
+}  // namespace
+}  // namespace karvel::testing
