@@ -7,7 +7,9 @@
 // 33 + 32 x 11 bytes and 0x1A after the last record. With a memo format it has a twelfth
 // field, a memo NOTES, and a memo file beside it that holds about 1 KiB of text for every
 // record: a dBase III table (0x83) with NAME.DBT, or a FoxPro table (0xF5) with NAME.FPT.
-// Only the C++ standard library is used.
+// With "-t cp850" the names, streets and cities are spelled with their umlauts and sharp s
+// in code page 850 (bytes above 127), which byte 29 then states. Only the C++ standard
+// library is used.
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -96,6 +98,46 @@ constexpr std::array<std::string_view, 12> Streets = {
 constexpr std::array<std::string_view, 12> Cities = {
     "Berlin", "Hamburg",  "Muenchen", "Koeln",     "Frankfurt",  "Bonn",
     "Ulm",    "Freiburg", "Kiel",     "Wuppertal", "Regensburg", "Gelsenkirchen"};
+// The same in code page 850: 0x81 u umlaut, 0x84 a umlaut, 0x94 o umlaut, 0xE1 sharp s.
+constexpr std::array<std::string_view, 16> LastNames850 = {"Meier",
+                                                           "Schmidt",
+                                                           "Huber",
+                                                           "Bauer",
+                                                           "Wagner",
+                                                           "B\x84"
+                                                           "cker",
+                                                           "Hoffmann",
+                                                           "Koch",
+                                                           "Richter",
+                                                           "Klein",
+                                                           "Wolf",
+                                                           "M\x81ller",
+                                                           "Schwarz",
+                                                           "Zimmermann-L\x94w",
+                                                           "Braun",
+                                                           "Lange"};
+constexpr std::array<std::string_view, 12> Streets850 = {
+    "Hauptstra\xE1"
+    "e",
+    "Bahnhofweg",
+    "Am Markt",
+    "Lindenallee",
+    "Kirchg\x84\xE1"
+    "chen",
+    "Seestra\xE1"
+    "e",
+    "Schillerplatz",
+    "Gartenweg",
+    "M\x81hlenstra\xE1"
+    "e",
+    "Ringstra\xE1"
+    "e",
+    "An der alten Br\x81"
+    "cke",
+    "Feldweg"};
+constexpr std::array<std::string_view, 12> Cities850 = {
+    "Berlin", "Hamburg",  "M\x81nchen", "K\x94ln",   "Frankfurt",  "Bonn",
+    "Ulm",    "Freiburg", "Kiel",       "Wuppertal", "Regensburg", "G\x94ttingen"};
 constexpr std::array<std::string_view, 6> Remarks = {
     "call before delivery",
     "prefers e-mail",
@@ -151,7 +193,7 @@ void putAmount(char* at, std::size_t length, std::int64_t cents) {
   at[length - 1] = static_cast<char>('0' + fraction % 10);
 }
 
-void fillRecord(char* record, std::uint64_t number, bool deleted, Random& random) {
+void fillRecord(char* record, std::uint64_t number, bool deleted, bool cp850, Random& random) {
   std::memset(record, ' ', RecordLength);
   record[0] = deleted ? '*' : ' ';
   char* at = record + 1;
@@ -165,7 +207,7 @@ void fillRecord(char* record, std::uint64_t number, bool deleted, Random& random
         break;
       case Content::Name: {
         std::string_view first = random.pick(FirstNames);
-        std::string_view last = random.pick(LastNames);
+        std::string_view last = cp850 ? random.pick(LastNames850) : random.pick(LastNames);
         size = std::snprintf(text, sizeof text, "%.*s %.*s", static_cast<int>(first.size()),
                              first.data(), static_cast<int>(last.size()), last.data());
         putText(at, field.length, std::string_view(text, static_cast<std::size_t>(size)));
@@ -175,14 +217,14 @@ void fillRecord(char* record, std::uint64_t number, bool deleted, Random& random
         at[0] = static_cast<char>('A' + random.below(26));
         break;
       case Content::Street: {
-        std::string_view street = random.pick(Streets);
+        std::string_view street = cp850 ? random.pick(Streets850) : random.pick(Streets);
         size = std::snprintf(text, sizeof text, "%.*s %u", static_cast<int>(street.size()),
                              street.data(), static_cast<unsigned>(1 + random.below(240)));
         putText(at, field.length, std::string_view(text, static_cast<std::size_t>(size)));
         break;
       }
       case Content::City:
-        putText(at, field.length, random.pick(Cities));
+        putText(at, field.length, cp850 ? random.pick(Cities850) : random.pick(Cities));
         break;
       case Content::Zip:
         size =
@@ -254,7 +296,7 @@ std::size_t addMemo(std::vector<unsigned char>& memo, MemoFormat format, const s
   return (memo.size() - before) / block;
 }
 
-std::vector<unsigned char> header(std::uint32_t recordCount, MemoFormat memo) {
+std::vector<unsigned char> header(std::uint32_t recordCount, MemoFormat memo, bool cp850) {
   const bool memoField = memo != MemoFormat::None;
   const std::size_t headerLength = HeaderLength + (memoField ? DescriptorSize : 0);
   std::vector<unsigned char> bytes(headerLength, 0);
@@ -266,6 +308,7 @@ std::vector<unsigned char> header(std::uint32_t recordCount, MemoFormat memo) {
   putLittle(&bytes[4], recordCount, 4);
   putLittle(&bytes[8], headerLength, 2);
   putLittle(&bytes[10], RecordLength + (memoField ? MemoLength : 0), 2);
+  if (cp850) bytes[29] = 0x02;  // the language driver of code page 850
   unsigned char* descriptor = &bytes[32];
   for (const Field& field : Fields) {
     std::memcpy(descriptor, field.name.data(), field.name.size());
@@ -292,10 +335,11 @@ bool parseCount(const char* text, std::uint64_t& value) {
 
 int usage() {
   std::fputs(
-      "usage: karvel_make_table [-n RECORDS] [-d K] [-m dbt|fpt] -o PATH\n"
+      "usage: karvel_make_table [-n RECORDS] [-d K] [-m dbt|fpt] [-t TEXT] -o PATH\n"
       "  -n, --records RECORDS    number of records (default 1000000)\n"
       "  -d, --deleted-every K    mark every K-th record deleted (default 0: none)\n"
       "  -m, --memo dbt|fpt       a memo field, its texts in PATH's .DBT or .FPT\n"
+      "  -t, --text TEXT          ascii (default), or cp850: umlauts in code page 850\n"
       "  -o, --output PATH        the table to write\n",
       stderr);
   return 2;
@@ -307,6 +351,7 @@ int main(int argc, char** argv) {
   std::uint64_t records = 1000000;
   std::uint64_t deletedEvery = 0;
   const char* output = nullptr;
+  bool cp850 = false;
   MemoFormat memoFormat = MemoFormat::None;
 
   for (int i = 1; i < argc; ++i) {
@@ -326,6 +371,9 @@ int main(int argc, char** argv) {
       } else {
         return usage();
       }
+    } else if (option == "-t" || option == "--text") {
+      if (std::string_view(value) != "ascii" && std::string_view(value) != "cp850") return usage();
+      cp850 = std::string_view(value) == "cp850";
     } else if (option == "-o" || option == "--output") {
       output = value;
     } else {
@@ -339,7 +387,7 @@ int main(int argc, char** argv) {
     std::perror(output);
     return 1;
   }
-  std::vector<unsigned char> head = header(static_cast<std::uint32_t>(records), memoFormat);
+  std::vector<unsigned char> head = header(static_cast<std::uint32_t>(records), memoFormat, cp850);
   bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
 
   // The memo file: its path is the table's with the other extension, its header the next
@@ -378,7 +426,7 @@ int main(int argc, char** argv) {
       std::uint64_t number = done + i + 1;
       bool deleted = deletedEvery != 0 && number % deletedEvery == 0;
       char* record = &chunk[i * recordLength];
-      fillRecord(record, number, deleted, random);
+      fillRecord(record, number, deleted, cp850, random);
       if (memoFile) {
         fillMemo(text, memoRandom);
         std::memset(record + RecordLength, ' ', MemoLength);

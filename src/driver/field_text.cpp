@@ -5,6 +5,7 @@
 // every field of every record.
 #include "driver/field_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -44,6 +45,13 @@ ByteText KeptBytes[256];
 ByteText EscapedBytes[256];
 bool KeptByTable = false;
 bool EscapedByTable = false;
+// The tables of bytes where values go through them, null where not.
+const ByteText* KeptShown = nullptr;
+const ByteText* EscapedShown = nullptr;
+// Every field is shown as text and none has a null bit.
+bool AllText = true;
+// Every byte from 0x20 to 0x7E is its own text in both tables.
+bool AsciiSame = false;
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
@@ -101,8 +109,19 @@ void MAKEBYTES() {
     if (EscapeControls && ISCONTROL(static_cast<std::uint8_t>(b)))
       ESCAPE(EscapedBytes[b], static_cast<std::uint8_t>(b));
   }
+  AsciiSame = true;
+  for (unsigned b = 0x20; b < 0x7F; ++b)
+    AsciiSame = AsciiSame && KeptBytes[b].length == 1 && KeptBytes[b].bytes[0] == char(b);
   KeptByTable = converted != nullptr;
   EscapedByTable = converted != nullptr || (EscapeControls && !CPACTIVE());
+  KeptShown = KeptByTable ? KeptBytes : nullptr;
+  EscapedShown = EscapedByTable ? EscapedBytes : nullptr;
+}
+
+// A word loaded from memory with its first byte in its lowest bits, whatever the machine.
+std::uint64_t LITTLE(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+  return word;
 }
 
 std::uint32_t LOAD32(const std::uint8_t* bytes) {
@@ -191,23 +210,98 @@ std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
   return static_cast<std::size_t>(at - out);
 }
 
+// The bytes of a word, first byte lowest, that belong to a value of which count bytes are
+// left: all eight when count is 8 or more.
+[[gnu::always_inline]] inline std::uint64_t VALID(std::size_t count) {
+  return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+}
+
+// The length of a value without its trailing blanks, eight bytes at a time from its end:
+// the last byte of a word that is not a blank is found from the word's highest bit that
+// differs from a word of blanks. readable bytes from value on may be read (at least
+// length), so that a short value is read as one word too.
+[[gnu::always_inline]] inline std::size_t TRIMMED(const std::uint8_t* value, std::size_t length,
+                                                  std::size_t readable) {
+  constexpr std::uint64_t Blanks = 0x2020202020202020;
+  std::uint64_t word;
+  while (length >= 8) {
+    std::memcpy(&word, value + length - 8, 8);
+    if (const std::uint64_t marks = LITTLE(word) ^ Blanks)
+      return length - 8 + static_cast<std::size_t>(std::bit_width(marks) + 7) / 8;
+    length -= 8;
+  }
+  if (length > 0 && readable >= 8) {
+    std::memcpy(&word, value, 8);
+    const std::uint64_t marks = (LITTLE(word) ^ Blanks) & VALID(length);
+    return static_cast<std::size_t>(std::bit_width(marks) + 7) / 8;
+  }
+  while (length > 0 && value[length - 1] == ' ') --length;
+  return length;
+}
+
+// The high bit of each byte of word (first byte lowest) that is a control byte or above
+// 127: the other bytes are their own text in every table of bytes (see MAKEBYTES). A byte
+// is told right whenever the bytes before it are not marked, so marks of bytes that follow
+// a marked one or lie beyond a value do no harm once the latter are masked off.
+[[gnu::always_inline]] inline std::uint64_t MARKS(std::uint64_t word) {
+  constexpr std::uint64_t Ones = 0x0101010101010101;
+  constexpr std::uint64_t Highs = 0x8080808080808080;
+  const std::uint64_t deletes = word ^ (0x7F * Ones);
+  const std::uint64_t below = (word - 0x20 * Ones) & ~word;
+  const std::uint64_t isDelete = (deletes - Ones) & ~deletes;
+  return (word | below | isDelete) & Highs;
+}
+
+// Writes the text of the count bytes at bytes by the table shown to out, at most room bytes
+// of it; readable bytes from bytes on may be read (at least count). A word of
+// eight bytes none of which is marked is copied whole, however few of them belong to the
+// value; in another word each byte's text is copied as 8 bytes, of which its length is
+// kept. What is left near the end of the room or of the readable bytes goes byte by byte.
+[[gnu::always_inline]] inline std::size_t PUTBYTES(const ByteText* shown, const std::uint8_t* bytes,
+                                                   std::size_t count, std::size_t readable,
+                                                   char* out, std::size_t room) {
+  char* at = out;
+  char* const end = out + room;
+  std::size_t i = 0;
+  if (AsciiSame && room >= 8 * sizeof(ByteText)) {
+    char* const limit = end - 8 * sizeof(ByteText);
+    for (; i < count && readable - i >= 8 && at <= limit; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      const std::size_t valid = count - i < 8 ? count - i : 8;
+      if ((MARKS(LITTLE(word)) & VALID(valid)) == 0) {
+        std::memcpy(at, &word, 8);
+        at += valid;
+        continue;
+      }
+      for (std::size_t j = i; j < i + valid; ++j) {
+        const ByteText& text = shown[bytes[j]];
+        std::memcpy(at, &text, sizeof text);
+        at += text.length;
+      }
+    }
+  }
+  for (; i < count; ++i) {
+    const ByteText& text = shown[bytes[i]];
+    const auto left = static_cast<std::size_t>(end - at);
+    if (text.length > left) break;
+    if (left >= sizeof text) {
+      std::memcpy(at, &text, sizeof text);
+    } else {
+      std::memcpy(at, text.bytes, text.length);
+    }
+    at += text.length;
+  }
+  return static_cast<std::size_t>(at - out);
+}
+
 // Writes the text of count bytes to out, at most room bytes of it, converted and escaped
 // as selected; its length. ends as for CPRUN.
 std::size_t PUTTEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Controls controls,
                     char* out, std::size_t room) {
   const bool escaped = controls == Controls::Escaped;
-  if (escaped ? EscapedByTable : KeptByTable) {
-    const ByteText* shown = escaped ? EscapedBytes : KeptBytes;
-    char* at = out;
-    for (std::size_t i = 0; i < count; ++i) {
-      const ByteText& text = shown[bytes[i]];
-      if (text.length > room) break;
-      std::memcpy(at, text.bytes, text.length);
-      at += text.length;
-      room -= text.length;
-    }
-    return static_cast<std::size_t>(at - out);
-  }
+  if (escaped ? EscapedByTable : KeptByTable)
+    return PUTBYTES(escaped ? EscapedBytes : KeptBytes, bytes, count, count, out, room);
   if (!escaped || !EscapeControls) return CPRUN(bytes, count, ends, out, room);
   // A multi-byte code page converts first; the control bytes of its text are then escaped.
   char converted[MaxValueText];
@@ -216,17 +310,21 @@ std::size_t PUTTEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Con
     const std::size_t slice = count < 255 ? count : 255;
     const std::size_t size =
         CPRUN(bytes, slice, ends && slice == count, converted, sizeof converted);
-    for (std::size_t i = 0; i < size; ++i) {
-      const ByteText& text = EscapedBytes[static_cast<std::uint8_t>(converted[i])];
-      if (text.length > room) return static_cast<std::size_t>(at - out);
-      std::memcpy(at, text.bytes, text.length);
-      at += text.length;
-      room -= text.length;
-    }
+    const std::size_t written =
+        PUTBYTES(EscapedBytes, reinterpret_cast<std::uint8_t*>(converted), size, size, at, room);
+    at += written;
+    room -= written;
     bytes += slice;
     count -= slice;
   } while (count > 0);
   return static_cast<std::size_t>(at - out);
+}
+
+// The bytes that may be read from the start of field k's value on: to the end of the record
+// image, at least its length.
+std::size_t READABLE(const TableFile& table, std::int32_t k, std::size_t length) {
+  const std::size_t rest = table.ImageSize > Offsets[k] ? table.ImageSize - Offsets[k] : 0;
+  return rest > length ? rest : length;
 }
 
 }  // namespace
@@ -252,6 +350,7 @@ void TEXTOPEN(const TableFile& table) {
   EscapeControls = binary;
   NullField = -1;
   std::int32_t nextBit = 0;
+  AllText = true;
   std::uint32_t offset = 0;
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
@@ -262,6 +361,7 @@ void TEXTOPEN(const TableFile& table) {
     if (!binary) continue;
     if (field.FieldType == '0' && NullField < 0) NullField = k;
     if ((field.FieldFlags & NullableFlag) != 0 && field.FieldType != '0') NullBits[k] = nextBit++;
+    AllText = AllText && Kinds[k] == Shown::Text && NullBits[k] == NoNullBit;
   }
   MAKEBYTES();
 }
@@ -274,6 +374,14 @@ void TEXTDONE() {
 
 std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* value,
                    std::size_t length, Controls controls, char* out) {
+  // The common case first: every field text, every byte looked up.
+  if (AllText) {
+    const ByteText* shown = controls == Controls::Escaped ? EscapedShown : KeptShown;
+    if (shown != nullptr) {
+      const std::size_t readable = READABLE(table, k, length);
+      return PUTBYTES(shown, value, TRIMMED(value, length, readable), readable, out, MaxValueText);
+    }
+  }
   if (NullBits[k] != NoNullBit && NullField >= 0) {
     // The flags are found from where this value sits in the same record image.
     const std::uint8_t* flags = value - Offsets[k] + Offsets[NullField];
@@ -283,7 +391,7 @@ std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* v
   }
   switch (Kinds[k]) {
     case Shown::Text:
-      while (length > 0 && value[length - 1] == ' ') --length;
+      length = TRIMMED(value, length, READABLE(table, k, length));
       return PUTTEXT(value, length, true, controls, out, MaxValueText);
     case Shown::Integer: {
       const auto number = static_cast<std::int32_t>(LOAD32(value));

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/report_state.h"
 #include "driver/field_text.h"
 #include "driver/memo_text.h"
 #include "driver/table_report.h"
@@ -27,12 +28,14 @@ inline constexpr std::size_t EntryRoom = 4 * LineRoom;
 // The start of each field's line, its name and blanks to column 13, made once per table.
 char NameColumns[MaxFields][ValueColumn];
 
-void PUTENTRY(std::uint32_t number, const std::uint8_t* image, std::string_view eol) {
+// Line ends are copied as two bytes, of which the size of eol is kept.
+void PUTENTRY(std::uint32_t number, const std::uint8_t* image, std::string_view eol,
+              const char (&lineEnd)[2]) {
   char* start = CHROOM(ReportOut, EntryRoom);
   char* limit = start + EntryRoom;
   std::memcpy(start, "--------- ", 10);
   char* out = std::to_chars(start + 10, limit, number).ptr;
-  std::memcpy(out, eol.data(), eol.size());
+  std::memcpy(out, lineEnd, 2);
   out += eol.size();
   const std::uint8_t* at = image;
   for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) {
@@ -44,7 +47,7 @@ void PUTENTRY(std::uint32_t number, const std::uint8_t* image, std::string_view 
     const std::size_t length = *at;
     std::memcpy(out, NameColumns[k], ValueColumn);
     out += ValueColumn;
-    if (MEMOFLD(k)) {
+    if (MemoFlag && MEMOFLD(k)) {
       // Memo text is written to the channel itself: what the room holds is kept first.
       CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
       const bool shown = PUTMEMO(k, at + 1, length, eol);
@@ -54,7 +57,7 @@ void PUTENTRY(std::uint32_t number, const std::uint8_t* image, std::string_view 
     } else {
       out += FLDPUT(CurTable, k, at + 1, length, Controls::Escaped, out);
     }
-    std::memcpy(out, eol.data(), eol.size());
+    std::memcpy(out, lineEnd, 2);
     out += eol.size();
     at += 1 + length;
   }
@@ -71,6 +74,7 @@ void SHOWTEXT(std::string_view eol) {
     std::memset(NameColumns[k], ' ', ValueColumn);
     std::memcpy(NameColumns[k], name.data(), name.size());
   }
+  const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
   auto* image = static_cast<std::uint8_t*>(HEAPGET(CurTable.ImageSize + 1));
   for (std::uint32_t number = 1; number <= count; ++number) {
     RecordRead result;
@@ -80,7 +84,7 @@ void SHOWTEXT(std::string_view eol) {
       HEAPFREE(image);
       ERRORMSG("Cannot read record");
     }
-    PUTENTRY(number, image, eol);
+    PUTENTRY(number, image, eol, lineEnd);
   }
   HEAPFREE(image);
 }

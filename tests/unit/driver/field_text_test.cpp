@@ -33,7 +33,9 @@ class FieldTextTest : public ::testing::Test {
             const char* codePage = nullptr) {
     table->HeaderStart[0] = version;
     table->FieldCount = static_cast<std::int32_t>(fields.size());
+    table->ImageSize = 0;
     for (std::size_t k = 0; k < fields.size(); ++k) {
+      table->ImageSize += 1 + fields[k].length;
       table->Fields[k].FieldType = fields[k].type;
       table->Fields[k].FieldLength = fields[k].length;
       table->Fields[k].FieldFlags = fields[k].flags;
@@ -153,6 +155,16 @@ TEST_F(FieldTextTest, TextIsConvertedAndThenEscaped) {
   Open(0x30, {{'C', 5, 0}, {'I', 4, 0}}, true, "850");
   EXPECT_EQ(Texts({"\x81\x0A\xE1  ", Bytes({5, 0, 0, 0})}),
             (std::vector<std::string>{"\xC3\xBC\\x0A\xC3\x9F", "5"}));
+  // Long values, read eight bytes at a time: bytes to convert or escape at word edges.
+  std::string stored(40, 'x');
+  std::string shown;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const bool high = i == 0 || i == 7 || i == 8 || i == 15 || i == 31 || i == 39;
+    stored[i] = high ? '\x81' : i == 20 ? '\x7F' : static_cast<char>('a' + i % 26);
+    shown += high ? "\xC3\xBC" : i == 20 ? "\\x7F" : std::string(1, stored[i]);
+  }
+  Open(0x30, {{'C', 40, 0}, {'C', 45, 0}}, true, "850");
+  EXPECT_EQ(Texts({stored, stored + "     "}), (std::vector<std::string>{shown, shown}));
   Open(0x30, {{'C', 4, 0}}, true, "932");
   EXPECT_EQ(Texts({"\x93\xFA\x0A\x93"}).at(0), "\xE6\x97\xA5\\x0A\xEF\xBF\xBD");
   EXPECT_EQ(Texts({"\x93\xFA\x0A\x93"}, Controls::Kept).at(0), "\xE6\x97\xA5\x0A\xEF\xBF\xBD");
