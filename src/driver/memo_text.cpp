@@ -23,58 +23,79 @@ namespace {
 inline constexpr std::uint8_t SoftReturn = 0x8D;
 // Further lines of a memo start under the value column.
 inline constexpr std::string_view Indent = "             ";
+// The longest run that a sink puts into the channel's buffer in one piece.
+inline constexpr std::size_t ShortRun = 4096;
 
 MemoFile CurMemo;
 bool MemoOpen = false;
 ShortString<79> MemoName;
 
-// The first byte from at on that may end a line (CR, LF, the 0x8D of a soft return), or,
-// when controls is set, that is a control byte; count when there is none.
-std::size_t NEXTSPEC(const std::uint8_t* bytes, std::size_t at, std::size_t count, bool controls) {
+// Whether byte may end a line (CR, LF, the 0x8D of a soft return) or, with Controls, is a
+// control byte.
+template <bool Controls>
+inline bool SPECIAL(std::uint8_t byte) {
+  if (byte == '\r' || byte == '\n' || byte == SoftReturn) return true;
+  return Controls && (byte < 0x20 || byte == 0x7F);
+}
+
+// A mark for each SPECIAL byte of the 16 from bytes[at] on, bit i for bytes[at + i]; only
+// those before count are looked at.
+template <bool Controls>
+inline unsigned MARKS(const std::uint8_t* bytes, std::size_t at, std::size_t count) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i soft = _mm_set1_epi8(static_cast<char>(SoftReturn));
-  const __m128i lastControl = _mm_set1_epi8(0x1F);
-  const __m128i del = _mm_set1_epi8(0x7F);
-  for (; at + 16 <= count; at += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    __m128i hits;
-    if (controls) {
+  if (at + 16 <= count) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    __m128i hits = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(SoftReturn)));
+    if constexpr (Controls) {
       // A byte is at most 0x1F when its unsigned minimum with 0x1F is itself.
-      hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk),
-                          _mm_cmpeq_epi8(chunk, del));
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk));
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)));
     } else {
-      hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
     }
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, soft));
-    if (int marks = _mm_movemask_epi8(hits))
-      return at + static_cast<std::size_t>(__builtin_ctz(marks));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
   }
 #endif
-  for (; at < count; ++at) {
-    const std::uint8_t byte = bytes[at];
-    if (byte == '\r' || byte == '\n' || byte == SoftReturn) return at;
-    if (controls && (byte < 0x20 || byte == 0x7F)) return at;
-  }
-  return count;
+  unsigned marks = 0;
+  for (std::size_t i = 0; i < 16 && at + i < count; ++i)
+    marks |= static_cast<unsigned>(SPECIAL<Controls>(bytes[at + i])) << i;
+  return marks;
 }
 
 // The listing's memo lines, written on ReportOut.
 struct ListSink {
   std::string_view eol;
-  void TEXT(const std::uint8_t* bytes, std::size_t count) {
+  // Line ends, then (after any) the indent of a further line, blanks, and a line's bytes.
+  void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
+    const std::size_t size =
+        breaks * eol.size() + (breaks > 0 ? Indent.size() : 0) + blanks + count;
+    // Nearly every run is a short line: it goes into the channel's buffer in one piece.
+    if (size <= ShortRun) {
+      char* const start = CHROOM(ReportOut, size);
+      char* out = start;
+      for (std::size_t i = 0; i < breaks; ++i, out += eol.size())
+        std::memcpy(out, eol.data(), eol.size());
+      if (breaks > 0) {
+        std::memcpy(out, Indent.data(), Indent.size());
+        out += Indent.size();
+      }
+      std::memset(out, ' ', blanks);
+      std::memcpy(out + blanks, bytes, count);
+      CHTAKE(ReportOut, size);
+      return;
+    }
+    for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
+    if (breaks > 0) CHWRITE(ReportOut, Indent);
+    CHBLANKS(ReportOut, blanks);
     CHWRITE(ReportOut, reinterpret_cast<const char*>(bytes), count);
   }
-  void BLANKS(std::size_t count) { CHBLANKS(ReportOut, count); }
-  void BREAK() { CHWRITE(ReportOut, eol); }
-  void INDENT() { CHWRITE(ReportOut, Indent); }
 };
 
 // The line rule, applied to the pieces of one memo in turn. What it lets through goes to a
-// sink: TEXT for bytes of a line, BLANKS for blanks inside one, BREAK between two lines,
-// and INDENT before the text of every line after the first, so that an empty line stays
-// empty.
+// sink, a run of a line's bytes at a time: PUT(breaks, blanks, bytes, count) writes the
+// line ends before the run (and, after any, the indent of a further line: an empty line
+// stays empty), the blanks before it inside its line, and its bytes.
 template <typename Sink>
 struct LineSplit {
   Sink& sink;
@@ -93,12 +114,8 @@ struct LineSplit {
       blanks += count;
       return;
     }
-    if (breaks > 0) {
-      for (; breaks > 0; --breaks) sink.BREAK();
-      sink.INDENT();
-    }
-    if (blanks > 0) sink.BLANKS(blanks);
-    sink.TEXT(bytes, kept);
+    sink.PUT(breaks, blanks, bytes, kept);
+    breaks = 0;
     blanks = count - kept;
     shown = true;
   }
@@ -113,6 +130,14 @@ struct LineSplit {
     KEEP(text, sizeof text);
   }
   void PIECE(const std::uint8_t* bytes, std::size_t count) {
+    if (controls) {
+      SPLIT<true>(bytes, count);
+    } else {
+      SPLIT<false>(bytes, count);
+    }
+  }
+  template <bool Controls>
+  void SPLIT(const std::uint8_t* bytes, std::size_t count) {
     std::size_t at = 0;
     if (afterCr) {
       afterCr = false;
@@ -126,34 +151,40 @@ struct LineSplit {
         KEEP(&SoftReturn, 1);
       }
     }
-    while (at < count) {
-      const std::size_t next = NEXTSPEC(bytes, at, count, controls);
-      if (next > at) KEEP(bytes + at, next - at);
-      if (next == count) break;
-      const std::uint8_t byte = bytes[next];
-      at = next + 1;
-      if (byte == '\n') {
-        ENDLINE();
-      } else if (byte == '\r') {
-        ENDLINE();
-        if (at == count) {
-          afterCr = true;
-        } else if (bytes[at] == '\n') {
-          ++at;
-        }
-      } else if (byte == SoftReturn) {
-        if (at == count) {
-          afterSoft = true;
-        } else if (bytes[at] == '\n') {
+    // Each 16-byte chunk is looked at once; its marks are taken in turn. run is where the
+    // line bytes not yet kept begin: a mark before it is the LF of a pair already taken.
+    std::size_t run = at;
+    for (std::size_t chunk = at; chunk < count; chunk += 16) {
+      for (unsigned marks = MARKS<Controls>(bytes, chunk, count); marks != 0; marks &= marks - 1) {
+        const std::size_t next = chunk + static_cast<std::size_t>(__builtin_ctz(marks));
+        if (next < run) continue;
+        if (next > run) KEEP(bytes + run, next - run);
+        const std::uint8_t byte = bytes[next];
+        run = next + 1;
+        if (byte == '\n') {
           ENDLINE();
-          ++at;
+        } else if (byte == '\r') {
+          ENDLINE();
+          if (run == count) {
+            afterCr = true;
+          } else if (bytes[run] == '\n') {
+            ++run;
+          }
+        } else if (byte == SoftReturn) {
+          if (run == count) {
+            afterSoft = true;
+          } else if (bytes[run] == '\n') {
+            ENDLINE();
+            ++run;
+          } else {
+            KEEP(&SoftReturn, 1);
+          }
         } else {
-          KEEP(&SoftReturn, 1);
+          CONTROL(byte);
         }
-      } else {
-        CONTROL(byte);
       }
     }
+    if (run < count) KEEP(bytes + run, count - run);
   }
   void FINISH() {
     if (afterSoft) KEEP(&SoftReturn, 1);
@@ -184,7 +215,7 @@ bool MEMOWALK(std::int32_t k, std::uint64_t block, Sink& sink, bool controls) {
     if (shown) {
       const ShortString<40> text =
           JOINSTR<40>("(binary memo, ", NUMSTR(static_cast<std::int64_t>(size)), " bytes)");
-      sink.TEXT(BYTES(text), text.size());
+      sink.PUT(0, 0, BYTES(text), text.size());
     }
   } else {
     LineSplit<Sink> lines{sink, controls};
@@ -196,7 +227,7 @@ bool MEMOWALK(std::int32_t k, std::uint64_t block, Sink& sink, bool controls) {
   }
   if (run.CutShort) {
     const std::string_view mark = shown ? " (memo cut short)" : "(memo cut short)";
-    sink.TEXT(BYTES(mark), mark.size());
+    sink.PUT(0, 0, BYTES(mark), mark.size());
   }
   return shown || run.CutShort;
 }
@@ -204,24 +235,20 @@ bool MEMOWALK(std::int32_t k, std::uint64_t block, Sink& sink, bool controls) {
 // The first pass over a memo for CSV: whether its value needs quotes.
 struct QuoteScan {
   bool quote = false;
-  void TEXT(const std::uint8_t* bytes, std::size_t count) {
-    if (NEEDQUOT(bytes, count)) quote = true;
+  void PUT(std::size_t breaks, std::size_t, const std::uint8_t* bytes, std::size_t count) {
+    if (breaks > 0 || NEEDQUOT(bytes, count)) quote = true;
   }
-  void BLANKS(std::size_t) {}
-  void BREAK() { quote = true; }
-  void INDENT() {}
 };
 
-// A memo as a CSV value: its lines joined by eol, every double quote doubled when it is
-// quoted.
+// A memo as a CSV value: its lines joined by eol, every double quote doubled (it is only
+// written so when quoted).
 struct CsvSink {
   std::string_view eol;
-  void TEXT(const std::uint8_t* bytes, std::size_t count) {
+  void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
+    CHBLANKS(ReportOut, blanks);
     CSVPIECE(std::string_view(reinterpret_cast<const char*>(bytes), count));
   }
-  void BLANKS(std::size_t count) { CHBLANKS(ReportOut, count); }
-  void BREAK() { CHWRITE(ReportOut, eol); }
-  void INDENT() {}
 };
 
 }  // namespace
