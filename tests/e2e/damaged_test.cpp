@@ -26,6 +26,31 @@ std::string Title(const std::string& name) {
   return (name + " " + std::string(23, '=')).substr(0, 24);
 }
 
+// What karvel -ri writes for a table the test builder made (dBase III of 2024-01-31, no code
+// page, no memo file): the title, the count and the check block with these facts and
+// problems.
+std::vector<std::string> CheckReport(const std::string& name, std::uint32_t headerLength,
+                                     std::uint32_t recordLength, std::uint32_t count,
+                                     std::uint64_t size, std::vector<std::string> problems) {
+  std::vector<std::string> lines = {name + " " + std::string(23 - name.size(), '='),
+                                    "",
+                                    "Total: " + std::to_string(count) + " Records",
+                                    "",
+                                    "Table Check ------------",
+                                    "Version:       03 (dBase III)",
+                                    "Last update:   2024-01-31",
+                                    "Header length: " + std::to_string(headerLength),
+                                    "Record length: " + std::to_string(recordLength),
+                                    "Records:       " + std::to_string(count),
+                                    "File size:     " + std::to_string(size),
+                                    "Code page:     not stated",
+                                    "Memo file:     none"};
+  if (problems.empty()) problems.push_back("No problems found");
+  lines.insert(lines.end(), problems.begin(), problems.end());
+  lines.push_back("");
+  return lines;
+}
+
 TEST_F(DamagedTest, ACountOfFourThousandMillionOnATinyFileEndsWithCannotReadRecordAtOnce) {
   TableBuilder().Field("A", 'C', 3).Record({"abc"}).Count(0xFFFFFFFF).Write(dir, "HUGE.DBF");
   TableBuilder().Field("A", 'C', 3).Count(0xFFFFFFFF).EndMarker().Write(dir, "NONE.DBF");
@@ -49,6 +74,17 @@ TEST_F(DamagedTest, ACountOfFourThousandMillionOnATinyFileEndsWithCannotReadReco
        255},
       // The end marker right after the header is the end of the table, not a record.
       {{"-l", "NONE.DBF"}, Lines({Title("NONE.DBF"), ""}), ErrorLine("Cannot read record"), 255},
+      // The check reads the flags the file holds, not the count's.
+      {{"-ri", "HUGE.DBF"},
+       Lines(CheckReport("HUGE.DBF", 65, 4, 0xFFFFFFFF, 69,
+                         {"File holds 1 whole records of 4294967295, 17179869176 bytes missing"})),
+       "",
+       0},
+      {{"-ri", "NONE.DBF"},
+       Lines(CheckReport("NONE.DBF", 65, 4, 0xFFFFFFFF, 66,
+                         {"File holds 0 whole records of 4294967295, 17179869179 bytes missing"})),
+       "",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -102,10 +138,19 @@ TEST_F(DamagedTest, TheWidestRecordOf255FieldsOf255BytesIsReportedWhole) {
       .RawRecord(shortValues + padding)
       .EndMarker()
       .Write(dir, "WIDE.DBF");
-  CheckAll(dir, {{{"-rsl", "WIDE.DBF"},
-                  Lines(Join({{Title("WIDE.DBF"), "", "Total: 3 Records"}, structure, listing})),
-                  "",
-                  0}});
+  CheckAll(dir,
+           {{{"-rsl", "WIDE.DBF"},
+             Lines(Join({{Title("WIDE.DBF"), "", "Total: 3 Records"}, structure, listing})),
+             "",
+             0},
+            {{"-ri", "WIDE.DBF"},
+             Lines(CheckReport("WIDE.DBF", 33 + 32 * FieldCount, 65535, 3,
+                               33 + 32 * FieldCount + 3 * 65535 + 1,
+                               {"Record length 65535 is 509 bytes more than 1 + the field lengths "
+                                "= 65026: padding after the fields",
+                                "1 record deleted"})),
+             "",
+             0}});
 }
 
 TEST_F(DamagedTest, AHeaderLengthThatCannotBeRightPutsTheRecordsRightAfterTheTerminator) {
@@ -132,6 +177,24 @@ TEST_F(DamagedTest, AHeaderLengthThatCannotBeRightPutsTheRecordsRightAfterTheTer
                 Lines({Title("ATEND.DBF"), ""}),
                 ErrorLine("Cannot read record"),
                 255},
+               {{"-ri", "BEYOND.DBF"},
+                Lines(CheckReport("BEYOND.DBF", 60000, 6, 2, 78,
+                                  {"Header length 60000 is 59935 bytes more than 33 + 32 * 1 = 65 "
+                                   "and past the end of the file: the records are read from 65"})),
+                "",
+                0},
+               {{"-ri", "SHORT.DBF"},
+                Lines(CheckReport("SHORT.DBF", 10, 6, 2, 78,
+                                  {"Header length 10 is 55 bytes less than 33 + 32 * 1 = 65: the "
+                                   "records are read from 65"})),
+                "",
+                0},
+               {{"-ri", "ATEND.DBF"},
+                Lines(CheckReport("ATEND.DBF", size, 6, 2, size,
+                                  {"Header length 78 is 13 bytes more than 33 + 32 * 1 = 65",
+                                   "File holds 0 whole records of 2, 12 bytes missing"})),
+                "",
+                0},
            });
 }
 
@@ -164,9 +227,18 @@ TEST_F(DamagedTest, AFieldNameEndsAtItsFirstByteThatIsNoDigitLetterOrUnderscore)
   }
   structure.insert(structure.end(), {"Total:          15 Bytes", ""});
   table.RawRecord(record).Write(dir, "NAMES.DBF");
+  const std::string outside = " holds bytes other than letters, digits and \"_\"";
   CheckAll(
       dir,
-      {{{"-sl", "NAMES.DBF"}, Lines(Join({{Title("NAMES.DBF"), ""}, structure, listing})), "", 0}});
+      {{{"-sl", "NAMES.DBF"}, Lines(Join({{Title("NAMES.DBF"), ""}, structure, listing})), "", 0},
+       {{"-ri", "NAMES.DBF"},
+        Lines(CheckReport(
+            "NAMES.DBF", 33 + 32 * 7, 15, 1, 33 + 32 * 7 + 15,
+            {"No 0x1A after the last record (harmless)", "Field 1 has no name",
+             "Field 2 name \"A\\x80B\"" + outside, "Field 4 name \"\\xC4PFEL\"" + outside,
+             "Field 5 name \"Name_1\\xFF\"" + outside, "Field 7 name \"\\x01\"" + outside})),
+        "",
+        0}});
 }
 
 TEST_F(DamagedTest, NamesThatAreNoFilesAreRefusedAsNoValidTableWithoutBlocking) {
@@ -199,6 +271,45 @@ TEST_F(DamagedTest, NamesThatAreNoFilesAreRefusedAsNoValidTableWithoutBlocking) 
     EXPECT_EQ(got.err, c.err);
     EXPECT_EQ(got.status, 0);
   }
+}
+
+TEST_F(DamagedTest, UnderOptionIEachFileThatIsNoTableIsFollowedByWhy) {
+  ASSERT_EQ(::mkfifo(dir.at("FIFO.DBF").c_str(), 0600), 0);
+  dir.mkdir("X.DBF");
+  dir.mkdir("OLD.DBF");
+  TestTable().Write(dir, "OLD.DBF/T.DBF");
+  dir.write("NOTES.TXT", "not a table");
+  const std::string header = TestTable().Bytes();
+  dir.write("SHORT.DBF", header.substr(0, 32));
+  dir.write("CUT.DBF", header.substr(0, 90));
+  TableBuilder tooMany;
+  for (int k = 0; k <= 2046; ++k) tooMany.Field("F" + std::to_string(k), 'C', 1);
+  tooMany.Write(dir, "MANY.DBF");
+  dir.write("LIST.LST",
+            "fifo.dbf\r\nx.dbf\r\nold.dbf/t.dbf\r\nnotes.txt\r\nshort.dbf\r\n"
+            "cut.dbf\r\nmany.dbf\r\ngone.dbf\r\n");
+  struct Refused {
+    const char* name;
+    const char* why;
+  };
+  const Refused refused[] = {
+      {"FIFO.DBF", "It cannot be opened as a file"},
+      {"X.DBF", "It cannot be opened as a file"},
+      {"OLD.DBF/T.DBF", "Its name holds .DBF before the end"},
+      {"NOTES.TXT", "Its name does not end in .DBF"},
+      {"SHORT.DBF", "It is too short for a header: a table has at least 33 bytes"},
+      {"CUT.DBF", "It ends before the terminator of its field descriptors"},
+      {"MANY.DBF", "It holds more field descriptors than a header can (2046)"},
+      {"GONE.DBF", "It cannot be opened as a file"},
+  };
+  std::string plain;
+  std::string explained;
+  for (const Refused& file : refused) {
+    plain += NotValid(file.name);
+    // Under the warning's text, after "KARVEL: Warning: ".
+    explained += NotValid(file.name) + Lines({std::string(17, ' ') + file.why});
+  }
+  CheckAll(dir, {{{"-r", "@LIST.LST"}, "", plain, 0}, {{"-ri", "@LIST.LST"}, "", explained, 0}});
 }
 
 // Writes bytes at offset into the file at path.
@@ -249,6 +360,18 @@ TEST_F(DamagedTest, RecordsBeyondFourGibibytesAreReadFromTheirOwnOffsets) {
            Lines({Title("BIG.DBF"), "", "--------- 1", "V            one", "--------- 2",
                   "V            two", "--------- 65538", "V            r538", "--------- 65539",
                   "V            r539", "--------- 65540", "V            r540"}),
+           "",
+           0},
+          // The flags of the records lie 65,535 bytes apart: the pass reads only the blocks
+          // that hold them, beyond 4 GiB too. The rest of the sparse file is left over.
+          {{"-ri", "BIG.DBF"},
+           Lines(CheckReport(
+               "BIG.DBF", HeaderLength, RecordLength, Count, std::uint64_t{9} << 29,
+               {"Record length 65535 is 65530 bytes more than 1 + the field lengths = 5: "
+                "padding after the fields",
+                "No 0x1A after the last record (harmless)",
+                "File holds 65540 whole records of 65540, 536674243 bytes left over",
+                "65535 records deleted"})),
            "",
            0},
       });
