@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "run_karvel.h"
+#include "support/temp_dir.h"
+#include "table/table_builder.h"
 
 namespace {
 
@@ -221,6 +223,52 @@ TEST(ExampleCheckTest, EachExampleTableShowsItsFactsAndProblems) {
     if (problems.empty()) problems.push_back("No problems found");
     EXPECT_EQ(report.problems, problems);
   }
+}
+
+// The example of the README and the man page: header 97, records of 14, a count of 8, and
+// the file cut to 170 bytes.
+TEST(ExampleCheckTest, ATableCutShortShowsItsWholeRecordsAndTheBytesMissing) {
+  karvel::testing::TempDir dir;
+  karvel::testing::TableBuilder orders;
+  orders.Field("NAME", 'C', 10).Field("QTY", 'N', 3, 1);
+  for (int k = 1; k <= 8; ++k) {
+    const std::string name = "item " + std::to_string(k);
+    if (k == 3) {
+      orders.DeletedRecord({name, "1.5"});
+    } else {
+      orders.Record({name, "2.0"});
+    }
+  }
+  orders.EndMarker().TruncateTo(170).Write(dir, "ORDERS.DBF");
+  karvel::testing::Run command;
+  command.args = {"-i", "ORDERS.DBF"};
+  command.workDir = dir.path();
+  karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+  EXPECT_EQ(run.out, karvel::testing::Lines({
+                         "ORDERS.DBF =============",
+                         "",
+                         "Total: 8 Records",
+                         "",
+                         "File Structure ---------",
+                         "NAME            10     C   0",
+                         "QTY              3     N   1",
+                         "Total:          14 Bytes",
+                         "",
+                         "Table Check ------------",
+                         "Version:       03 (dBase III)",
+                         "Last update:   2024-01-31",
+                         "Header length: 97",
+                         "Record length: 14",
+                         "Records:       8",
+                         "File size:     170",
+                         "Code page:     not stated",
+                         "Memo file:     none",
+                         "File holds 5 whole records of 8, 39 bytes missing",
+                         "1 record deleted",
+                         "",
+                     }));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace
