@@ -2,7 +2,8 @@
 # The listing benchmark: times `karvel -l` against the floors (cat of the table, cat of its
 # listing) and against other DBF tools from Debian (pgdbf, shapelib's dbfdump, GDAL's
 # ogr2ogr), side by side in one run, on generated tables of 100,000 and 1,000,000 records;
-# measures the peak RSS of each command; times `karvel -rs` over 10,000 small tables
+# measures the peak RSS of each command; times the table check `karvel -i` on the
+# 1,000,000-record table against cat of it; times `karvel -rs` over 10,000 small tables
 # against cat of the same files; and times `karvel -lm` on tables of 100,000 records with a
 # memo of about 1 KiB each, in a .DBT and in an .FPT, against python3-dbfread reading the
 # same memos and cat of both files, with the peak RSS at 10,000 records beside it. Prints
@@ -117,6 +118,8 @@ for table in T100K T1M; do
     "dbfdump $table.DBF" \
     "ogr2ogr -f CSV /vsistdout/ $table.DBF"
 done
+# The table check reads the whole file for its deletion flags: cat of the file is its floor.
+measure CHECK --shell=none "$Karvel -i T1M.DBF" "cat T1M.DBF"
 # A shell here, for the wildcard of cat; both commands take far longer than its start-up.
 measure SMALL --shell=sh "$Karvel -rs \"'SMALL/*.DBF'\"" "cat SMALL/*.DBF"
 # Memo text: Debian's python3, where python3-dbfread lives.
@@ -166,16 +169,17 @@ print("| table | command | median s | MB of table/s | ratio to karvel | peak RSS
 print("|---|---|---:|---:|---:|---:|")
 sizes = {group: os.path.getsize(os.path.join(data, group + ".DBF")) for group in ("T100K", "T1M")}
 sizes["SMALL"] = sum(e.stat().st_size for e in os.scandir(os.path.join(data, "SMALL")))
+sizes["CHECK"] = sizes["T1M"]
 # A memo group's size: the .DBT table and its memo file (the .FPT pair is as large, near
 # enough: its blocks are smaller).
 for group, base in (("MEMO", "M100K"), ("MEMO10K", "M10K")):
     sizes[group] = sum(os.path.getsize(os.path.join(data, base + extension))
                        for extension in (".DBF", ".DBT"))
 names = {"T100K": "100,000 records", "T1M": "1,000,000 records",
-         "SMALL": f"{small:,} small tables", "MEMO": "100,000 memos",
-         "MEMO10K": "10,000 memos"}
+         "CHECK": "1,000,000 records", "SMALL": f"{small:,} small tables",
+         "MEMO": "100,000 memos", "MEMO10K": "10,000 memos"}
 groups = {}
-for group in ("T100K", "T1M", "SMALL", "MEMO", "MEMO10K"):
+for group in ("T100K", "T1M", "CHECK", "SMALL", "MEMO", "MEMO10K"):
     rows = groups[group] = load(group)
     base = rows[0][1]
     for command, median, kb in rows:
@@ -211,6 +215,9 @@ fits = (rss_small.isdigit() and rss_big.isdigit() and int(rss_big) <= 3 * 1024
         and abs(int(rss_big) - int(rss_small)) <= 64)
 target("peak RSS of karvel -l <= 3 MiB, same at both sizes (100,000 / 1,000,000)",
        f"{mib(rss_small)} / {mib(rss_big)}", fits)
+check, check_cat = groups["CHECK"][0][1], groups["CHECK"][1][1]
+ratio = over(check, check_cat)
+target("karvel -i / cat of the table at 1,000,000 records <= 2", f"{ratio:.2f}", ratio <= 2)
 per = over(rs, cat)
 target(f"karvel -rs / cat per table ({rs / small * 1e6:.1f} / {cat / small * 1e6:.1f} us) <= 2",
        f"{per:.2f}", per <= 2)

@@ -10,6 +10,7 @@
 #include "common/upcase.h"
 #include "driver/table_report.h"
 #include "messages/messages.h"
+#include "platform/channel.h"
 #include "table/code_page.h"
 #include "table/language_driver.h"
 #include "table/memo_file.h"
@@ -206,20 +207,28 @@ void NEWPROB() {
   ++ProblemCount;
 }
 
+// The start of a length's problem line: "Header length 102 is 5 bytes more than 33 + 32 * 2
+// = 97", the length against the formula that gives the one expected.
+void PUTLEN(std::string_view what, std::int64_t length, std::int64_t expected,
+            std::string_view formula) {
+  NEWPROB();
+  PUT(what);
+  PUT(" ");
+  PUTNUM(length);
+  PUT(" is ");
+  PUTMANY(length > expected ? length - expected : expected - length, "byte");
+  PUT(length > expected ? " more than " : " less than ");
+  PUT(formula);
+  PUT(" = ");
+  PUTNUM(expected);
+}
+
 void CHKHEAD() {
   const TableFile& table = CurTable;
   const std::int64_t expected = 33 + 32 * static_cast<std::int64_t>(table.FieldCount);
   const std::int64_t length = table.HeaderLength;
   if (length == expected) return;
-  NEWPROB();
-  PUT("Header length ");
-  PUTNUM(length);
-  PUT(" is ");
-  PUTMANY(length > expected ? length - expected : expected - length, "byte");
-  PUT(length > expected ? " more than 33 + 32 * " : " less than 33 + 32 * ");
-  PUTNUM(table.FieldCount);
-  PUT(" = ");
-  PUTNUM(expected);
+  PUTLEN("Header length", length, expected, JOINSTR<20>("33 + 32 * ", NUMSTR(table.FieldCount)));
   if (table.RecordStart != length) {
     // Too short for the descriptors, or past the end of the file: the reader does not
     // believe it.
@@ -240,19 +249,10 @@ void CHKREC() {
       1 + static_cast<std::int64_t>(table.ImageSize) - static_cast<std::int64_t>(table.FieldCount);
   const std::int64_t length = table.RecordLength;
   if (length == expected) return;
-  NEWPROB();
-  PUT("Record length ");
-  PUTNUM(length);
-  PUT(" is ");
+  PUTLEN("Record length", length, expected, "1 + the field lengths");
   if (length > expected) {
-    PUTMANY(length - expected, "byte");
-    PUT(" more than 1 + the field lengths = ");
-    PUTNUM(expected);
     PUT(": padding after the fields");
   } else {
-    PUTMANY(expected - length, "byte");
-    PUT(" less than 1 + the field lengths = ");
-    PUTNUM(expected);
     PUT(": fields longer than the record, records read ");
     PUTNUM(expected);
     PUT(" bytes apart");
@@ -260,19 +260,24 @@ void CHKREC() {
   ENDLINE();
 }
 
+// "File holds 5 whole records of 8, 39 bytes missing".
+void PUTHELD(const RecordScan& scan, std::int64_t bytes, std::string_view what) {
+  NEWPROB();
+  PUT("File holds ");
+  PUTNUM(scan.Whole);
+  PUT(" whole records of ");
+  PUTNUM(CurTable.RecordCount);
+  PUT(", ");
+  PUTMANY(bytes, "byte");
+  PUT(what);
+  ENDLINE();
+}
+
 void CHKSIZE(const RecordScan& scan) {
   const TableFile& table = CurTable;
   const std::int64_t size = table.Reader.FileLength;
   if (size < scan.End) {
-    NEWPROB();
-    PUT("File holds ");
-    PUTNUM(scan.Whole);
-    PUT(" whole records of ");
-    PUTNUM(table.RecordCount);
-    PUT(", ");
-    PUTMANY(scan.End - size, "byte");
-    PUT(" missing");
-    ENDLINE();
+    PUTHELD(scan, scan.End - size, " missing");
     return;
   }
   if (!scan.EndMarker) {
@@ -282,17 +287,7 @@ void CHKSIZE(const RecordScan& scan) {
     ENDLINE();
   }
   const std::int64_t extra = size - scan.End - (scan.EndMarker ? 1 : 0);
-  if (extra > 0) {
-    NEWPROB();
-    PUT("File holds ");
-    PUTNUM(scan.Whole);
-    PUT(" whole records of ");
-    PUTNUM(table.RecordCount);
-    PUT(", ");
-    PUTMANY(extra, "byte");
-    PUT(scan.EndMarker ? " left over after the 0x1A" : " left over");
-    ENDLINE();
-  }
+  if (extra > 0) PUTHELD(scan, extra, scan.EndMarker ? " left over after the 0x1A" : " left over");
 }
 
 void CHKDEL(const RecordScan& scan) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dbfread_reading.h"
 #include "run_karvel.h"
 #include "support/temp_dir.h"
 #include "table/table_builder.h"
@@ -22,9 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path ForeignDir = fs::path(__FILE__).parent_path() / "foreign";
-const fs::path ExampleDir =
-    fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+const fs::path ForeignDir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/foreign";
+const fs::path ExampleDir = fs::path(KARVEL_SOURCE_DIR) / "examples";
+// dbfread's reading of the example tables.
+const fs::path ExampleFacts = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/examples";
 
 std::string readFile(const fs::path& path) {
   std::ifstream stream(path, std::ios::binary);
@@ -53,14 +55,6 @@ std::map<std::string, std::string> readFacts(const fs::path& path) {
     facts[line.substr(0, blank)] = blank == std::string::npos ? "" : line.substr(blank + 1);
   }
   return facts;
-}
-
-std::string unhex(const std::string& text) {
-  if (text == "-") return {};
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
-  return bytes;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -145,18 +139,17 @@ struct Table {
   std::vector<std::string> problems;  // empty: "No problems found"
 };
 
-class ForeignCheckTest : public testing::TestWithParam<Table> {};
-
-TEST_P(ForeignCheckTest, FactsAgreeWithTheHeaderBytesAndWithDbfread) {
-  const Table& table = GetParam();
+// Runs karvel -i on NAME.DBF in tableDir and checks its report against the file's bytes,
+// against dbfread's NAME.facts in factsDir and against the problems the table has.
+void checkTable(const fs::path& tableDir, const fs::path& factsDir, const Table& table) {
   const std::string file = std::string(table.name) + ".DBF";
   std::map<std::string, std::string> dbfread =
-      readFacts(ForeignDir / (std::string(table.name) + ".facts"));
+      readFacts(factsDir / (std::string(table.name) + ".facts"));
   ASSERT_FALSE(dbfread.empty()) << "no facts for " << file;
-  InfoReport report = runInfo(ForeignDir, file);
+  InfoReport report = runInfo(tableDir, file);
   ASSERT_EQ(report.facts.size(), 8U);
   EXPECT_EQ(report.title, ruled(file));
-  expectHeaderFacts(report, ForeignDir / file);
+  expectHeaderFacts(report, tableDir / file);
 
   EXPECT_EQ(report.facts["Version"].substr(0, 2), hexByte(std::stoul(dbfread["version"])));
   EXPECT_EQ(report.facts["Last update"], dbfread["update"]);
@@ -166,7 +159,7 @@ TEST_P(ForeignCheckTest, FactsAgreeWithTheHeaderBytesAndWithDbfread) {
   const unsigned long driver = std::stoul(dbfread["driver"]);
   EXPECT_EQ(report.facts["Code page"].substr(0, driver == 0 ? 10 : 2),
             driver == 0 ? "not stated" : hexByte(driver));
-  const std::string memo = unhex(dbfread["memo"]);
+  const std::string memo = karvel::testing::unhex(dbfread["memo"]);
   EXPECT_EQ(report.facts["Memo file"], memo.empty() ? "none" : memo + " found");
   std::ostringstream decimals;
   for (std::size_t k = 0; k < report.decimals.size(); ++k)
@@ -183,8 +176,15 @@ TEST_P(ForeignCheckTest, FactsAgreeWithTheHeaderBytesAndWithDbfread) {
   EXPECT_EQ(std::count(problems.begin(), problems.end(), deletedLine), deleted > 0 ? 1 : 0);
 }
 
+class ForeignCheckTest : public testing::TestWithParam<Table> {};
+
+TEST_P(ForeignCheckTest, FactsAgreeWithTheHeaderBytesAndWithDbfread) {
+  checkTable(ForeignDir, ForeignDir, GetParam());
+}
+
 // python3-dbf writes its FoxPro tables, and Visual FoxPro ones, with the 263-byte block and
-// without the 0x1A at the end; ogr2ogr keeps a name byte above 127.
+// without the 0x1A at the end; ogr2ogr keeps a name byte above 127. DBASE4 comes from the
+// test table builder, read by dbfread as the others.
 INSTANTIATE_TEST_SUITE_P(
     Writers, ForeignCheckTest,
     testing::Values(
@@ -200,7 +200,17 @@ INSTANTIATE_TEST_SUITE_P(
         Table{"HIGHBYTE", {}}, Table{"LONGCHAR", {}}, Table{"MEMO", {"1 record deleted"}},
         Table{"OGR",
               {"Field 3 name \"Gr\\xF6\\xDFe\" holds bytes other than letters, digits and \"_\""}},
-        Table{"SHAPEEMP", {}}, Table{"WIDE", {}}, Table{"DECIMALS", {}}),
+        Table{"SHAPEEMP", {}}, Table{"WIDE", {}}, Table{"DECIMALS", {}},
+        Table{"DBASE4", {"1 record deleted"}},
+        Table{"FOXMEMO",
+              {"Header length 424 is " + FoxProBlock +
+                   "4 = 161: room for a Visual FoxPro block (harmless)",
+               NoEndMarker}},
+        Table{"MEMOLINE", {"1 record deleted"}},
+        Table{
+            "VFPMEMO",
+            {"Header length 392 is " + FoxProBlock + "3 = 129: the Visual FoxPro block (harmless)",
+             NoEndMarker, "1 record deleted"}}),
     [](const testing::TestParamInfo<Table>& table) { return std::string(table.param.name); });
 
 TEST(ExampleCheckTest, EachExampleTableShowsItsFactsAndProblems) {
@@ -210,18 +220,8 @@ TEST(ExampleCheckTest, EachExampleTableShowsItsFactsAndProblems) {
       {"WIDE", {}},
   };
   for (const Table& table : tables) {
-    const std::string file = std::string(table.name) + ".DBF";
-    SCOPED_TRACE(file);
-    InfoReport report = runInfo(ExampleDir, file);
-    ASSERT_EQ(report.facts.size(), 8U);
-    EXPECT_EQ(report.title, ruled(file));
-    expectHeaderFacts(report, ExampleDir / file);
-    EXPECT_EQ(report.facts["Version"], "03 (dBase III)");
-    EXPECT_EQ(report.facts["Last update"], "1992-06-15");
-    EXPECT_EQ(report.facts["Memo file"], "none");
-    std::vector<std::string> problems = table.problems;
-    if (problems.empty()) problems.push_back("No problems found");
-    EXPECT_EQ(report.problems, problems);
+    SCOPED_TRACE(table.name);
+    checkTable(ExampleDir, ExampleFacts, table);
   }
 }
 
