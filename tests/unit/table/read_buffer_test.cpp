@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "messages/debug.h"
 #include "messages/messages.h"
@@ -126,6 +127,19 @@ TEST_F(ReadBufferTest, SeekIntoAnotherBlockMakesExactlyOneFill) {
   EXPECT_EQ(Read(1), "9");
   RBSEEK(rb, 8);
   EXPECT_EQ(Fills(), 1);
+}
+
+TEST_F(ReadBufferTest, SeeksFromBlockToBlockReadTheBytesOfTheBlockSought) {
+  // The block after a whole one is read on from where the file stands; any other block,
+  // and every block after a short one at the end, needs the file positioned first.
+  Open("0123456789", 4);
+  const std::pair<std::int64_t, char> seeks[] = {{4, '4'}, {8, '8'}, {5, '5'}, {0, '0'},
+                                                 {4, '4'}, {9, '9'}, {1, '1'}, {6, '6'}};
+  for (const auto& [offset, byte] : seeks) {
+    SCOPED_TRACE(offset);
+    RBSEEK(rb, offset);
+    EXPECT_EQ(Next(), byte);
+  }
 }
 
 TEST_F(ReadBufferTest, ReadAcrossBlockBoundaryDeliversAllWithOneFill) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -450,6 +451,49 @@ TEST_F(TableFileTest, ScanReadsEveryFlagAcrossBlocksAndOverRecordsLongerThanABlo
     EXPECT_TRUE(scan.EndMarker);
     // The listing still starts at the first record.
     EXPECT_EQ(ReadAll(2), (Seen{"*", "x"}));
+    DBFCLOSE(*table);
+    open = false;
+  }
+}
+
+TEST_F(TableFileTest, ScanFillsEachBlockThatHoldsAFlagOnceInFileOrder) {
+  struct Case {
+    std::uint16_t recordLength;
+    std::uint32_t count;
+    std::vector<std::int64_t> blocks;  // the blocks the pass fills, after block 0
+  };
+  // Records of 10 bytes after a header of 65 fill blocks 0 to 3; flags of 40,000-byte
+  // records lie in blocks 0, 2, 4, 7 and 9.
+  const Case cases[] = {{10, 5000, {1, 2, 3}}, {40000, 5, {2, 4, 7, 9}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recordLength);
+    TableBuilder builder;
+    builder.Field("V", 'C', 1).RecordLength(c.recordLength);
+    for (std::uint32_t i = 0; i < c.count; ++i) builder.Record({"v"});
+    ASSERT_TRUE(Open(builder));
+    std::string console;
+    ProgName = "KARVEL";
+    OPENMEM(ConsoleOut, &console);
+    DEBUGON();
+    RecordScan scan;
+    DBFSCAN(*table, scan);
+    DebugFlag = false;
+    OPENOUT(ConsoleOut, "CON");
+    // Each fill traces the end of the block it read; block 0 comes back last, for the
+    // first record.
+    std::string expected;
+    const std::int64_t size = 65 + std::int64_t{c.recordLength} * c.count;
+    for (std::int64_t block : c.blocks) {
+      const std::int64_t filled = std::min<std::int64_t>(16384, size - block * 16384);
+      expected += "Read buffer end (" + std::string(table->TableName.view()) +
+                  ") : " + std::to_string(filled) + "\r\n";
+    }
+    expected += "Read buffer end (" + std::string(table->TableName.view()) + ") : 16384\r\n";
+    std::string fills;
+    for (std::size_t at = console.find("Read buffer end ("); at != std::string::npos;
+         at = console.find("Read buffer end (", at + 1))
+      fills += console.substr(at, console.find('\n', at) + 1 - at);
+    EXPECT_EQ(fills, expected);
     DBFCLOSE(*table);
     open = false;
   }
