@@ -218,6 +218,7 @@ TEST(ExampleCheckTest, EachExampleTableShowsItsFactsAndProblems) {
       {"CDS", {"1 record deleted"}},
       {"PEOPLE", {"1 record deleted"}},
       {"WIDE", {}},
+      {"NOTES", {"1 record deleted"}},
   };
   for (const Table& table : tables) {
     SCOPED_TRACE(table.name);
