@@ -77,8 +77,10 @@ int peek(InChannel& channel, const void* site) {
 void OPENOUT(OutChannel& channel, std::string_view device) {
   channel.memory = nullptr;
   channel.used = 0;
+  channel.passOn = false;
   if (device.empty()) {
     channel.handle = 1;
+    channel.passOn = ::isatty(1) == 1;
   } else if (device == "CON" || device == "CON:") {
     channel.handle = 2;
   } else {
@@ -89,6 +91,7 @@ void OPENOUT(OutChannel& channel, std::string_view device) {
 
 void OPENMEM(OutChannel& channel, std::string* sink) {
   channel.handle = -1;
+  channel.passOn = false;
   channel.memory = sink;
   channel.used = 0;
 }

@@ -1,9 +1,10 @@
 // Output text channels (standard output, the console, or memory) and input text channels.
 //
 // An output channel collects bytes in its buffer and writes them out when the buffer is
-// full or flushed. A channel opened on memory appends what it writes to a string, which is
-// how tests read back what a routine wrote. A failed write or flush is a run-time error
-// (OSERRCODE with 101). Bytes pass untranslated: line ends are whatever the caller writes.
+// full or flushed; on a terminal it writes each of them out at once. A channel opened on memory
+// appends what it writes to a string, which is how tests read back what a routine wrote. A failed
+// write or flush is a run-time error (OSERRCODE with 101). Bytes pass untranslated: line ends are
+// whatever the caller writes.
 //
 // An input text channel reads a Listfile by the program's line rule: a line is the bytes
 // up to the first CR or Ctrl-Z, at most 79 of them; the rest of the line up to and
@@ -27,11 +28,14 @@ struct OutChannel {
   int handle = -1;                // the file descriptor, -1 when on memory or closed
   std::string* memory = nullptr;  // the string that a memory channel appends to
   std::size_t used = 0;           // bytes waiting in buffer
+  bool passOn = false;            // every write is written out at once: on a terminal
   char buffer[ChannelBufferSize];
 };
 
 // Opens a channel on standard output ("") or on the console ("CON", "CON:"), which is
-// standard error. Any other name is a run-time error (code 2).
+// standard error. Any other name is a run-time error (code 2). Standard output on a
+// terminal passes every write on at once, so that its lines keep their order against the
+// console's; to a file, a pipe or a device that is no terminal it keeps its buffer.
 void OPENOUT(OutChannel& channel, std::string_view device);
 // Opens a channel that appends everything it writes to sink.
 void OPENMEM(OutChannel& channel, std::string* sink);
@@ -58,8 +62,11 @@ inline void CHWRITE(OutChannel& channel, const char* bytes, std::size_t count) {
   if (channel.used <= ChannelBufferSize && count <= ChannelBufferSize - channel.used) {
     std::memcpy(channel.buffer + channel.used, bytes, count);
     channel.used += count;
+    if (channel.passOn) CHFLUSH(channel);
     return;
   }
+  // A channel that passes writes on holds nothing, so only a run larger than its buffer
+  // comes here, and that is written directly.
   CHSPILL(channel, bytes, count);
 }
 inline void CHWRITE(OutChannel& channel, std::string_view text) {
@@ -75,6 +82,7 @@ inline char* CHROOM(OutChannel& channel, std::size_t atMost) {
 }
 inline void CHTAKE(OutChannel& channel, std::size_t used) {
   channel.used += used;
+  if (channel.passOn) CHFLUSH(channel);
 }
 // Writes count blanks.
 void CHBLANKS(OutChannel& channel, std::size_t count);

@@ -1,5 +1,6 @@
 // The table report as the user meets it: the sections each option asks for, the defaults,
-// line ends, deleted records, a table that ends early, and several tables in one run.
+// line ends, deleted records, a table that ends early, several tables in one run, and the
+// order of report and messages on a terminal.
 #include "e2e_support.h"
 
 namespace karvel::testing {
@@ -113,6 +114,39 @@ TEST_F(ReportTest, DecodingOptionsLeaveAPlainTableAsThePlainListingShowsIt) {
 TEST_F(ReportTest, AColonIsNoOptionLetter) {
   CheckAll(dir, {{{"-:", "TEST.DBF"}, "", ErrorLine("Illegal option -:"), 255},
                  {{"-r:", "TEST.DBF"}, "", ErrorLine("Illegal option -:"), 255}});
+}
+
+TEST_F(ReportTest, OnATerminalReportLinesAndMessagesComeInTheOrderTheyAreMade) {
+  const std::vector<std::string> trace = {
+      "KARVEL: Debug: Options: 2",
+      "KARVEL: Debug:   GETOPT(1) = l (no arg)",
+      "KARVEL: Debug:   GETOPT(2) = * (no arg)",
+      "KARVEL: Debug: Names: 1",
+      "KARVEL: Debug:   GETNAM(1) = TEST.DBF",
+      "KARVEL: Debug: Read buffer size (TEST.DBF) : 16384",
+      "KARVEL: Debug: Read buffer end (TEST.DBF) : 146",
+      "KARVEL: Debug: Read file position (TEST.DBF) : 0",
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;  // standard output and standard error as they reach the terminal
+  };
+  const Case cases[] = {
+      {{"-r", "TEST.DBF", "NOSUCH.DBF"},
+       Lines(Join({TestTitle(), TestCount()})) + CannotProcess("NOSUCH.DBF")},
+      {{"-l*", "TEST.DBF"},
+       Lines(Join({trace,
+                   TestTitle(),
+                   TestListing(),
+                   {"KARVEL: Debug: Close read buffer (TEST.DBF) at file position 145"}}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    Outcome got = RunKarvel({.args = c.args, .workDir = dir.path(), .terminal = true});
+    EXPECT_EQ(got.out, c.shown);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The child-process runner; see run_karvel.h.
 #include "run_karvel.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,6 +63,44 @@ std::string readAll(int handle) {
   return bytes;
 }
 
+// A pseudo-terminal whose output processing is off, so that its bytes arrive as written;
+// its parent side in primary, its child side in secondary. False when there is none.
+bool openTerminal(int& primary, int& secondary) {
+  primary = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (primary < 0) return false;
+  if (::grantpt(primary) == 0 && ::unlockpt(primary) == 0) {
+    const char* name = ::ptsname(primary);
+    secondary = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY);
+    termios settings;
+    if (secondary >= 0 && ::tcgetattr(secondary, &settings) == 0) {
+      settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      if (::tcsetattr(secondary, TCSANOW, &settings) == 0) return true;
+    }
+    if (secondary >= 0) ::close(secondary);
+  }
+  ::close(primary);
+  return false;
+}
+
+// Everything the child writes on the terminal. The read ends once the child, the last one
+// holding the other side, has closed it; Linux first hands out every byte still on the way.
+std::string readTerminal(int primary) {
+  std::string bytes;
+  char block[4096];
+  for (;;) {
+    ssize_t got = ::read(primary, block, sizeof block);
+    if (got > 0) {
+      bytes.append(block, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  ::close(primary);
+  return bytes;
+}
+
 std::vector<std::string> wrapperWords() {
   std::vector<std::string> words;
   const char* wrapper = ::getenv("KARVEL_WRAPPER");
@@ -107,12 +147,24 @@ Outcome RunKarvel(const Run& run) {
   int error = bytesFile("");
   Outcome outcome;
   if (input < 0 || output < 0 || error < 0) return outcome;
+  int terminal = -1;
+  int terminalChild = -1;
+  if (run.terminal && !openTerminal(terminal, terminalChild)) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return outcome;
+  }
 
   pid_t child = ::fork();
   if (child == 0) {
     ::dup2(input, 0);
     ::dup2(output, 1);
     ::dup2(error, 2);
+    if (run.terminal) {
+      ::dup2(terminalChild, 1);
+      ::dup2(terminalChild, 2);
+      ::close(terminalChild);
+      ::close(terminal);
+    }
     if (run.closedOutput) ::close(1);
     if (run.closedInput) ::close(0);
     if (run.addressSpace != 0 && !wrapped && !Sanitized) {
@@ -129,11 +181,20 @@ Outcome RunKarvel(const Run& run) {
     ::_exit(127);
   }
   ::close(input);
+  if (run.terminal) {
+    ::close(terminalChild);
+    if (child > 0)
+      outcome.out = readTerminal(terminal);
+    else
+      ::close(terminal);
+  }
   int status = 0;
   if (child > 0) ::waitpid(child, &status, 0);
   if (child > 0 && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
   if (child > 0 && WIFSIGNALED(status)) outcome.status = 128 + WTERMSIG(status);
-  if (run.outputFile.empty()) {
+  if (run.terminal) {
+    ::close(output);
+  } else if (run.outputFile.empty()) {
     outcome.out = readAll(output);
   } else {
     ::close(output);

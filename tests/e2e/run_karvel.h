@@ -30,6 +30,10 @@ struct Run {
   bool closedInput = false;
   // Standard input is this file or directory instead of the bytes of input.
   std::string inputFile = {};
+  // Standard output and standard error are one terminal (a pseudo-terminal that passes
+  // bytes unchanged), as in an interactive session: Outcome::out then holds all that the
+  // program wrote on either, in the order it arrived, and Outcome::err is empty.
+  bool terminal = false;
   // The child's address space in bytes (RLIMIT_AS); 0 leaves it unlimited. A wrapper and
   // the address sanitizer need far more room than the program itself, so the limit is not
   // applied under either.
