@@ -168,12 +168,16 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   ReadBuffer& rb = table.Reader;
   const std::uint32_t fieldBytes = table.ImageSize - static_cast<std::uint32_t>(table.FieldCount);
   const std::uint32_t recordBytes = fieldBytes + table.RecordPadding;
-  // Nearly every record is live and held by the buffer whole; with bytes after it, its
-  // flag cannot be the end-of-file marker.
-  if (const std::uint8_t* from = RBPEEK(rb, 1 + recordBytes); from && *from != '*') {
-    SPREAD(table, from + 1, image);
+  // Nearly every record is held by the buffer whole; with bytes after it, its flag cannot
+  // be the end-of-file marker, and taking it needs no fill.
+  if (const std::uint8_t* from = RBPEEK(rb, 1 + recordBytes)) {
+    if (*from != '*') {
+      SPREAD(table, from + 1, image);
+      result = RecordRead::Live;
+    } else {
+      result = RecordRead::Deleted;
+    }
     RBSKIP(rb, 1 + recordBytes);
-    result = RecordRead::Live;
     return;
   }
   result = RecordRead::Missing;
@@ -182,11 +186,8 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   RBGETC(rb, flag);
   // The writer's end-of-file marker where the header claims one more record.
   if (flag == EndMarker && RBEOF(rb)) return;
-  if (flag == '*') {
-    RBSEEK(rb, rb.ReadPos + recordBytes);
-    result = RecordRead::Deleted;
-    return;
-  }
+  // A deleted record is read as a live one, field by field, and then dropped, so that the
+  // reads, and the fills and traces among them, are the same whatever the flag.
   std::uint8_t* at = image;
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     std::uint8_t length = table.Fields[k].FieldLength;
@@ -197,7 +198,7 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
     at += 1 + length;
   }
   if (table.RecordPadding > 0) RBSEEK(rb, rb.ReadPos + table.RecordPadding);
-  result = RecordRead::Live;
+  result = flag == '*' ? RecordRead::Deleted : RecordRead::Live;
 }
 
 void DBFCLOSE(TableFile& table) {

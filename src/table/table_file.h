@@ -76,7 +76,8 @@ struct TableFile {
 void DBFOPEN(std::string_view name, TableFile& table, bool& ok);
 std::uint32_t DBFRECS(const TableFile& table);
 // Reads the next record into image (ImageSize bytes: for each field its length byte and
-// then its characters as stored). Characters beyond the end of the file read as blanks.
+// then its characters as stored). Characters beyond the end of the file read as blanks. A
+// deleted record is read the same way and reported as Deleted.
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result);
 void DBFCLOSE(TableFile& table);
 
