@@ -64,12 +64,10 @@ bool isFile(const char* name, unsigned char type) {
   return file;
 }
 
+// Found names are upper-cased like every other name the program takes in.
 void found(SearchRec& search, const char* name) {
   search.FoundName.assign(name);
-  for (std::size_t i = 0; i < search.FoundName.size(); ++i) {
-    char byte = search.FoundName[i];
-    if (byte >= 'a' && byte <= 'z') search.FoundName[i] = static_cast<char>(byte - 'a' + 'A');
-  }
+  UPSTR(search.FoundName);
 }
 
 }  // namespace

@@ -42,6 +42,24 @@ TEST_F(NamesTest, EveryRefusedNameIsAWarningAndTheRunEndsWithStatusZero) {
                 });
 }
 
+TEST_F(NamesTest, FoundNamesAreUpperCasedUmlautsIncluded) {
+  // Names with the code page 437 letters a umlaut (0x84) and u umlaut (0x81).
+  dir.write("\x84rger.txt", "not a table");
+  TestTable().Write(dir,
+                    "k\x81"
+                    "che.dbf");
+  CheckAll(dir, {
+                    {{"-r", "*.TXT"}, "", NotValid("\x8ERGER.TXT"), 0},
+                    // The upper-cased name still opens the file it was found as.
+                    {{"-r", "K*.DBF"},
+                     Lines({"K\x9A"
+                            "CHE.DBF ==============",
+                            "", "Total: 2 Records"}),
+                     "",
+                     0},
+                });
+}
+
 // Splits the reports of a run at their title lines, which are 24 characters ending in "=".
 std::vector<std::string> reportsOf(const std::string& out) {
   std::vector<std::string> reports;
