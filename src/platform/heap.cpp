@@ -1,13 +1,21 @@
 // The heap; see heap.h.
 #include "platform/heap.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/process.h"
 
 namespace karvel {
 
+namespace {
+
+std::size_t Largest = SIZE_MAX;
+
+}  // namespace
+
 void* HEAPTRY(std::size_t size) {
+  if (size > Largest) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -19,6 +27,10 @@ void* HEAPGET(std::size_t size) {
 
 void HEAPFREE(void* block) {
   std::free(block);
+}
+
+void HEAPCAP(std::size_t largest) {
+  Largest = largest;
 }
 
 }  // namespace karvel

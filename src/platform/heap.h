@@ -11,5 +11,8 @@ void* HEAPTRY(std::size_t size);
 // cannot supply it.
 void* HEAPGET(std::size_t size);
 void HEAPFREE(void* block);
+// Caps the blocks the heap hands out at largest bytes: a larger request then fails as on an
+// exhausted heap. The heap starts without a cap; tests set one to make an allocation fail.
+void HEAPCAP(std::size_t largest);
 
 }  // namespace karvel

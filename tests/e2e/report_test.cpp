@@ -116,6 +116,48 @@ TEST_F(ReportTest, AColonIsNoOptionLetter) {
                  {{"-r:", "TEST.DBF"}, "", ErrorLine("Illegal option -:"), 255}});
 }
 
+// One field V of 9 bytes (records of 10) holding the record's number, and one record with
+// another flag than a blank. With 8 bytes after the terminator the header is 73 bytes long,
+// so the flag of record 1632 is the last byte of the first 16,384-byte block; without them
+// it is 65, and record 1632 straddles the block's end.
+struct EdgeTable {
+  const char* what;
+  std::size_t afterTerminator;
+  int records;
+  int marked;  // the record with the flag, counted from 1
+  char flag;
+  bool endMarker;
+};
+
+TEST_F(ReportTest, RecordsAtTheEndOfABlockOrOfTheFileAreReadByTheirFlags) {
+  const EdgeTable cases[] = {
+      // The flag 0x1A is the end of the table only as the file's last byte.
+      {"end marker byte straddling the block's end", 0, 1640, 1632, '\x1A', true},
+      {"end marker byte on the last record", 0, 3, 3, '\x1A', false},
+      // A deleted record is skipped whole; the next ones come from the next block.
+      {"deleted flag ends the block", 8, 1640, 1632, '*', true},
+      {"deleted record straddling the block's end", 0, 1640, 1632, '*', true},
+  };
+  for (const EdgeTable& c : cases) {
+    SCOPED_TRACE(c.what);
+    TableBuilder table;
+    table.Field("V", 'C', 9).AfterTerminator(std::string(c.afterTerminator, ' '));
+    std::vector<std::string> listing = {"EDGE.DBF ===============", ""};
+    for (int r = 1; r <= c.records; ++r) {
+      std::string value = std::to_string(r);
+      table.RawRecord((r == c.marked ? c.flag : ' ') + value + std::string(9 - value.size(), ' '));
+      if (r == c.marked && c.flag == '*') continue;
+      listing.push_back("--------- " + value);
+      listing.push_back("V            " + value);
+    }
+    table.EndMarker(c.endMarker).Write(dir, "EDGE.DBF");
+    Outcome got = Karvel({"-l", "EDGE.DBF"});
+    EXPECT_EQ(got.out, Lines(listing));
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+  }
+}
+
 TEST_F(ReportTest, OnATerminalReportLinesAndMessagesComeInTheOrderTheyAreMade) {
   const std::vector<std::string> trace = {
       "KARVEL: Debug: Options: 2",

@@ -8,6 +8,9 @@
 
 #include "common/report_state.h"
 #include "messages/messages.h"
+#include "messages/runtime_error.h"
+#include "platform/heap.h"
+#include "platform/process.h"
 #include "table/table_builder.h"
 
 namespace karvel {
@@ -315,6 +318,41 @@ TEST_F(TableReportTest, TheCheckFollowsTheStructureOrTheCountAndPrecedesTheListi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(frame(Report(ExampleTable(), c.switches)), c.expected);
+  }
+}
+
+TEST_F(TableReportTest, AHeapThatCannotSupplyTheBufferOrTheImageEndsTheRun) {
+  // 65 fields of 255 bytes: the record image is larger than the table's read buffer.
+  TableBuilder wide;
+  for (int k = 0; k < 65; ++k) wide.Field("F" + std::to_string(k), 'C', 255);
+  wide.Record({"x"});
+  struct Case {
+    std::size_t largest;  // the largest block the heap hands out
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      // The read buffer, at the open: a fatal error of the program.
+      {TableBufferSize - 1, 255,
+       "^KARVEL: Error: Not enough memory! Type KARVEL -h/-H for help\r\n$"},
+      // The image, in the listing: a run-time error.
+      {TableBufferSize, 203,
+       "^Fatal error: Heap overflow error at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.largest);
+    EXPECT_EXIT(
+        {
+          ProgName = "KARVEL";
+          ProgNameLen = 6;
+          OPENOUT(ConsoleOut, "CON");
+          ExitProc = nullptr;
+          ErrorAddr = ErrorAddress{};
+          RTINIT();
+          HEAPCAP(c.largest);
+          Report(wide, {false, false, true});
+        },
+        ::testing::ExitedWithCode(c.status), c.message);
   }
 }
 

@@ -142,6 +142,17 @@ TEST_F(ReadBufferTest, SeeksFromBlockToBlockReadTheBytesOfTheBlockSought) {
   }
 }
 
+TEST_F(ReadBufferTest, SeekAfterTakingTheLastByteOfABlockFillsTheBlockOfTheTarget) {
+  // Once the last byte of block 0 is taken, the position is in block 1 while the buffer
+  // still holds block 0: a seek into block 1 must fill it.
+  Open("0123456789", 4);
+  RBSEEK(rb, 3);
+  EXPECT_EQ(Next(), '3');
+  RBSEEK(rb, 5);
+  EXPECT_EQ(Fills(), 1);
+  EXPECT_EQ(Next(), '5');
+}
+
 TEST_F(ReadBufferTest, ReadAcrossBlockBoundaryDeliversAllWithOneFill) {
   Open("0123456789", 4);
   RBSEEK(rb, 2);

@@ -97,6 +97,10 @@ TEST_F(TableFileTest, FieldNameEndsAtTheFirstByteOutsideTheNameCharacters) {
       {"AB", "AB"},  // zero padding
       {"Name", "Name"},
       {"qty_2", "qty_2"},
+      // The last letter and the last digit of each range belong to the names.
+      {"size", "size"},
+      {"zone", "zone"},
+      {"ZIP_90", "ZIP_90"},
       {"A B", "A"},
       {" AB", ""},
       {"\x8E"
