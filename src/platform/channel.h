@@ -1,10 +1,10 @@
 // Output text channels (standard output, the console, or memory) and input text channels.
 //
 // An output channel collects bytes in its buffer and writes them out when the buffer is
-// full or flushed; on a terminal it writes each of them out at once. A channel opened on memory
-// appends what it writes to a string, which is how tests read back what a routine wrote. A failed
-// write or flush is a run-time error (OSERRCODE with 101). Bytes pass untranslated: line ends are
-// whatever the caller writes.
+// full or flushed; one on a terminal writes every piece out at once. A channel opened on
+// memory appends what it writes to a string, which is how tests read back what a routine
+// wrote. A failed write or flush is a run-time error (OSERRCODE with 101). Bytes pass
+// untranslated: line ends are whatever the caller writes.
 //
 // An input text channel reads a Listfile by the program's line rule: a line is the bytes
 // up to the first CR or Ctrl-Z, at most 79 of them; the rest of the line up to and
