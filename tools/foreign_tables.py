@@ -18,9 +18,11 @@ an empty one) so that a test needs no parser beyond splitting at blanks:
                                    letter (both hex) and the length in decimal
     live NUMBER VALUE...           one per live record: its 1-based record number and each
                                    field's raw bytes with trailing blanks removed
-    memo NAME KIND VALUE           after a live record's line, one per memo field whose
+    memo NAME KIND VALUE [UTF8]    after a live record's line, one per memo field whose
                                    memo dbfread reads: the field's name, "text" or
-                                   "binary", and the memo's bytes
+                                   "binary", the memo's bytes, and for the text of a
+                                   table whose language-driver byte names a code page,
+                                   the text as dbfread decodes it, in UTF-8
 Deleted records have no line; their numbers are skipped.
 
 A .facts file holds what dbfread takes from the header, one item a line, in decimal:
@@ -161,7 +163,7 @@ def write(directory):
          dbf_type="vfp", codepage="cp437", deleted=(5,))
 
 
-def memo_readings(path, version, fields):
+def memo_readings(path, version, language_driver, fields):
     """Yields, for each live record in turn, the "memo" lines of its memo fields."""
     memo_fields = [field for field in fields
                    if field.type in MEMO_TYPES
@@ -170,12 +172,17 @@ def memo_readings(path, version, fields):
         while True:
             yield []
     table = dbfread.DBF(path, encoding="latin1", parserclass=MemoParser, load=True)
-    for record in table.records:
+    # The text in UTF-8 as dbfread decodes it in the code page of the language-driver byte,
+    # for the tables that state one.
+    decoded = (dbfread.DBF(path, parserclass=MemoParser, load=True).records
+               if language_driver else [None] * len(table.records))
+    for record, text_record in zip(table.records, decoded):
         lines = []
         for field in memo_fields:
             memo = record[field.name]
             if memo is None:
                 continue
+            utf8 = ""
             if isinstance(memo, str):
                 kind, memo = "text", memo.encode("latin1")
                 if version in DBASE_IV:
@@ -183,11 +190,12 @@ def memo_readings(path, version, fields):
                         sys.exit(f"{path}: a dBase IV memo of {field.name} is not followed by "
                                  "the block's zero padding")
                     memo = memo[:-8]
+                if text_record is not None:
+                    utf8 = " " + hexed(text_record[field.name].encode("utf-8"))
             else:
                 kind = "binary"
-            lines.append(f"memo {hexed(field.name.encode('latin1'))} {kind} {hexed(memo)}")
+            lines.append(f"memo {hexed(field.name.encode('latin1'))} {kind} {hexed(memo)}{utf8}")
         yield lines
-
 
 
 def expect(path, directory=None):
@@ -206,7 +214,7 @@ def expect(path, directory=None):
     for field in table.fields:
         lines.append(f"field {hexed(field.name.encode('latin1'))} "
                      f"{hexed(field.type.encode('latin1'))} {field.length}")
-    memos = memo_readings(path, data[0], table.fields)
+    memos = memo_readings(path, data[0], data[29], table.fields)
     live = iter(table.records)
     for number, flag in enumerate(flags, start=1):
         if flag == b"*":

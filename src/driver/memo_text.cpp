@@ -10,6 +10,7 @@
 
 #include "common/report_state.h"
 #include "driver/csv_report.h"
+#include "driver/field_text.h"
 #include "driver/table_report.h"
 #include "driver/value_scan.h"
 #include "messages/messages.h"
@@ -63,11 +64,51 @@ inline unsigned MARKS(const std::uint8_t* bytes, std::size_t at, std::size_t cou
   return marks;
 }
 
+// Where a memo's converted text is made, a slice at a time.
+ValueText Converted;
+
+// Writes text on ReportOut, each double quote doubled for CSV.
+void EMIT(std::string_view text, bool csv) {
+  if (csv) {
+    CSVPIECE(text);
+  } else {
+    CHWRITE(ReportOut, text);
+  }
+}
+
+// Writes a memo's bytes as text, converted as values are under -e: in slices that always
+// fit a ValueText, a character split between two of them held back for the next.
+void CONVERT(const std::uint8_t* bytes, std::size_t count, bool csv) {
+  while (count > 0) {
+    const std::size_t slice = count < 255 ? count : 255;
+    Converted.clear();
+    TEXTRUN(bytes, slice, Controls::Kept, Converted);
+    EMIT(Converted, csv);
+    bytes += slice;
+    count -= slice;
+  }
+}
+
+// Ends converted text: what is still held back goes out, as U+FFFD.
+void CONVEND(bool csv) {
+  Converted.clear();
+  TEXTEND(Controls::Kept, Converted);
+  EMIT(Converted, csv);
+}
+
 // The listing's memo lines, written on ReportOut.
 struct ListSink {
   std::string_view eol;
   // Line ends, then (after any) the indent of a further line, blanks, and a line's bytes.
   void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
+    if (TextFlag) {
+      if (breaks > 0) CONVEND(false);
+      for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
+      if (breaks > 0) CHWRITE(ReportOut, Indent);
+      CHBLANKS(ReportOut, blanks);
+      CONVERT(bytes, count, false);
+      return;
+    }
     const std::size_t size =
         breaks * eol.size() + (breaks > 0 ? Indent.size() : 0) + blanks + count;
     // Nearly every run is a short line: it goes into the channel's buffer in one piece.
@@ -89,6 +130,9 @@ struct ListSink {
     if (breaks > 0) CHWRITE(ReportOut, Indent);
     CHBLANKS(ReportOut, blanks);
     CHWRITE(ReportOut, reinterpret_cast<const char*>(bytes), count);
+  }
+  void END() {
+    if (TextFlag) CONVEND(false);
   }
 };
 
@@ -225,6 +269,7 @@ bool MEMOWALK(std::int32_t k, std::uint64_t block, Sink& sink, bool controls) {
     lines.FINISH();
     shown = lines.shown;
   }
+  sink.END();
   if (run.CutShort) {
     const std::string_view mark = shown ? " (memo cut short)" : "(memo cut short)";
     sink.PUT(0, 0, BYTES(mark), mark.size());
@@ -238,6 +283,7 @@ struct QuoteScan {
   void PUT(std::size_t breaks, std::size_t, const std::uint8_t* bytes, std::size_t count) {
     if (breaks > 0 || NEEDQUOT(bytes, count)) quote = true;
   }
+  void END() {}
 };
 
 // A memo as a CSV value: its lines joined by eol, every double quote doubled (it is only
@@ -245,9 +291,17 @@ struct QuoteScan {
 struct CsvSink {
   std::string_view eol;
   void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
+    if (TextFlag && breaks > 0) CONVEND(true);
     for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
     CHBLANKS(ReportOut, blanks);
-    CSVPIECE(std::string_view(reinterpret_cast<const char*>(bytes), count));
+    if (TextFlag) {
+      CONVERT(bytes, count, true);
+    } else {
+      CSVPIECE(std::string_view(reinterpret_cast<const char*>(bytes), count));
+    }
+  }
+  void END() {
+    if (TextFlag) CONVEND(true);
   }
 };
 

@@ -21,6 +21,8 @@ struct ExpectedMemo {
   std::string field;
   bool binary = false;
   std::string bytes;
+  bool decoded = false;  // dbfread decoded the text in the table's code page:
+  std::string text;      // that text, in UTF-8
 };
 
 struct ExpectedRecord {
@@ -70,9 +72,11 @@ inline Expected readExpected(const std::filesystem::path& path) {
       while (words >> value) record.values.push_back(unhex(value));
       expected.records.push_back(record);
     } else if (kind == "memo") {
-      std::string field, memoKind, bytes;
+      std::string field, memoKind, bytes, text;
       words >> field >> memoKind >> bytes;
-      expected.records.back().memos.push_back({unhex(field), memoKind == "binary", unhex(bytes)});
+      const bool decoded = static_cast<bool>(words >> text);
+      expected.records.back().memos.push_back(
+          {unhex(field), memoKind == "binary", unhex(bytes), decoded, unhex(text)});
     }
   }
   return expected;

@@ -54,17 +54,41 @@ std::string trimRight(const std::string& text) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// The characters of a UTF-8 text, each as its bytes.
+std::vector<std::string> characters(const std::string& text) {
+  std::vector<std::string> split;
+  for (unsigned char byte : text) {
+    if ((byte & 0xC0) == 0x80 && !split.empty()) {
+      split.back() += static_cast<char>(byte);
+    } else {
+      split.emplace_back(1, static_cast<char>(byte));
+    }
+  }
+  return split;
+}
+
 // A memo's text as the listing shows it, from the bytes dbfread reads: split at CR LF, LF,
 // CR and 0x8D LF, each line without its trailing blanks, the empty lines at the end dropped,
 // the lines after the first indented to the value column unless they are empty. In CSV the
-// lines are joined by the line end alone.
-std::string memoShown(const ExpectedMemo& memo, std::size_t indent = 13) {
+// lines are joined by the line end alone. With decoded, each byte of a line is shown as the
+// character dbfread decodes it to (the tables' code pages have one byte a character), while
+// the lines are found in the stored bytes.
+std::string memoShown(const ExpectedMemo& memo, std::size_t indent = 13, bool decoded = false) {
   if (memo.binary) {
     if (memo.bytes.empty()) return "";
     return "(binary memo, " + std::to_string(memo.bytes.size()) + " bytes)";
   }
-  std::vector<std::string> lines(1);
   const std::string& text = memo.bytes;
+  std::vector<std::string> shown;
+  if (decoded) {
+    shown = characters(memo.text);
+    EXPECT_EQ(shown.size(), text.size()) << "not one byte a character";
+    shown.resize(text.size());
+  } else {
+    for (char byte : text) shown.emplace_back(1, byte);
+  }
+  // Each line as the indices of its bytes; trailing blanks are bytes 32.
+  std::vector<std::vector<std::size_t>> lines(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     char byte = text[i];
     bool next = i + 1 < text.size() && text[i + 1] == '\n';
@@ -72,15 +96,18 @@ std::string memoShown(const ExpectedMemo& memo, std::size_t indent = 13) {
       if (byte != '\n' && next) ++i;
       lines.emplace_back();
     } else {
-      lines.back() += byte;
+      lines.back().push_back(i);
     }
   }
-  for (std::string& line : lines) line = trimRight(line);
+  for (auto& line : lines)
+    while (!line.empty() && text[line.back()] == ' ') line.pop_back();
   while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
-  std::string shown = lines[0];
-  for (std::size_t i = 1; i < lines.size(); ++i)
-    shown += "\r\n" + (lines[i].empty() ? "" : std::string(indent, ' ') + lines[i]);
-  return shown;
+  std::string all;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (n > 0) all += "\r\n" + std::string(lines[n].empty() ? 0 : indent, ' ');
+    for (std::size_t i : lines[n]) all += shown[i];
+  }
+  return all;
 }
 
 class ForeignTableTest : public testing::TestWithParam<const char*> {};
@@ -147,42 +174,52 @@ TEST_P(ForeignTableTest, ReportAgreesWithDbfread) {
 // fields are those of type M, G and P.
 class ForeignMemoTest : public testing::TestWithParam<const char*> {};
 
+// The listing under -m, and under -me for the tables whose memos dbfread decodes in the
+// code page of their language-driver byte.
 TEST_P(ForeignMemoTest, MemoTextAgreesWithDbfread) {
   std::string table = std::string(GetParam()) + ".DBF";
   Expected expected = readExpected(TableDir / (std::string(GetParam()) + ".expected"));
   ASSERT_FALSE(expected.records.empty()) << "no reading for " << table;
+  bool decodable = false;
+  for (const ExpectedRecord& record : expected.records)
+    for (const ExpectedMemo& memo : record.memos) decodable = decodable || memo.decoded;
 
-  std::string title = table + " ";
-  title.resize(24, '=');
-  std::string listing = title + "\r\n\r\n";
-  std::size_t memoCount = 0;
-  for (const ExpectedRecord& record : expected.records) {
-    listing += "--------- " + std::to_string(record.number) + "\r\n";
-    for (std::size_t f = 0; f < expected.fields.size(); ++f) {
-      const ExpectedField& field = expected.fields[f];
-      std::string line = nameAsRead(field.name);
-      line.resize(13, ' ');
-      if (std::string("MGP").find(field.type) == std::string::npos) {
-        line += record.values[f];
-      } else {
-        for (const ExpectedMemo& memo : record.memos)
-          if (memo.field == field.name) {
-            line += memoShown(memo);
-            ++memoCount;
-          }
+  for (bool decoded : {false, true}) {
+    if (decoded && !decodable) continue;
+    SCOPED_TRACE(decoded ? "-lme" : "-lm");
+    std::string title = table + " ";
+    title.resize(24, '=');
+    std::string listing = title + "\r\n\r\n";
+    std::size_t memoCount = 0;
+    for (const ExpectedRecord& record : expected.records) {
+      listing += "--------- " + std::to_string(record.number) + "\r\n";
+      for (std::size_t f = 0; f < expected.fields.size(); ++f) {
+        const ExpectedField& field = expected.fields[f];
+        std::string line = nameAsRead(field.name);
+        line.resize(13, ' ');
+        if (std::string("MGP").find(field.type) == std::string::npos) {
+          // The other fields hold ASCII alone: -e leaves them as they are.
+          line += record.values[f];
+        } else {
+          for (const ExpectedMemo& memo : record.memos)
+            if (memo.field == field.name) {
+              line += memoShown(memo, 13, decoded && !memo.binary);
+              ++memoCount;
+            }
+        }
+        listing += line + "\r\n";
       }
-      listing += line + "\r\n";
     }
-  }
-  ASSERT_GT(memoCount, 0u) << "dbfread read no memo of " << table;
+    ASSERT_GT(memoCount, 0u) << "dbfread read no memo of " << table;
 
-  karvel::testing::Run command;
-  command.args = {"-lm", table};
-  command.workDir = TableDir.string();
-  karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, listing);
+    karvel::testing::Run command;
+    command.args = {decoded ? "-lme" : "-lm", table};
+    command.workDir = TableDir.string();
+    karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, listing);
+  }
 }
 
 // Under -cm each memo is one CSV value, its lines joined by CR LF; every other value is

@@ -104,6 +104,41 @@ TEST_F(MemoTest, ControlBytesOfAMemoAreEscapedUnderOptionB) {
                   0}});
 }
 
+TEST_F(MemoTest, UnderOptionEMemoTextIsConvertedAsValuesAre) {
+  // Code page 850: "Müller", "Straße"; code page 936: a character of two bytes that the
+  // read buffer's first fill splits, 16384 bytes into the memo file (in code page 850,
+  // two characters).
+  WriteDbaseIII(dir, {"M\x81ller\r\nStra\xE1"
+                      "e",
+                      std::string(16384 - 512 - 1, 'x') + "\xC4\xE3|"});
+  const std::string longLine =
+      "NOTES        " + std::string(16384 - 512 - 1, 'x') + "\xE4\xBD\xA0|";
+  CheckAll(
+      dir,
+      {{{"-lme850", "T.DBF"},
+        Lines({Title("T.DBF"), "", "--------- 1", "TITLE        r1", "NOTES        M\xC3\xBCller",
+               "             Stra\xC3\x9F"
+               "e",
+               "--------- 2", "TITLE        r2",
+               "NOTES        " + std::string(16384 - 512 - 1, 'x') + "\xE2\x94\x80\xC3\x92|"}),
+        "",
+        0},
+       {{"-lme936", "T.DBF"},
+        Lines({Title("T.DBF"), "", "--------- 1", "TITLE        r1",
+               // 0x81 0x6C is one character of code page 936, as is 0xE1 0x65.
+               "NOTES        M\xE4\xB9\xB4ler", "             Stra\xE9\x86\x97", "--------- 2",
+               "TITLE        r2", longLine}),
+        "",
+        0},
+       {{"-cme850", "T.DBF"},
+        Lines({"TITLE,NOTES", "r1,\"M\xC3\xBCller",
+               "Stra\xC3\x9F"
+               "e\"",
+               "r2," + std::string(16384 - 512 - 1, 'x') + "\xE2\x94\x80\xC3\x92|"}),
+        "",
+        0}});
+}
+
 TEST_F(MemoTest, EachFormatFindsItsMemos) {
   // dBase IV with blocks of 1024 bytes, FoxPro 2 with 64, Visual FoxPro with 4-byte block
   // numbers; each table's version byte names its memo file.
