@@ -5,12 +5,12 @@
 // every field of every record.
 #include "driver/field_text.h"
 
-#include <bit>
 #include <charconv>
 #include <cstring>
 
 #include "common/path_split.h"
 #include "common/report_state.h"
+#include "driver/value_scan.h"
 #include "messages/messages.h"
 #include "table/code_page.h"
 
@@ -50,6 +50,8 @@ const ByteText* KeptShown = nullptr;
 const ByteText* EscapedShown = nullptr;
 // Every field is shown as text and none has a null bit.
 bool AllText = true;
+// A value of bytes from 0x20 to 0x7E alone is shown as stored (see TEXTPLAIN).
+bool PlainText = true;
 // Every byte from 0x20 to 0x7E is its own text in both tables.
 bool AsciiSame = false;
 
@@ -92,6 +94,7 @@ void ESCAPE(ByteText& text, std::uint8_t byte) {
   std::memset(text.bytes, 0, sizeof text.bytes);
   std::memcpy(text.bytes, escaped, sizeof escaped);
   text.length = sizeof escaped;
+  static_assert(sizeof escaped <= MaxByteText);
 }
 
 void MAKEBYTES() {
@@ -116,12 +119,6 @@ void MAKEBYTES() {
   EscapedByTable = converted != nullptr || (EscapeControls && !CPACTIVE());
   KeptShown = KeptByTable ? KeptBytes : nullptr;
   EscapedShown = EscapedByTable ? EscapedBytes : nullptr;
-}
-
-// A word loaded from memory with its first byte in its lowest bits, whatever the machine.
-std::uint64_t LITTLE(std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
-  return word;
 }
 
 std::uint32_t LOAD32(const std::uint8_t* bytes) {
@@ -210,75 +207,48 @@ std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
   return static_cast<std::size_t>(at - out);
 }
 
-// The bytes of a word, first byte lowest, that belong to a value of which count bytes are
-// left: all eight when count is 8 or more.
-[[gnu::always_inline]] inline std::uint64_t VALID(std::size_t count) {
-  return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
-}
-
-// The length of a value without its trailing blanks, eight bytes at a time from its end:
-// the last byte of a word that is not a blank is found from the word's highest bit that
-// differs from a word of blanks. readable bytes from value on may be read (at least
-// length), so that a short value is read as one word too.
-[[gnu::always_inline]] inline std::size_t TRIMMED(const std::uint8_t* value, std::size_t length,
-                                                  std::size_t readable) {
-  constexpr std::uint64_t Blanks = 0x2020202020202020;
-  std::uint64_t word;
-  while (length >= 8) {
-    std::memcpy(&word, value + length - 8, 8);
-    if (const std::uint64_t marks = LITTLE(word) ^ Blanks)
-      return length - 8 + static_cast<std::size_t>(std::bit_width(marks) + 7) / 8;
-    length -= 8;
-  }
-  if (length > 0 && readable >= 8) {
-    std::memcpy(&word, value, 8);
-    const std::uint64_t marks = (LITTLE(word) ^ Blanks) & VALID(length);
-    return static_cast<std::size_t>(std::bit_width(marks) + 7) / 8;
-  }
+// The length of a value without its trailing blanks; readable bytes from value on may be
+// read (at least length): 16 bytes at a time when that is a piece or more.
+std::size_t TRIMMED(const std::uint8_t* value, std::size_t length, std::size_t readable) {
+  if (readable >= Chunk) return TRIMLEN(value, length);
   while (length > 0 && value[length - 1] == ' ') --length;
   return length;
 }
 
-// The high bit of each byte of word (first byte lowest) that is a control byte or above
-// 127: the other bytes are their own text in every table of bytes (see MAKEBYTES). A byte
-// is told right whenever the bytes before it are not marked, so marks of bytes that follow
-// a marked one or lie beyond a value do no harm once the latter are masked off.
-[[gnu::always_inline]] inline std::uint64_t MARKS(std::uint64_t word) {
-  constexpr std::uint64_t Ones = 0x0101010101010101;
-  constexpr std::uint64_t Highs = 0x8080808080808080;
-  const std::uint64_t deletes = word ^ (0x7F * Ones);
-  const std::uint64_t below = (word - 0x20 * Ones) & ~word;
-  const std::uint64_t isDelete = (deletes - Ones) & ~deletes;
-  return (word | below | isDelete) & Highs;
-}
-
 // Writes the text of the count bytes at bytes by the table shown to out, at most room bytes
-// of it; readable bytes from bytes on may be read (at least count). A word of
-// eight bytes none of which is marked is copied whole, however few of them belong to the
-// value; in another word each byte's text is copied as 8 bytes, of which its length is
-// kept. What is left near the end of the room or of the readable bytes goes byte by byte.
+// of it; readable bytes from bytes on may be read (at least count). While there is room to
+// spare, 16 bytes are looked at a time: their plain bytes are copied in runs, each of the
+// others as its text, 8 bytes of which its length is kept. What is left near the end of
+// the room or of the readable bytes goes byte by byte.
 [[gnu::always_inline]] inline std::size_t PUTBYTES(const ByteText* shown, const std::uint8_t* bytes,
                                                    std::size_t count, std::size_t readable,
                                                    char* out, std::size_t room) {
+  // A piece writes at most the texts of its 16 bytes, 4 bytes each, and 16 bytes beyond.
+  constexpr std::size_t PieceRoom = Chunk * (MaxByteText + 1) + sizeof(ByteText);
   char* at = out;
   char* const end = out + room;
   std::size_t i = 0;
-  if (AsciiSame && room >= 8 * sizeof(ByteText)) {
-    char* const limit = end - 8 * sizeof(ByteText);
-    for (; i < count && readable - i >= 8 && at <= limit; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + i, 8);
-      const std::size_t valid = count - i < 8 ? count - i : 8;
-      if ((MARKS(LITTLE(word)) & VALID(valid)) == 0) {
-        std::memcpy(at, &word, 8);
-        at += valid;
-        continue;
-      }
-      for (std::size_t j = i; j < i + valid; ++j) {
-        const ByteText& text = shown[bytes[j]];
+  if (AsciiSame && room >= PieceRoom) {
+    char* const limit = end - PieceRoom;
+    // The piece with zeros after it, so that a run copied from anywhere in it stays inside.
+    std::uint8_t piece[2 * Chunk] = {};
+    for (; i < count && readable - i >= Chunk && at <= limit; i += Chunk) {
+      std::memcpy(piece, bytes + i, Chunk);
+      const std::size_t valid = count - i < Chunk ? count - i : Chunk;
+      unsigned marks = NOTPLAIN(piece) & ((1u << valid) - 1);
+      std::size_t from = 0;
+      while (marks != 0) {
+        const auto next = static_cast<std::size_t>(std::countr_zero(marks));
+        std::memcpy(at, piece + from, Chunk);
+        at += next - from;
+        const ByteText& text = shown[piece[next]];
         std::memcpy(at, &text, sizeof text);
         at += text.length;
+        from = next + 1;
+        marks &= marks - 1;
       }
+      std::memcpy(at, piece + from, Chunk);
+      at += valid - from;
     }
   }
   for (; i < count; ++i) {
@@ -364,6 +334,19 @@ void TEXTOPEN(const TableFile& table) {
     AllText = AllText && Kinds[k] == Shown::Text && NullBits[k] == NoNullBit;
   }
   MAKEBYTES();
+  PlainText = AllText && AsciiSame;
+  if (PlainText && CPACTIVE() && CPBYTES() == nullptr) {
+    // A multi-byte code page: its converter decides.
+    std::uint8_t printable[0x7F - 0x20];
+    for (unsigned b = 0x20; b < 0x7F; ++b) printable[b - 0x20] = static_cast<std::uint8_t>(b);
+    char text[sizeof printable];
+    PlainText = CPRUN(printable, sizeof printable, true, text, sizeof text) == sizeof printable &&
+                std::memcmp(text, printable, sizeof printable) == 0;
+  }
+}
+
+bool TEXTPLAIN() {
+  return PlainText;
 }
 
 void TEXTDONE() {

@@ -35,6 +35,10 @@ enum class Controls : std::uint8_t { Kept, Escaped };
 // stored. Call it once a table, before its first value; TEXTDONE releases what it holds.
 void TEXTOPEN(const TableFile& table);
 void TEXTDONE();
+// True when every value of the table TEXTOPEN prepared that holds only the bytes 0x20 to
+// 0x7E (after its trailing blanks are dropped) shows as those bytes: the listing may then
+// copy such a value itself.
+bool TEXTPLAIN();
 
 // The text of field k of table, whose stored bytes are value[0] to value[length - 1].
 // value points into a record image as DBFREAD fills it: the null flags of a Visual FoxPro

@@ -8,6 +8,7 @@
 #include "common/path_split.h"
 #include "common/report_state.h"
 #include "driver/csv_report.h"
+#include "driver/entry_number.h"
 #include "driver/field_text.h"
 #include "driver/memo_text.h"
 #include "driver/table_check.h"
@@ -83,21 +84,6 @@ void SHOWSTRU(std::string_view eol) {
   LINEEND(eol);
 }
 
-// The entry number as decimal text, counted up in place: formatting it anew for every
-// record would cost as much as the rest of the entry.
-struct EntryNumber {
-  char digits[10] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
-  std::size_t first = 9;
-};
-
-void NEXTNUM(EntryNumber& number) {
-  // A count has at most 10 digits, so the carry never runs off the front.
-  std::size_t at = 9;
-  while (number.digits[at] == '9') number.digits[at--] = '0';
-  ++number.digits[at];
-  if (at < number.first) number.first = at;
-}
-
 // The lines of an entry are formatted straight into room that ReportOut hands out, asked
 // for EntryRoom bytes at a time: that keeps the write position in a register rather than in
 // the channel, which every byte stored might alias. Prefixes, values and line ends are
@@ -107,12 +93,7 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::int32_t
               const char (&eol)[2], std::size_t eolSize) {
   char* start = CHROOM(ReportOut, EntryRoom);
   char* limit = start + EntryRoom;
-  // All ten digits go in first, so that the leading zeros fall where the hyphens then go.
-  const std::size_t digits = sizeof number.digits - number.first;
-  std::memcpy(start + 10 - number.first, number.digits, sizeof number.digits);
-  std::memcpy(start, "--------- ", 10);
-  std::memcpy(start + 10 + digits, eol, 2);
-  char* out = start + 10 + digits + eolSize;
+  char* out = PUTNUMLN(number, start, eol, eolSize);
   const std::uint8_t* at = image;
   for (std::int32_t k = 0; k < fieldCount; ++k) {
     const std::size_t length = *at;

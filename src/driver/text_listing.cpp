@@ -4,13 +4,14 @@
 // straight into room that ReportOut hands out, and each value's text is made in place.
 #include "driver/text_listing.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "common/report_state.h"
+#include "driver/entry_number.h"
 #include "driver/field_text.h"
 #include "driver/memo_text.h"
 #include "driver/table_report.h"
+#include "driver/value_scan.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
@@ -25,29 +26,52 @@ inline constexpr std::size_t LineRoom = ValueColumn + MaxValueText + 2;
 // The room asked for at a time: several lines of the longest kind, many of a usual table.
 inline constexpr std::size_t EntryRoom = 4 * LineRoom;
 
-// The start of each field's line, its name and blanks to column 13, made once per table.
-char NameColumns[MaxFields][ValueColumn];
+// The image has room after its end for a piece read from its last value; the room is blank.
+inline constexpr std::size_t ImageSpare = Chunk;
+
+// The start of each field's line, its name and blanks to column 13 and on to 16 bytes,
+// made once per table.
+char NameColumns[MaxFields][16];
+
+// Copies the value into out when it holds only plain bytes after its trailing blanks are
+// dropped, in pieces that may run past it: its length, or -1 when it holds another byte
+// (and what was copied means nothing).
+std::ptrdiff_t PUTPLAIN(const std::uint8_t* value, std::size_t length, char* out) {
+  const std::size_t kept = TRIMLEN(value, length);
+  unsigned marks = 0;
+  std::size_t i = 0;
+  for (; i + Chunk <= kept; i += Chunk) {
+    marks |= NOTPLAIN(value + i);
+    std::memcpy(out + i, value + i, Chunk);
+  }
+  if (i < kept) {
+    marks |= NOTPLAIN(value + i) & ((1u << (kept - i)) - 1);
+    std::memcpy(out + i, value + i, Chunk);
+  }
+  return marks == 0 ? static_cast<std::ptrdiff_t>(kept) : -1;
+}
 
 // Line ends are copied as two bytes, of which the size of eol is kept.
-void PUTENTRY(std::uint32_t number, const std::uint8_t* image, std::string_view eol,
-              const char (&lineEnd)[2]) {
+void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::string_view eol,
+              const char (&lineEnd)[2], bool plain) {
   char* start = CHROOM(ReportOut, EntryRoom);
   char* limit = start + EntryRoom;
-  std::memcpy(start, "--------- ", 10);
-  char* out = std::to_chars(start + 10, limit, number).ptr;
-  std::memcpy(out, lineEnd, 2);
-  out += eol.size();
+  char* out = PUTNUMLN(number, start, lineEnd, eol.size());
   const std::uint8_t* at = image;
-  for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) {
+  const std::int32_t fieldCount = CurTable.FieldCount;
+  for (std::int32_t k = 0; k < fieldCount; ++k) {
     if (static_cast<std::size_t>(limit - out) < LineRoom) {
       CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
       start = out = CHROOM(ReportOut, EntryRoom);
       limit = start + EntryRoom;
     }
     const std::size_t length = *at;
-    std::memcpy(out, NameColumns[k], ValueColumn);
+    std::memcpy(out, NameColumns[k], 16);
     out += ValueColumn;
-    if (MemoFlag && MEMOFLD(k)) {
+    const std::ptrdiff_t copied = plain ? PUTPLAIN(at + 1, length, out) : -1;
+    if (copied >= 0) {
+      out += copied;
+    } else if (MemoFlag && MEMOFLD(k)) {
       // Memo text is written to the channel itself: what the room holds is kept first.
       CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
       const bool shown = PUTMEMO(k, at + 1, length, eol);
@@ -71,12 +95,17 @@ void SHOWTEXT(std::string_view eol) {
   if (count == 0) return;
   for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) {
     const ShortString<11>& name = CurTable.Fields[k].FieldName;
-    std::memset(NameColumns[k], ' ', ValueColumn);
+    std::memset(NameColumns[k], ' ', sizeof NameColumns[k]);
     std::memcpy(NameColumns[k], name.data(), name.size());
   }
   const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
-  auto* image = static_cast<std::uint8_t*>(HEAPGET(CurTable.ImageSize + 1));
-  for (std::uint32_t number = 1; number <= count; ++number) {
+  // Memo fields show text, not their stored bytes.
+  const bool plain = TEXTPLAIN() && !MemoFlag;
+  auto* image = static_cast<std::uint8_t*>(HEAPGET(CurTable.ImageSize + ImageSpare));
+  std::memset(image, ' ', CurTable.ImageSize + ImageSpare);
+  EntryNumber number;
+  for (std::uint32_t left = count; left > 0; --left) {
+    NEXTNUM(number);
     RecordRead result;
     DBFREAD(CurTable, image, result);
     if (result == RecordRead::Deleted) continue;
@@ -84,7 +113,7 @@ void SHOWTEXT(std::string_view eol) {
       HEAPFREE(image);
       ERRORMSG("Cannot read record");
     }
-    PUTENTRY(number, image, eol, lineEnd);
+    PUTENTRY(number, image, eol, lineEnd, plain);
   }
   HEAPFREE(image);
 }

@@ -1,6 +1,6 @@
-// Scanning and copying the stored bytes of field values, shared by the fast plain listing
-// and the CSV rows: trailing and leading blanks, the bytes CSV must quote, and copies in
-// fixed-size pieces.
+// Scanning and copying the stored bytes of field values, shared by the fast plain listing,
+// the CSV rows and the decoded values: trailing and leading blanks, the bytes CSV must
+// quote, the bytes that are not plain printable ASCII, and copies in fixed-size pieces.
 //
 // The routines that read or write in pieces may pass the end of what they look at by up to
 // Chunk bytes; their callers keep that much room after a record image and in the output.
@@ -112,6 +112,23 @@ inline bool ANYQUOT(const std::uint8_t* bytes, std::size_t length) {
   std::uint64_t halves[2];
   std::memcpy(halves, &found, sizeof halves);
   return (halves[0] | halves[1]) != 0;
+}
+
+// A mark for each of the 16 bytes at bytes that is not plain printable ASCII (0x20 to
+// 0x7E): bit i for byte i.
+inline unsigned NOTPLAIN(const std::uint8_t* bytes) {
+#if defined(__SSE2__)
+  // As signed bytes, those above 127 are below 0x20 too.
+  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(0x1F)),
+                                _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x7F)));
+  return static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+#else
+  unsigned marks = 0;
+  for (unsigned i = 0; i < Chunk; ++i)
+    marks |= static_cast<unsigned>(bytes[i] < 0x20 || bytes[i] > 0x7E) << i;
+  return marks;
+#endif
 }
 
 }  // namespace karvel

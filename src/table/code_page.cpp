@@ -54,7 +54,7 @@ bool BYTETAB() {
       std::memcpy(text, Replacement, ReplacementSize);
       length = ReplacementSize;
     }
-    if (length == 0 || length > sizeof entry.bytes) return false;
+    if (length == 0 || length > MaxByteText) return false;
     std::memset(entry.bytes, 0, sizeof entry.bytes);
     std::memcpy(entry.bytes, text, length);
     entry.length = static_cast<std::uint8_t>(length);

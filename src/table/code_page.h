@@ -56,13 +56,16 @@ void CPCLEAR();
 // True while a conversion is selected.
 bool CPACTIVE();
 
-// The UTF-8 text of one byte of a single-byte code page: its first length bytes.
+// The UTF-8 text of one byte of a single-byte code page: its first length bytes, at most
+// MaxByteText (one character).
+inline constexpr std::size_t MaxByteText = 4;
 struct ByteText {
   char bytes[7];
   std::uint8_t length;
 };
-// The text of each of the 256 bytes when the selected code page is a single-byte one;
-// null otherwise (none selected, or a multi-byte code page or UTF-8).
+// The text of each of the 256 bytes when the selected code page is a single-byte one (each
+// byte alone one character); null otherwise (none selected, or a multi-byte code page or
+// UTF-8).
 const ByteText* CPBYTES();
 
 // Converts count bytes by the selected code page and writes the UTF-8 text to out, at

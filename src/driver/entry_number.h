@@ -1,0 +1,37 @@
+// The number line that starts each entry of a listing ("--------- " and the record
+// number), with the number counted up in place as decimal text: formatting it anew for
+// every record would cost as much as the rest of an entry.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+namespace karvel {
+
+struct EntryNumber {
+  char digits[10] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  std::size_t first = 9;  // the first digit shown
+};
+
+// Counts number up by one, from 0 to 1 for the first record.
+inline void NEXTNUM(EntryNumber& number) {
+  // A count has at most 10 digits, so the carry never runs off the front.
+  std::size_t at = 9;
+  while (number.digits[at] == '9') number.digits[at--] = '0';
+  ++number.digits[at];
+  if (at < number.first) number.first = at;
+}
+
+// Writes the number line at start, ended by the first eolSize bytes of eol, and returns
+// where it ends. It writes up to 22 bytes, whatever it keeps.
+inline char* PUTNUMLN(const EntryNumber& number, char* start, const char (&eol)[2],
+                      std::size_t eolSize) {
+  // All ten digits go in first, so that the leading zeros fall where the hyphens then go.
+  const std::size_t digits = sizeof number.digits - number.first;
+  std::memcpy(start + 10 - number.first, number.digits, sizeof number.digits);
+  std::memcpy(start, "--------- ", 10);
+  std::memcpy(start + 10 + digits, eol, 2);
+  return start + 10 + digits + eolSize;
+}
+
+}  // namespace karvel
