@@ -24,12 +24,11 @@ inline constexpr std::size_t RowRoom = 4096;
 
 // Whether each field's values lose their leading blanks (N and F fields), set per table.
 bool Numeric[MaxFields];
-// Each field's length, set per table.
+// Each field's length, and where its characters start in a record as stored and in a
+// record image, set per table.
 std::uint8_t Lengths[MaxFields];
-// Where the image holds a length byte that is one CSV would quote (a length of 10, 13, 34
-// or 44), set per table: those are blanked in each row's image before it is looked at.
-std::uint32_t QuoteLengthAt[MaxFields];
-std::int32_t QuoteLengths = 0;
+std::uint32_t StoredAt[MaxFields];
+std::uint32_t ImageAt[MaxFields];
 
 const std::uint8_t* BYTES(std::string_view text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());
@@ -90,26 +89,23 @@ void PUTTEXT(const std::uint8_t* image, std::string_view eol) {
 }
 
 // A row of stored bytes, formatted straight into room that ReportOut hands out. Values and
-// the line end are copied in pieces that may run past what they copy: the image and the
+// the line end are copied in pieces that may run past what they copy: the record and the
 // room have space for that, and the next piece overwrites the excess.
 //
-// Most rows hold no byte that needs quotes, and one look at the whole image tells so: the
-// length bytes that would count are blanked first (the lengths are known per table), and
-// the room after the image is blank. Only the values of the other rows are looked at one by
-// one.
-void PUTROW(std::uint8_t* image, std::int32_t fieldCount, const char (&eol)[2],
-            std::size_t eolSize) {
-  for (std::int32_t i = 0; i < QuoteLengths; ++i) image[QuoteLengthAt[i]] = ' ';
-  const bool plain = !ANYQUOT(image, CurTable.ImageSize);
-
+// The row's record is size bytes with its fields at the offsets at, as stored in the read
+// buffer or in an image. Most rows hold no byte that needs quotes, and one look at the
+// whole record tells so; only the values of the other rows are looked at one by one. That
+// look may take in the bytes after the record and the length bytes of an image, which can
+// only send a row the slower way.
+void PUTROW(const std::uint8_t* record, std::uint32_t size, const std::uint32_t* at,
+            std::int32_t fieldCount, const char (&eol)[2], std::size_t eolSize) {
+  const bool plain = !ANYQUOT(record, size);
   char* start = CHROOM(ReportOut, RowRoom);
   char* limit = start + RowRoom;
   char* out = start;
-  const std::uint8_t* at = image;
   for (std::int32_t k = 0; k < fieldCount; ++k) {
     const std::size_t length = Lengths[k];
-    const std::uint8_t* value = at + 1;
-    at += 1 + length;
+    const std::uint8_t* value = record + at[k];
     // Room for the value's pieces and its separator; after them, at least Chunk bytes stay
     // for the line end.
     if (static_cast<std::size_t>(limit - out) < length + 2 * Chunk + 1) {
@@ -120,17 +116,17 @@ void PUTROW(std::uint8_t* image, std::int32_t fieldCount, const char (&eol)[2],
     const std::size_t kept = TRIMLEN(value, length);
     const std::size_t from = Numeric[k] ? LEADLEN(value, kept) : 0;
     const std::uint8_t* shown = value + from;
-    const std::size_t size = kept - from;
-    if (QUOTED(shown, size, fieldCount == 1, plain)) {
+    const std::size_t shownSize = kept - from;
+    if (QUOTED(shown, shownSize, fieldCount == 1, plain)) {
       CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
-      PUTQUOTE(std::string_view(reinterpret_cast<const char*>(shown), size));
+      PUTQUOTE(std::string_view(reinterpret_cast<const char*>(shown), shownSize));
       start = out = CHROOM(ReportOut, RowRoom);
       limit = start + RowRoom;
     } else {
       // The whole field from the value's start: as many pieces in every row, which the
       // processor predicts better than a count that follows each value's length.
       PUTPIECE(out, shown, length - from);
-      out += size;
+      out += shownSize;
     }
     // A separator after every value; the line end takes the place of the last one.
     *out++ = ',';
@@ -154,14 +150,14 @@ void CSVPIECE(std::string_view text) {
 
 void SHOWCSV(std::string_view eol, bool decoded) {
   const std::int32_t fieldCount = CurTable.FieldCount;
-  QuoteLengths = 0;
-  std::uint32_t lengthAt = 0;
+  std::uint32_t storedAt = 0;
   for (std::int32_t k = 0; k < fieldCount; ++k) {
     const FieldDescriptor& field = CurTable.Fields[k];
     Numeric[k] = field.FieldType == 'N' || field.FieldType == 'F';
     Lengths[k] = field.FieldLength;
-    if (NEEDQUOT(&field.FieldLength, 1)) QuoteLengthAt[QuoteLengths++] = lengthAt;
-    lengthAt += 1 + field.FieldLength;
+    StoredAt[k] = storedAt;
+    ImageAt[k] = storedAt + static_cast<std::uint32_t>(k) + 1;
+    storedAt += field.FieldLength;
   }
   PUTHEAD(eol);
   const std::uint32_t count = DBFRECS(CurTable);
@@ -169,11 +165,19 @@ void SHOWCSV(std::string_view eol, bool decoded) {
   const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
   std::uint8_t* image = IMAGEGET();
   for (std::uint32_t left = count; left > 0; --left) {
+    // A live record that the read buffer holds with room for the pieces after it is taken
+    // where it lies; any other goes through the image.
+    if (!decoded) {
+      if (const std::uint8_t* record = DBFPEEK(CurTable, Chunk)) {
+        PUTROW(record, storedAt, StoredAt, fieldCount, lineEnd, eol.size());
+        continue;
+      }
+    }
     if (!LIVEREAD(image)) continue;
     if (decoded) {
       PUTTEXT(image, eol);
     } else {
-      PUTROW(image, fieldCount, lineEnd, eol.size());
+      PUTROW(image, CurTable.ImageSize, ImageAt, fieldCount, lineEnd, eol.size());
     }
   }
   HEAPFREE(image);

@@ -98,6 +98,11 @@ void SPREAD(const TableFile& table, const std::uint8_t* from, std::uint8_t* imag
   }
 }
 
+// The bytes of a record after its deletion flag: the fields and the padding.
+std::uint32_t RECBYTES(const TableFile& table) {
+  return table.ImageSize - static_cast<std::uint32_t>(table.FieldCount) + table.RecordPadding;
+}
+
 }  // namespace
 
 void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
@@ -166,8 +171,7 @@ std::uint32_t DBFRECS(const TableFile& table) {
 
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   ReadBuffer& rb = table.Reader;
-  const std::uint32_t fieldBytes = table.ImageSize - static_cast<std::uint32_t>(table.FieldCount);
-  const std::uint32_t recordBytes = fieldBytes + table.RecordPadding;
+  const std::uint32_t recordBytes = RECBYTES(table);
   // Nearly every record is held by the buffer whole; with bytes after it, its flag cannot
   // be the end-of-file marker, and taking it needs no fill.
   if (const std::uint8_t* from = RBPEEK(rb, 1 + recordBytes)) {
@@ -201,16 +205,21 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   result = flag == '*' ? RecordRead::Deleted : RecordRead::Live;
 }
 
+const std::uint8_t* DBFPEEK(TableFile& table, std::uint32_t spare) {
+  const std::uint32_t recordBytes = RECBYTES(table);
+  const std::uint8_t* from = RBPEEK(table.Reader, 1 + recordBytes + spare);
+  if (!from || *from == '*') return nullptr;
+  RBSKIP(table.Reader, 1 + recordBytes);
+  return from + 1;
+}
+
 void DBFCLOSE(TableFile& table) {
   RBCLOSE(table.Reader);
 }
 
 void DBFSCAN(TableFile& table, RecordScan& scan) {
   ReadBuffer& rb = table.Reader;
-  const std::int64_t step =
-      1 +
-      static_cast<std::int64_t>(table.ImageSize - static_cast<std::uint32_t>(table.FieldCount)) +
-      table.RecordPadding;
+  const std::int64_t step = 1 + static_cast<std::int64_t>(RECBYTES(table));
   const std::int64_t start = table.RecordStart;
   scan = RecordScan{};
   scan.End = start + step * table.RecordCount;

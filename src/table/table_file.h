@@ -79,6 +79,11 @@ std::uint32_t DBFRECS(const TableFile& table);
 // then its characters as stored). Characters beyond the end of the file read as blanks. A
 // deleted record is read the same way and reported as Deleted.
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result);
+// The next record's characters where they lie in the read buffer, field after field as
+// stored, when the buffer holds the record whole with spare bytes more after it and the
+// record is live; the record is then taken. Null otherwise, with nothing taken: DBFREAD then
+// reads the record. For a reader that needs no image of its own.
+const std::uint8_t* DBFPEEK(TableFile& table, std::uint32_t spare);
 void DBFCLOSE(TableFile& table);
 
 // What one pass over the deletion flags finds, the records laid out as DBFREAD reads them.

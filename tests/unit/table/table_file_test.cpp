@@ -234,6 +234,49 @@ TEST_F(TableFileTest, RecordsAcrossBlockBoundariesReadWhole) {
   EXPECT_EQ(ReadAll(1), (Seen{"-"}));
 }
 
+TEST_F(TableFileTest, PeekTakesLiveRecordsWhereTheyLieAndLeavesTheRestToTheReader) {
+  TableBuilder builder;
+  builder.Field("F", 'C', 3).RecordLength(6).PaddingByte('#');
+  builder.Record({"one"}).DeletedRecord({"two"}).Record({"thr"}).Record({"for"}).EndMarker();
+  ASSERT_TRUE(Open(builder));
+  auto peek = [&](std::uint32_t spare) {
+    const std::uint8_t* record = DBFPEEK(*table, spare);
+    return record ? std::string(reinterpret_cast<const char*>(record), 5) : "null";
+  };
+  EXPECT_EQ(peek(4), "one##");
+  // A deleted record is left to DBFREAD, and so is one without the spare bytes after it.
+  EXPECT_EQ(peek(4), "null");
+  EXPECT_EQ(ReadAll(1), (Seen{"*"}));
+  EXPECT_EQ(peek(4), "thr##");
+  EXPECT_EQ(peek(4), "null");
+  EXPECT_EQ(ReadAll(2), (Seen{"for", "-"}));
+}
+
+TEST_F(TableFileTest, PeekAndReadTakeEveryRecordOnceAcrossBlockBoundaries) {
+  TableBuilder builder;
+  builder.Field("A", 'C', 17).Field("B", 'C', 15).RecordLength(37).PaddingByte('#');
+  const int records = 2000;
+  for (int r = 0; r < records; ++r) builder.Record({"a", std::to_string(r)});
+  ASSERT_TRUE(Open(builder));
+  int peeked = 0;
+  for (int r = 0; r < records; ++r) {
+    std::string b = std::to_string(r);
+    b.resize(15, ' ');
+    const std::string expected = "a" + std::string(16, ' ') + b;
+    if (const std::uint8_t* record = DBFPEEK(*table, 16)) {
+      ++peeked;
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(record), 32), expected) << r;
+    } else {
+      RecordRead result;
+      ASSERT_EQ(Next(result), "a" + std::string(16, ' ') + "|" + b) << r;
+    }
+  }
+  EXPECT_EQ(ReadAll(1), (Seen{"-"}));
+  // Records that straddle a block boundary go through the reader.
+  EXPECT_GT(peeked, records / 2);
+  EXPECT_LT(peeked, records);
+}
+
 TEST_F(TableFileTest, DeletedRecordIsConsumedWhole) {
   TableBuilder builder;
   builder.Field("F", 'C', 3).RecordLength(6).PaddingByte('*');
