@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The listing benchmark: times `karvel -l` against the floors (cat of the table, cat of its
-# listing) and against other DBF tools from Debian (pgdbf, shapelib's dbfdump, GDAL's
-# ogr2ogr), side by side in one run, on generated tables of 100,000 and 1,000,000 records;
-# measures the peak RSS of each command; times the table check `karvel -i` on the
-# 1,000,000-record table against cat of it; times `karvel -rs` over 10,000 small tables
-# against cat of the same files; and times `karvel -lm` on tables of 100,000 records with a
-# memo of about 1 KiB each, in a .DBT and in an .FPT, against python3-dbfread reading the
-# same memos and cat of both files, with the peak RSS at 10,000 records beside it. Prints
-# one Markdown table of medians.
+# The listing benchmark: times `karvel -l` and `karvel -c` (CSV) against the floors (cat of
+# the table, cat of its listing) and against other DBF tools from Debian (pgdbf, shapelib's
+# dbfdump, GDAL's ogr2ogr), side by side in one run, on generated tables of 100,000 and
+# 1,000,000 records; measures the peak RSS of each command; times the table check
+# `karvel -i` on the 1,000,000-record table against cat of it; times `karvel -rs` over
+# 10,000 small tables against cat of the same files; and times `karvel -lm` on tables of
+# 100,000 records with a memo of about 1 KiB each, in a .DBT and in an .FPT, against
+# python3-dbfread reading the same memos and cat of both files, with the peak RSS at 10,000
+# records beside it. Prints one Markdown table of medians.
 #
 # Usage: bench/run.sh            (from anywhere; run by hand, never as a test)
 # Environment:
@@ -112,6 +112,7 @@ for table in T100K T1M; do
   # hyperfine to subtract the shell's start-up reliably.
   measure $table --shell=none \
     "$Karvel -l $table.DBF" \
+    "$Karvel -c $table.DBF" \
     "cat $table.DBF" \
     "cat $table.LST" \
     "pgdbf $table.DBF" \
@@ -200,7 +201,9 @@ def target(text, value, met):
 
 big = {label(c): (m, kb) for c, m, kb in groups["T1M"]}
 karvel, rss_big = big["karvel -l T1M.DBF"]
+csv, csv_rss_big = big["karvel -c T1M.DBF"]
 rss_small = groups["T100K"][0][2]
+csv_rss_small = groups["T100K"][1][2]
 rs, cat = groups["SMALL"][0][1], groups["SMALL"][1][1]
 print()
 print("| target | measured | met |")
@@ -211,10 +214,18 @@ floor = over(karvel, big["cat T1M.LST"][0])
 target("karvel -l / cat of its listing <= 4", f"{floor:.2f}", floor <= 4)
 # "The same" allows a few pages: the loader and the kernel's accounting vary that much
 # from run to run.
-fits = (rss_small.isdigit() and rss_big.isdigit() and int(rss_big) <= 3 * 1024
-        and abs(int(rss_big) - int(rss_small)) <= 64)
+def flat(small, big):
+    return (small.isdigit() and big.isdigit() and int(big) <= 3 * 1024
+            and abs(int(big) - int(small)) <= 64)
+
 target("peak RSS of karvel -l <= 3 MiB, same at both sizes (100,000 / 1,000,000)",
-       f"{mib(rss_small)} / {mib(rss_big)}", fits)
+       f"{mib(rss_small)} / {mib(rss_big)}", flat(rss_small, rss_big))
+pg_csv = over(big["pgdbf T1M.DBF"][0], csv)
+target("pgdbf / karvel -c at 1,000,000 records >= 5", f"{pg_csv:.2f}", pg_csv >= 5)
+ogr_csv = over(big["ogr2ogr -f CSV /vsistdout/ T1M.DBF"][0], csv)
+target("ogr2ogr -f CSV / karvel -c at 1,000,000 records >= 30", f"{ogr_csv:.2f}", ogr_csv >= 30)
+target("peak RSS of karvel -c <= 3 MiB, same at both sizes (100,000 / 1,000,000)",
+       f"{mib(csv_rss_small)} / {mib(csv_rss_big)}", flat(csv_rss_small, csv_rss_big))
 check, check_cat = groups["CHECK"][0][1], groups["CHECK"][1][1]
 ratio = over(check, check_cat)
 target("karvel -i / cat of the table at 1,000,000 records <= 2", f"{ratio:.2f}", ratio <= 2)
