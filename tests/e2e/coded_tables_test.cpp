@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path TableDir = fs::path(__FILE__).parent_path() / "coded";
+const fs::path TableDir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/coded";
 
 struct Reading {
   std::string options;
@@ -75,10 +75,10 @@ TEST_P(CodedTableTest, ListingAgreesWithDbfreadDecoding) {
   title.resize(24, '=');
   for (const Reading& reading : decoded.readings) {
     SCOPED_TRACE(reading.options);
-    karvel::testing::Run command;
+    karvel::test::Run command;
     command.args = {reading.options, table};
     command.workDir = TableDir.string();
-    const karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+    const karvel::test::Outcome run = karvel::test::RunKarvel(command);
     std::string expected = title + "\r\n\r\n";
     for (const std::string& entry : reading.entries) expected += entry;
     EXPECT_EQ(run.out, expected);

@@ -27,7 +27,7 @@ using karvel::testing::ExpectedRecord;
 using karvel::testing::ReadCsv;
 using karvel::testing::readExpected;
 
-const fs::path TableDir = fs::path(__FILE__).parent_path() / "foreign";
+const fs::path TableDir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/foreign";
 
 // The program's name rule.
 std::string nameAsRead(const std::string& stored) {

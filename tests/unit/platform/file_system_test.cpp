@@ -72,9 +72,9 @@ TEST(DirSearchTest, WildcardsMatchFilesCaseInsensitivelyInUpperCase) {
   dir.write("notes.txt", "");
   dir.write("README", "");
   dir.mkdir("sub.dbf");
-  ::symlink("cds.dbf", dir.at("link.dbf").c_str());
-  ::symlink("nowhere", dir.at("broken.dbf").c_str());
-  ::symlink("sub.dbf", dir.at("dirlink.dbf").c_str());
+  ASSERT_EQ(::symlink("cds.dbf", dir.at("link.dbf").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.at("broken.dbf").c_str()), 0);
+  ASSERT_EQ(::symlink("sub.dbf", dir.at("dirlink.dbf").c_str()), 0);
   ::chmod(dir.write("ro.dbf", "").c_str(), 0444);
   CurrentDir here(dir.path());
 

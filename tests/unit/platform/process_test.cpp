@@ -62,7 +62,8 @@ void countingHandler() {
   ExitProc = Previous;
 }
 void finalHandler() {
-  if (HandlerCalls == 1) ::write(2, "chain\n", 6);
+  // A write that fails changes the status, which the test checks as well.
+  if (HandlerCalls == 1 && ::write(2, "chain\n", 6) != 6) ::_exit(98);
 }
 
 TEST(ProcessTest, HaltRunsTheHandlerChainAndEndsWithTheStatus) {
