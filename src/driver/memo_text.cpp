@@ -3,10 +3,8 @@
 // counts (blanks at the end of a line, line ends at the end of the memo), never bytes.
 #include "driver/memo_text.h"
 
+#include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "common/report_state.h"
 #include "driver/csv_report.h"
@@ -39,28 +37,25 @@ inline bool SPECIAL(std::uint8_t byte) {
   return Controls && (byte < 0x20 || byte == 0x7F);
 }
 
-// A mark for each SPECIAL byte of the 16 from bytes[at] on, bit i for bytes[at + i]; only
-// those before count are looked at.
+// The top bit of byte i set for each SPECIAL byte bytes[at + i] of the 8 from bytes[at] on,
+// all other bits clear; only those before count are looked at. A whole word is looked at
+// in plain integer arithmetic, which every machine runs alike.
 template <bool Controls>
-inline unsigned MARKS(const std::uint8_t* bytes, std::size_t at, std::size_t count) {
-#if defined(__SSE2__)
-  if (at + 16 <= count) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    __m128i hits = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(SoftReturn)));
+inline std::uint64_t MARKS(const std::uint8_t* bytes, std::size_t at, std::size_t count) {
+  if (at + WordSize <= count) {
+    const std::uint64_t word = LOADWORD(bytes + at);
+    std::uint64_t hits = BYTEMARK(word, SoftReturn);
     if constexpr (Controls) {
-      // A byte is at most 0x1F when its unsigned minimum with 0x1F is itself.
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk));
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)));
+      // The bytes below 0x20 are those whose top three bits are clear.
+      hits |= BYTEMARK(word & 0xE0E0E0E0E0E0E0E0u, 0) | BYTEMARK(word, 0x7F);
     } else {
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
+      hits |= BYTEMARK(word, '\r') | BYTEMARK(word, '\n');
     }
-    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    return hits;
   }
-#endif
-  unsigned marks = 0;
-  for (std::size_t i = 0; i < 16 && at + i < count; ++i)
-    marks |= static_cast<unsigned>(SPECIAL<Controls>(bytes[at + i])) << i;
+  std::uint64_t marks = 0;
+  for (std::size_t i = 0; i < WordSize && at + i < count; ++i)
+    marks |= std::uint64_t{SPECIAL<Controls>(bytes[at + i])} << (8 * i + 7);
   return marks;
 }
 
@@ -195,12 +190,13 @@ struct LineSplit {
         KEEP(&SoftReturn, 1);
       }
     }
-    // Each 16-byte chunk is looked at once; its marks are taken in turn. run is where the
+    // Each word of 8 bytes is looked at once; its marks are taken in turn. run is where the
     // line bytes not yet kept begin: a mark before it is the LF of a pair already taken.
     std::size_t run = at;
-    for (std::size_t chunk = at; chunk < count; chunk += 16) {
-      for (unsigned marks = MARKS<Controls>(bytes, chunk, count); marks != 0; marks &= marks - 1) {
-        const std::size_t next = chunk + static_cast<std::size_t>(__builtin_ctz(marks));
+    for (std::size_t chunk = at; chunk < count; chunk += WordSize) {
+      for (std::uint64_t marks = MARKS<Controls>(bytes, chunk, count); marks != 0;
+           marks &= marks - 1) {
+        const std::size_t next = chunk + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
         if (next < run) continue;
         if (next > run) KEEP(bytes + run, next - run);
         const std::uint8_t byte = bytes[next];

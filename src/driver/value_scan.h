@@ -6,50 +6,70 @@
 // Chunk bytes; their callers keep that much room after a record image and in the output.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace karvel {
 
 // The size of the pieces in which values are scanned and copied.
 inline constexpr std::size_t Chunk = 16;
 
-// A mark for each of the 16 bytes at bytes that is not a blank: bit i for byte i.
-inline unsigned NONBLANK(const std::uint8_t* bytes) {
-#if defined(__SSE2__)
-  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')));
-  return static_cast<unsigned>(blanks) ^ 0xFFFFu;
-#else
-  unsigned marks = 0;
-  for (unsigned i = 0; i < Chunk; ++i) marks |= static_cast<unsigned>(bytes[i] != ' ') << i;
-  return marks;
-#endif
+// Blanks are looked for 8 bytes at a time, as one 64-bit word, in plain integer arithmetic
+// that every machine runs alike: a word of blanks costs one comparison.
+inline constexpr std::size_t WordSize = 8;
+inline constexpr std::uint64_t BlankWord = 0x2020202020202020u;
+
+// The 8 bytes at bytes as a word, the first in its low byte, whatever the machine's byte
+// order; compilers make that one load (on a big-endian machine, and a byte swap).
+inline std::uint64_t LOADWORD(const std::uint8_t* bytes) {
+  return std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 | std::uint64_t{bytes[2]} << 16 |
+         std::uint64_t{bytes[3]} << 24 | std::uint64_t{bytes[4]} << 32 |
+         std::uint64_t{bytes[5]} << 40 | std::uint64_t{bytes[6]} << 48 |
+         std::uint64_t{bytes[7]} << 56;
 }
 
-// The length of a value without its trailing blanks, 16 bytes at a time from its end. The
-// first 16 bytes are looked at whole even when the value is shorter: the image has room.
+// The bytes of a word that lie within the first n bytes of a value, for n from 0 to 8.
+inline constexpr auto FirstBytes = [] {
+  std::array<std::uint64_t, WordSize + 1> masks{};
+  for (std::size_t n = 1; n <= WordSize; ++n) masks[n] = ~std::uint64_t{0} >> (64 - 8 * n);
+  return masks;
+}();
+
+// The number of bytes of a word up to and including its last one that is not zero: with a
+// word xor-ed with blanks, its last byte that is not a blank.
+inline std::size_t BYTEEND(std::uint64_t word) {
+  return (static_cast<std::size_t>(std::bit_width(word)) + 7) / 8;
+}
+
+// The length of a value without its trailing blanks, a word at a time from its end. The
+// first word is looked at whole even when the value is shorter: the image has room.
 inline std::size_t TRIMLEN(const std::uint8_t* value, std::size_t length) {
-  while (length > Chunk) {
-    if (unsigned marks = NONBLANK(value + length - Chunk))
-      return length - Chunk + static_cast<std::size_t>(std::bit_width(marks));
-    length -= Chunk;
+  while (length > WordSize) {
+    if (const std::uint64_t diff = LOADWORD(value + length - WordSize) ^ BlankWord)
+      return length - WordSize + BYTEEND(diff);
+    length -= WordSize;
   }
-  unsigned marks = NONBLANK(value) & ((1u << length) - 1);
-  return static_cast<std::size_t>(std::bit_width(marks));
+  return BYTEEND((LOADWORD(value) ^ BlankWord) & FirstBytes[length]);
 }
 
-// The number of blanks at the start of a value, 16 bytes at a time; the last piece is
-// looked at whole, as in TRIMLEN.
+// The top bit of every byte of word that equals byte, all other bits clear: exact, as no
+// carry passes from one byte to the next.
+inline std::uint64_t BYTEMARK(std::uint64_t word, std::uint8_t byte) {
+  constexpr std::uint64_t Ones = 0x0101010101010101u;
+  constexpr std::uint64_t Low = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = word ^ (Ones * byte);
+  return ~(((x & Low) + Low) | x | Low);
+}
+
+// The number of blanks at the start of a value, a word at a time; the last word is looked
+// at whole, as in TRIMLEN.
 inline std::size_t LEADLEN(const std::uint8_t* value, std::size_t length) {
-  for (std::size_t blanks = 0; blanks < length; blanks += Chunk) {
-    if (unsigned marks = NONBLANK(value + blanks)) {
-      const std::size_t lead = blanks + static_cast<std::size_t>(std::countr_zero(marks));
+  for (std::size_t blanks = 0; blanks < length; blanks += WordSize) {
+    if (const std::uint64_t diff = LOADWORD(value + blanks) ^ BlankWord) {
+      const std::size_t lead = blanks + static_cast<std::size_t>(std::countr_zero(diff)) / 8;
       return lead < length ? lead : length;
     }
   }
@@ -67,14 +87,7 @@ inline void PUTPIECE(char* out, const std::uint8_t* value, std::size_t length) {
 // word (its bytes, some of them twice, and zeros, which need no quotes).
 inline bool NEEDQUOT(const std::uint8_t* value, std::size_t length) {
   auto marks = [](std::uint64_t word) {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t Low = 0x7F7F7F7F7F7F7F7Fu;
-    // The top bit of every byte of word that equals byte, without carries between bytes.
-    auto equal = [](std::uint64_t bytes, std::uint8_t byte) {
-      std::uint64_t x = bytes ^ (Ones * byte);
-      return ~(((x & Low) + Low) | x | Low);
-    };
-    return equal(word, ',') | equal(word, '"') | equal(word, '\r') | equal(word, '\n');
+    return BYTEMARK(word, ',') | BYTEMARK(word, '"') | BYTEMARK(word, '\r') | BYTEMARK(word, '\n');
   };
   auto load8 = [](const std::uint8_t* bytes) {
     std::uint64_t word;
@@ -114,21 +127,22 @@ inline bool ANYQUOT(const std::uint8_t* bytes, std::size_t length) {
   return (halves[0] | halves[1]) != 0;
 }
 
+// The top bits of the 8 bytes of marks (as BYTEMARK leaves them) as the low 8 bits of the
+// result, bit i for byte i: the multiplication moves the top bit of byte i to bit 56 + i,
+// and no two products meet.
+inline unsigned PACKMARK(std::uint64_t marks) {
+  return static_cast<unsigned>((marks >> 7) * 0x0102040810204080u >> 56);
+}
+
 // A mark for each of the 16 bytes at bytes that is not plain printable ASCII (0x20 to
-// 0x7E): bit i for byte i.
+// 0x7E): bit i for byte i. Plain integer arithmetic on two words, as every machine runs it.
 inline unsigned NOTPLAIN(const std::uint8_t* bytes) {
-#if defined(__SSE2__)
-  // As signed bytes, those above 127 are below 0x20 too.
-  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(0x1F)),
-                                _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x7F)));
-  return static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
-#else
-  unsigned marks = 0;
-  for (unsigned i = 0; i < Chunk; ++i)
-    marks |= static_cast<unsigned>(bytes[i] < 0x20 || bytes[i] > 0x7E) << i;
-  return marks;
-#endif
+  auto marks = [](std::uint64_t word) {
+    // Above 0x7E: the top bit, or 0x7F; below 0x20: the top three bits clear.
+    return PACKMARK((word & 0x8080808080808080u) | BYTEMARK(word, 0x7F) |
+                    BYTEMARK(word & 0xE0E0E0E0E0E0E0E0u, 0));
+  };
+  return marks(LOADWORD(bytes)) | marks(LOADWORD(bytes + WordSize)) << WordSize;
 }
 
 }  // namespace karvel

@@ -75,6 +75,33 @@ TEST_F(MemoTest, AMemosLinesStandUnderTheValueColumn) {
   }
 }
 
+TEST_F(MemoTest, ALineEndOrAControlByteIsFoundWhereverItStands) {
+  // The text is searched a word at a time: one byte that matters at every place in and
+  // across the first words, with text after it.
+  for (std::size_t at = 0; at <= 20; ++at) {
+    SCOPED_TRACE(at);
+    const std::string before(at, 'x');
+    const char control = at % 2 == 0 ? '\x1F' : '\x7F';
+    WriteDbaseIII(dir, {before + "\nyyyyy", before + control + "yyyyy"});
+    const std::vector<std::string> head = {Title("T.DBF"), "", "--------- 1", "TITLE        r1"};
+    CheckAll(
+        dir,
+        {{{"-lm", "T.DBF"},
+          Lines(Join({head,
+                      {"NOTES        " + before, "             yyyyy", "--------- 2",
+                       "TITLE        r2", "NOTES        " + before + control + "yyyyy"}})),
+          "",
+          0},
+         {{"-lmb", "T.DBF"},
+          Lines(Join(
+              {head,
+               {"NOTES        " + before, "             yyyyy", "--------- 2", "TITLE        r2",
+                "NOTES        " + before + (control == '\x1F' ? "\\x1F" : "\\x7F") + "yyyyy"}})),
+          "",
+          0}});
+  }
+}
+
 TEST_F(MemoTest, MemoLinesEndAsEveryReportLineDoes) {
   WriteDbaseIII(dir, {"one\r\ntwo", ""});
   const std::vector<std::string> lines = {Title("T.DBF"),     "",

@@ -26,7 +26,9 @@ struct Switches {
 
 class TableReportTest : public ::testing::Test {
  protected:
+  // The report's string dies with the test: the channel goes back to standard output.
   void TearDown() override {
+    OPENOUT(ReportOut, "");
     EolText = "\r\n";
     CountFlag = StructFlag = ListFlag = InfoFlag = false;
   }
@@ -187,6 +189,28 @@ TEST_F(TableReportTest, ValuesLoseTrailingBlanksOnlyAndPassEveryOtherByte) {
     builder.Field("V", 'C', static_cast<std::uint8_t>(c.stored.size())).RawRecord(" " + c.stored);
     EXPECT_EQ(Report(builder, {false, false, true}),
               "TEST.DBF ===============\n\n--------- 1\nV            " + c.listed + "\n");
+  }
+}
+
+TEST_F(TableReportTest, TheLastByteThatIsNoBlankEndsTheValueAtEveryLengthAndPlace) {
+  // For each length, one record per place of the last byte that is no blank (none at all
+  // first), with blanks and other bytes before it; the next field is full, so a look past
+  // the value's end would find bytes that are no blanks there.
+  const char lastBytes[] = {'w', '\xA0', '\0', '!', '\x1F'};
+  for (std::size_t length = 1; length <= 40; ++length) {
+    SCOPED_TRACE(length);
+    TableBuilder builder;
+    builder.Field("V", 'C', static_cast<std::uint8_t>(length)).Field("X", 'C', 9);
+    std::string expected = "TEST.DBF ===============\n\n";
+    for (std::size_t end = 0; end <= length; ++end) {
+      std::string value(length, ' ');
+      for (std::size_t i = 0; i + 1 < end; ++i) value[i] = i % 3 == 1 ? ' ' : 'v';
+      if (end > 0) value[end - 1] = lastBytes[end % sizeof lastBytes];
+      builder.RawRecord(" " + value + "XXXXXXXXX");
+      expected += "--------- " + std::to_string(end + 1) + "\nV            " +
+                  value.substr(0, end) + "\nX            XXXXXXXXX\n";
+    }
+    EXPECT_EQ(Report(builder, {false, false, true}), expected);
   }
 }
 
