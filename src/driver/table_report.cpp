@@ -15,6 +15,7 @@
 #include "driver/text_listing.h"
 #include "driver/value_scan.h"
 #include "messages/messages.h"
+#include "platform/check.h"
 #include "platform/heap.h"
 
 namespace karvel {
@@ -27,9 +28,23 @@ namespace {
 inline constexpr std::size_t ValueColumn = 13;
 inline constexpr std::size_t StructColumn = 12;
 
-// The room an entry's lines are written into at a time: the whole entry of a usual table,
-// and more than the longest line with its pieces' excess.
+// The spare room of the listing. An entry is put together in pieces of Chunk bytes, and
+// a piece may run up to Chunk - 1 bytes past what it copies: the next piece overwrites the
+// excess, or it lies past the bytes taken. That is safe because of four allowances, set up
+// here and in IMAGEGET and checked by the assertions of PUTENTRY and of the channel:
+// - the record image has Chunk blanks after its ImageSize bytes, so a piece of a value,
+//   and the word that TRIMLEN looks at from the start of a short value, reads bytes that
+//   were written;
+// - a field's line (ValueColumn, its value in pieces, the line end) takes at most
+//   ValueColumn + length + Chunk bytes, and PUTENTRY asks for new room before a line that
+//   does not have that much left, so no write passes the room ReportOut granted;
+// - EntryRoom holds the entry's number line and the longest field line, so new room
+//   always suffices;
+// - LinePrefix is Chunk bytes, one piece that covers a name and its blanks to the value.
 inline constexpr std::size_t EntryRoom = 4096;
+static_assert(EntryRoom >= ValueColumn + 255 + Chunk && EntryRoom >= 10 + 10 + 2);
+static_assert(EntryRoom <= ChannelBufferSize);
+static_assert(decltype(FieldDescriptor::FieldName)::capacity < ValueColumn && ValueColumn <= Chunk);
 
 // The start of each field's listing line, its name and blanks to column 13 (and on to the
 // piece size), made once per table.
@@ -87,10 +102,11 @@ void SHOWSTRU(std::string_view eol) {
 // The lines of an entry are formatted straight into room that ReportOut hands out, asked
 // for EntryRoom bytes at a time: that keeps the write position in a register rather than in
 // the channel, which every byte stored might alias. Prefixes, values and line ends are
-// copied in fixed-size pieces, which may run past what they copy: the image and the room
-// have space for that, and the next piece overwrites the excess.
+// copied in fixed-size pieces, which may run past what they copy, within the spare room
+// described above.
 void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::int32_t fieldCount,
               const char (&eol)[2], std::size_t eolSize) {
+  const std::uint8_t* const imageEnd = image + CurTable.ImageSize + Chunk;
   char* start = CHROOM(ReportOut, EntryRoom);
   char* limit = start + EntryRoom;
   char* out = PUTNUMLN(number, start, eol, eolSize);
@@ -103,13 +119,19 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::int32_t
       start = out = CHROOM(ReportOut, EntryRoom);
       limit = start + EntryRoom;
     }
+    KARVEL_ASSERT(out + ValueColumn + length + Chunk <= limit);
+    KARVEL_ASSERT(value + (length > WordSize ? length : WordSize) <= imageEnd);
     std::memcpy(out, LinePrefix[k], Chunk);
     const std::size_t kept = TRIMLEN(value, length);
+    // PUTPIECE writes whole pieces, up to the next multiple of Chunk.
+    KARVEL_ASSERT(out + ValueColumn + (kept + Chunk - 1) / Chunk * Chunk <= limit &&
+                  value + (kept + Chunk - 1) / Chunk * Chunk <= imageEnd);
     PUTPIECE(out + ValueColumn, value, kept);
     std::memcpy(out + ValueColumn + kept, eol, 2);
     out += ValueColumn + kept + eolSize;
     at = value + length;
   }
+  KARVEL_ASSERT(out <= limit);
   CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
 }
 
@@ -136,7 +158,8 @@ void SHOWLIST(std::string_view eol) {
 }  // namespace
 
 std::uint8_t* IMAGEGET() {
-  // The room is blank, so a piece never reads memory that was not written.
+  // The image with the spare room for the pieces that run past its end (see EntryRoom);
+  // the room is blank, so a piece never reads memory that was not written.
   auto* image = static_cast<std::uint8_t*>(HEAPGET(CurTable.ImageSize + Chunk));
   std::memset(image, ' ', CurTable.ImageSize + Chunk);
   return image;

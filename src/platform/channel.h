@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "common/short_string.h"
+#include "platform/check.h"
 
 namespace karvel {
 
@@ -29,6 +30,7 @@ struct OutChannel {
   std::string* memory = nullptr;  // the string that a memory channel appends to
   std::size_t used = 0;           // bytes waiting in buffer
   bool passOn = false;            // every write is written out at once: on a terminal
+  std::size_t granted = 0;        // the room CHROOM handed out, kept by assertion builds only
   char buffer[ChannelBufferSize];
 };
 
@@ -77,12 +79,17 @@ inline void CHWRITE(OutChannel& channel, std::string_view text) {
 // for room, puts its bytes there and keeps what it used with CHTAKE, with no copy in
 // between. Nothing else may write to the channel between the two calls.
 inline char* CHROOM(OutChannel& channel, std::size_t atMost) {
+  KARVEL_ASSERT(atMost <= ChannelBufferSize);
   if (channel.used > ChannelBufferSize - atMost) CHFLUSH(channel);
+  if constexpr (AssertionsOn) channel.granted = atMost;
   return channel.buffer + channel.used;
 }
 inline void CHTAKE(OutChannel& channel, std::size_t used) {
+  KARVEL_ASSERT(used <= channel.granted);
+  KARVEL_ASSERT(channel.used + used <= ChannelBufferSize);
   channel.used += used;
   if (channel.passOn) CHFLUSH(channel);
+  if constexpr (AssertionsOn) channel.granted = 0;
 }
 // Writes count blanks.
 void CHBLANKS(OutChannel& channel, std::size_t count);

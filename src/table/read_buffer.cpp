@@ -83,6 +83,7 @@ void RBSPAN(ReadBuffer& rb, void* destination, std::uint32_t count, std::uint32_
   auto* bytes = static_cast<std::uint8_t*>(destination);
   got = 0;
   do {
+    KARVEL_ASSERT(rb.BufIndex <= rb.BufFilled);
     std::uint32_t left = rb.BufFilled - rb.BufIndex;
     std::uint32_t piece = left < count ? left : count;
     if (piece > 0) std::memcpy(bytes + got, rb.BufData + rb.BufIndex, piece);
@@ -114,6 +115,7 @@ void RBSEEK(ReadBuffer& rb, std::int64_t offset) {
   }
   rb.BufIndex = static_cast<std::uint32_t>(offset % rb.BufSize);
   rb.ReadPos = offset;
+  KARVEL_ASSERT(rb.BufIndex <= rb.BufFilled);
 }
 
 }  // namespace karvel

@@ -12,6 +12,7 @@
 
 #include "common/short_string.h"
 #include "platform/byte_file.h"
+#include "platform/check.h"
 
 namespace karvel {
 
@@ -42,11 +43,14 @@ void RBSPAN(ReadBuffer& rb, void* destination, std::uint32_t count, std::uint32_
 // The next count bytes, where the buffer holds them and at least one byte more, so that
 // taking them needs no fill; null otherwise. RBSKIP then takes them.
 inline const std::uint8_t* RBPEEK(const ReadBuffer& rb, std::uint32_t count) {
+  // Past the bytes filled, the difference below would wrap and hand out stale bytes.
+  KARVEL_ASSERT(rb.BufIndex <= rb.BufFilled);
   return count < rb.BufFilled - rb.BufIndex ? rb.BufData + rb.BufIndex : nullptr;
 }
 inline void RBSKIP(ReadBuffer& rb, std::uint32_t count) {
   rb.BufIndex += count;
   rb.ReadPos += count;
+  KARVEL_ASSERT(rb.BufIndex <= rb.BufFilled);
 }
 // The bytes that the buffer holds from the next one on, the buffer filled first when it is
 // used up: none only when the file has been delivered up to its end. RBSKIP then takes

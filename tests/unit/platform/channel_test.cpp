@@ -85,5 +85,26 @@ TEST(ChannelTest, RoomIsWrittenOutOnlyWhenShortAndKeepsWhatIsTaken) {
   EXPECT_EQ(sink, filler + "12XYZend");
 }
 
+TEST(ChannelTest, TakingMoreThanTheRoomGrantedFailsAnAssertion) {
+  if (!AssertionsOn) GTEST_SKIP() << "assertions are off in this build";
+  std::string sink;
+  static OutChannel channel;
+  OPENMEM(channel, &sink);
+  EXPECT_DEATH(
+      {
+        CHROOM(channel, 8);
+        CHTAKE(channel, 9);
+      },
+      "^KARVEL: assertion failed: used <= channel.granted \\(.*channel.h:[0-9]+\\)\n$");
+  // Room is granted once: a second take needs room asked for anew.
+  EXPECT_DEATH(
+      {
+        CHROOM(channel, 8);
+        CHTAKE(channel, 4);
+        CHTAKE(channel, 4);
+      },
+      "assertion failed: used <= channel.granted");
+}
+
 }  // namespace
 }  // namespace karvel
