@@ -11,8 +11,8 @@
 
 namespace {
 
-using karvel::testing::MemoBuilder;
-using karvel::testing::TableBuilder;
+using karvel::test::MemoBuilder;
+using karvel::test::TableBuilder;
 
 void save(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));

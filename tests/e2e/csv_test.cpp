@@ -8,7 +8,7 @@
 #include "e2e_support.h"
 #include "support/csv_reader.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,4 +120,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -11,7 +11,7 @@
 
 #include "e2e_support.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 namespace {
 
 using DamagedTest = KarvelRun;
@@ -404,8 +404,8 @@ TEST_F(DamagedTest, AReportLargerThanTheOutputBufferFailsInMidListingAndGoesNoFu
   table.RawRecord(record).RawRecord(record).Write(dir, "WIDE.DBF");
   const std::vector<std::string> args = {"-l", "WIDE.DBF", "WIDE.DBF", "WIDE.DBF", "NOPE.DBF"};
   struct Case {
-    karvel::testing::Run run;  // qualified: a test fixture has a Run of its own
-    std::string err;           // the run-time error's class and text; its address differs by build
+    karvel::test::Run run;  // qualified: a test fixture has a Run of its own
+    std::string err;        // the run-time error's class and text; its address differs by build
     int status;
   };
   std::vector<Case> cases = {
@@ -447,4 +447,4 @@ TEST_F(DamagedTest, AListfileOf100000LinesIsReadToItsEnd) {
 }
 
 }  // namespace
-}  // namespace karvel::testing
+}  // namespace karvel::test

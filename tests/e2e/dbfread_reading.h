@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace karvel::testing {
+namespace karvel::test {
 
 struct ExpectedField {
   std::string name;  // as dbfread reads it: the bytes before the first zero
@@ -82,4 +82,4 @@ inline Expected readExpected(const std::filesystem::path& path) {
   return expected;
 }
 
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -5,7 +5,7 @@
 
 #include "e2e_support.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 namespace {
 
 // One character field holding "Müller" in code page 850, two records.
@@ -147,4 +147,4 @@ TEST(DecodingTest, NullBitsCountOnlyTheNullableFields) {
 }
 
 }  // namespace
-}  // namespace karvel::testing
+}  // namespace karvel::test

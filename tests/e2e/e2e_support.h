@@ -15,7 +15,7 @@
 #include "support/temp_dir.h"
 #include "table/table_builder.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 
 inline std::string Str(std::string_view text) {
   return std::string(text);
@@ -141,4 +141,4 @@ class KarvelRun : public ::testing::Test {
   TempDir dir;
 };
 
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -6,7 +6,7 @@
 
 #include "e2e_support.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 namespace {
 
 using ErrorsTest = KarvelRun;
@@ -155,4 +155,4 @@ TEST_F(ErrorsTest, AFailedWriteOnStdoutIsADiskWriteError) {
 }
 
 }  // namespace
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -19,13 +19,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using karvel::testing::CsvRows;
-using karvel::testing::Expected;
-using karvel::testing::ExpectedField;
-using karvel::testing::ExpectedMemo;
-using karvel::testing::ExpectedRecord;
-using karvel::testing::ReadCsv;
-using karvel::testing::readExpected;
+using karvel::test::CsvRows;
+using karvel::test::Expected;
+using karvel::test::ExpectedField;
+using karvel::test::ExpectedMemo;
+using karvel::test::ExpectedRecord;
+using karvel::test::ReadCsv;
+using karvel::test::readExpected;
 
 const fs::path TableDir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/foreign";
 
@@ -117,10 +117,10 @@ TEST_P(ForeignTableTest, ReportAgreesWithDbfread) {
   Expected expected = readExpected(TableDir / (std::string(GetParam()) + ".expected"));
   ASSERT_FALSE(expected.fields.empty()) << "no reading for " << table;
 
-  karvel::testing::Run command;
+  karvel::test::Run command;
   command.args = {"-rsl", table};
   command.workDir = TableDir.string();
-  karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+  karvel::test::Outcome run = karvel::test::RunKarvel(command);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   bool endsWithEol = false;
@@ -212,10 +212,10 @@ TEST_P(ForeignMemoTest, MemoTextAgreesWithDbfread) {
     }
     ASSERT_GT(memoCount, 0u) << "dbfread read no memo of " << table;
 
-    karvel::testing::Run command;
+    karvel::test::Run command;
     command.args = {decoded ? "-lme" : "-lm", table};
     command.workDir = TableDir.string();
-    karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+    karvel::test::Outcome run = karvel::test::RunKarvel(command);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, listing);
@@ -245,10 +245,10 @@ TEST_P(ForeignMemoTest, MemoCsvAgreesWithDbfread) {
     }
   }
 
-  karvel::testing::Run command;
+  karvel::test::Run command;
   command.args = {"-cm", table};
   command.workDir = TableDir.string();
-  karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+  karvel::test::Outcome run = karvel::test::RunKarvel(command);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   CsvRows rows;

@@ -6,7 +6,7 @@
 #include "e2e_support.h"
 #include "table/memo_builder.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 namespace {
 
 using MemoTest = KarvelRun;
@@ -379,4 +379,4 @@ TEST_F(MemoTest, TheMemoFilesReadBufferIsTracedAsTheTablesIs) {
 }
 
 }  // namespace
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -5,7 +5,7 @@
 
 #include "e2e_support.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 namespace {
 
 using NamesTest = KarvelRun;
@@ -212,4 +212,4 @@ TEST_F(NamesTest, TheDebugOptionDumpsOptionsAndNamesAndTracesTheReadBuffer) {
 }
 
 }  // namespace
-}  // namespace karvel::testing
+}  // namespace karvel::test

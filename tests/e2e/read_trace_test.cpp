@@ -5,7 +5,7 @@
 
 #include "e2e_support.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 namespace {
 
 using ReadTraceTest = KarvelRun;
@@ -67,4 +67,4 @@ TEST_F(ReadTraceTest, AFillShowsWhereTheReadThatCrossedTheBlockEndBegan) {
 }
 
 }  // namespace
-}  // namespace karvel::testing
+}  // namespace karvel::test

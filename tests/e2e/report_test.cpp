@@ -3,7 +3,7 @@
 // order of report and messages on a terminal.
 #include "e2e_support.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 namespace {
 
 using ReportTest = KarvelRun;
@@ -192,4 +192,4 @@ TEST_F(ReportTest, OnATerminalReportLinesAndMessagesComeInTheOrderTheyAreMade) {
 }
 
 }  // namespace
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <sstream>
 
-namespace karvel::testing {
+namespace karvel::test {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& eol)
   return text;
 }
 
-}  // namespace karvel::testing
+}  // namespace karvel::test

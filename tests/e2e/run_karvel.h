@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace karvel::testing {
+namespace karvel::test {
 
 struct Run {
   std::vector<std::string> args = {};
@@ -61,4 +61,4 @@ bool Wrapped();
 // Lines, each followed by eol: the byte-exact form of expected output.
 std::string Lines(const std::vector<std::string>& lines, const std::string& eol = "\r\n");
 
-}  // namespace karvel::testing
+}  // namespace karvel::test

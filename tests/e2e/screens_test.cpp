@@ -4,7 +4,7 @@
 
 #include "e2e_support.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 namespace {
 
 using ScreensTest = KarvelRun;
@@ -64,4 +64,4 @@ TEST_F(ScreensTest, ARenamedProgramShowsItsRunNameAndSaysSoInTheVersionLine) {
 }
 
 }  // namespace
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -75,10 +75,10 @@ struct InfoReport {
 };
 
 InfoReport runInfo(const fs::path& dir, const std::string& table) {
-  karvel::testing::Run command;
+  karvel::test::Run command;
   command.args = {"-i", table};
   command.workDir = dir.string();
-  karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
+  karvel::test::Outcome run = karvel::test::RunKarvel(command);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   std::vector<std::string> lines = splitLines(run.out);
@@ -159,7 +159,7 @@ void checkTable(const fs::path& tableDir, const fs::path& factsDir, const Table&
   const unsigned long driver = std::stoul(dbfread["driver"]);
   EXPECT_EQ(report.facts["Code page"].substr(0, driver == 0 ? 10 : 2),
             driver == 0 ? "not stated" : hexByte(driver));
-  const std::string memo = karvel::testing::unhex(dbfread["memo"]);
+  const std::string memo = karvel::test::unhex(dbfread["memo"]);
   EXPECT_EQ(report.facts["Memo file"], memo.empty() ? "none" : memo + " found");
   std::ostringstream decimals;
   for (std::size_t k = 0; k < report.decimals.size(); ++k)
@@ -229,8 +229,8 @@ TEST(ExampleCheckTest, EachExampleTableShowsItsFactsAndProblems) {
 // The example of the README and the man page: header 97, records of 14, a count of 8, and
 // the file cut to 170 bytes.
 TEST(ExampleCheckTest, ATableCutShortShowsItsWholeRecordsAndTheBytesMissing) {
-  karvel::testing::TempDir dir;
-  karvel::testing::TableBuilder orders;
+  karvel::test::TempDir dir;
+  karvel::test::TableBuilder orders;
   orders.Field("NAME", 'C', 10).Field("QTY", 'N', 3, 1);
   for (int k = 1; k <= 8; ++k) {
     const std::string name = "item " + std::to_string(k);
@@ -241,11 +241,11 @@ TEST(ExampleCheckTest, ATableCutShortShowsItsWholeRecordsAndTheBytesMissing) {
     }
   }
   orders.EndMarker().TruncateTo(170).Write(dir, "ORDERS.DBF");
-  karvel::testing::Run command;
+  karvel::test::Run command;
   command.args = {"-i", "ORDERS.DBF"};
   command.workDir = dir.path();
-  karvel::testing::Outcome run = karvel::testing::RunKarvel(command);
-  EXPECT_EQ(run.out, karvel::testing::Lines({
+  karvel::test::Outcome run = karvel::test::RunKarvel(command);
+  EXPECT_EQ(run.out, karvel::test::Lines({
                          "ORDERS.DBF =============",
                          "",
                          "Total: 8 Records",

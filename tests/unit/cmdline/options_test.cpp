@@ -15,7 +15,7 @@
 namespace karvel {
 namespace {
 
-using testing::commandLine;
+using test::commandLine;
 using Texts = std::vector<std::string>;
 
 constexpr std::string_view ProgramLetters = "hHlrsuv*";

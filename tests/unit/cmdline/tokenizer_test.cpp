@@ -13,7 +13,7 @@
 namespace karvel {
 namespace {
 
-using testing::commandLine;
+using test::commandLine;
 
 std::vector<std::string> arguments() {
   std::vector<std::string> found;
@@ -133,7 +133,7 @@ TEST(TokenizerTest, SplittingAgainGivesTheSameArguments) {
 
 TEST(TokenizerTest, ArgumentZeroIsTheProgramPathAndOthersOutOfRangeAreEmpty) {
   commandLine("one two");
-  EXPECT_EQ(GETARG(0), testing::ProgramPath);
+  EXPECT_EQ(GETARG(0), test::ProgramPath);
   EXPECT_EQ(GETARG(-1), "");
   EXPECT_EQ(GETARG(3), "");
   EXPECT_EQ(GETARG(2), "two");

@@ -15,8 +15,8 @@
 namespace karvel {
 namespace {
 
-using testing::CsvRows;
-using testing::TableBuilder;
+using test::CsvRows;
+using test::TableBuilder;
 
 class CsvReportTest : public ::testing::Test {
  protected:
@@ -53,7 +53,7 @@ class CsvReportTest : public ::testing::Test {
     }
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
 };
 
 TEST_F(CsvReportTest, ValuesAreTrimmedAndQuotedOnlyWhereTheyMustBe) {
@@ -189,7 +189,7 @@ TEST_F(CsvReportTest, RowsLongerThanTheirRoomAndTheBufferReadBack) {
   for (bool decoded : {false, true}) {
     SCOPED_TRACE(decoded ? "decoded" : "stored");
     CsvRows rows;
-    ASSERT_TRUE(testing::ReadCsv(Csv(builder, decoded, "\r\n"), "\r\n", rows));
+    ASSERT_TRUE(test::ReadCsv(Csv(builder, decoded, "\r\n"), "\r\n", rows));
     EXPECT_EQ(rows, expected);
   }
 }

@@ -17,7 +17,7 @@
 namespace karvel {
 namespace {
 
-using testing::TableBuilder;
+using test::TableBuilder;
 
 // A character field of 10 and a numeric field of 3: a header of 97 and records of 14.
 TableBuilder TwoFields() {
@@ -65,7 +65,7 @@ class TableCheckTest : public ::testing::Test {
     return std::vector<std::string>(lines.begin() + 9, lines.end() - 1);
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
 };
 
 std::string Patched(std::string bytes, std::size_t offset, std::string_view with) {
@@ -151,7 +151,7 @@ TEST_F(TableCheckTest, SideFilesBesideTheTableAreNamedWithWhatTheyHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.memo) + " " + c.codePage);
-    testing::TempDir fresh;
+    test::TempDir fresh;
     for (const auto& [name, bytes] : c.files) fresh.write(name, bytes);
     TableBuilder builder = TwoFields().Version(c.version);
     if (c.memoField) builder.Field("NOTES", 'M', 10);

@@ -16,7 +16,7 @@
 namespace karvel {
 namespace {
 
-using testing::TableBuilder;
+using test::TableBuilder;
 
 struct Switches {
   bool count;
@@ -53,7 +53,7 @@ class TableReportTest : public ::testing::Test {
     return report;
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
 };
 
 TableBuilder ExampleTable() {

@@ -9,7 +9,7 @@
 #include "messages/messages.h"
 #include "platform/process.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 
 // Starts the platform with the given program path and sets the run name from it.
 inline void runAs(std::string_view programPath) {
@@ -50,4 +50,4 @@ inline std::string crlfLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -13,8 +13,8 @@
 namespace karvel {
 namespace {
 
-using testing::CapturedOutput;
-using testing::runAs;
+using test::CapturedOutput;
+using test::runAs;
 
 TEST(DebugTest, WritesNothingWhileTheSwitchIsOff) {
   runAs("karvel");

@@ -16,9 +16,9 @@
 namespace karvel {
 namespace {
 
-using testing::CapturedOutput;
-using testing::crlfLines;
-using testing::runAs;
+using test::CapturedOutput;
+using test::crlfLines;
+using test::runAs;
 
 TEST(MessagesTest, RunNameIsTheUpperCasedNamePartOfTheProgramPath) {
   struct Case {

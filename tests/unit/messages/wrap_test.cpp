@@ -12,8 +12,8 @@
 namespace karvel {
 namespace {
 
-using testing::CapturedOutput;
-using testing::crlfLines;
+using test::CapturedOutput;
+using test::crlfLines;
 
 struct WrapCase {
   const char* what;

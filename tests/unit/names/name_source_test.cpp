@@ -53,8 +53,8 @@ class NameSourceTest : public ::testing::Test {
  protected:
   NameSourceTest() : here_(dir_.path()) { NAMEINIT(); }
 
-  testing::TempDir dir_;
-  testing::CurrentDir here_;
+  test::TempDir dir_;
+  test::CurrentDir here_;
 };
 
 TEST_F(NameSourceTest, SearchFindsFilesCaseInsensitivelyButNoDirectories) {
@@ -223,7 +223,7 @@ TEST_F(NameSourceDeathTest, ListfileThatCannotBeOpenedIsFatal) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
-          testing::commandLine("");
+          test::commandLine("");
           MSGINIT();
           FIRSTNAM(c.name);
         },

@@ -17,8 +17,8 @@
 namespace karvel {
 namespace {
 
-using testing::CurrentDir;
-using testing::TempDir;
+using test::CurrentDir;
+using test::TempDir;
 
 std::string lookup(std::string_view name) {
   char path[MaxPathLength];

@@ -117,7 +117,7 @@ TEST(ProcessTest, ClosedStandardInputIsReservedSoReadsFail) {
 }
 
 std::vector<std::string> readLines(std::string_view bytes) {
-  testing::TempDir dir;
+  test::TempDir dir;
   dir.write("list", bytes);
   static InChannel channel;
   EXPECT_TRUE(INOPEN(channel, dir.at("LIST")));
@@ -161,7 +161,7 @@ TEST(InChannelTest, LinesEndAtCarriageReturnAndTheFileAtCtrlZ) {
 }
 
 TEST(InChannelTest, DirectoriesAndMissingFilesDoNotOpen) {
-  testing::TempDir dir;
+  test::TempDir dir;
   dir.mkdir("sub");
   static InChannel channel;
   EXPECT_FALSE(INOPEN(channel, dir.at("sub")));

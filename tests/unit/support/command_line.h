@@ -10,7 +10,7 @@
 #include "cmdline/tokenizer.h"
 #include "platform/process.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 
 inline constexpr std::string_view ProgramPath = "/usr/local/bin/KARVEL";
 
@@ -24,4 +24,4 @@ inline void commandLine(std::string_view tail, std::string_view program = Progra
   TOKINIT();
 }
 
-}  // namespace karvel::testing
+}  // namespace karvel::test

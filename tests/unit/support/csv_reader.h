@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace karvel::testing {
+namespace karvel::test {
 
 using CsvRows = std::vector<std::vector<std::string>>;
 
@@ -59,4 +59,4 @@ inline bool ReadCsv(std::string_view text, std::string_view eol, CsvRows& rows) 
   return true;
 }
 
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace karvel::testing {
+namespace karvel::test {
 
 class TempDir {
  public:
@@ -61,4 +61,4 @@ class CurrentDir {
   std::filesystem::path saved_;
 };
 
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -12,7 +12,7 @@
 namespace karvel {
 namespace {
 
-using testing::TempDir;
+using test::TempDir;
 
 TEST(CodePageTest, CpgFirstLineIsReadWithoutItsLineEndAndTrailingBlanks) {
   struct Case {

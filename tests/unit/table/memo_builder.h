@@ -13,7 +13,7 @@
 
 #include "support/temp_dir.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 
 class MemoBuilder {
  public:
@@ -118,4 +118,4 @@ class MemoBuilder {
   std::string bytes_;
 };
 
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -13,8 +13,8 @@
 namespace karvel {
 namespace {
 
-using testing::MemoBuilder;
-using testing::TableBuilder;
+using test::MemoBuilder;
+using test::TableBuilder;
 using Format = MemoBuilder::Format;
 
 class MemoFileTest : public ::testing::Test {
@@ -30,7 +30,7 @@ class MemoFileTest : public ::testing::Test {
     open = true;
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
   std::unique_ptr<TableFile> table = std::make_unique<TableFile>();
   bool open = false;
 };
@@ -85,7 +85,7 @@ TEST_F(MemoFileTest, TheVersionByteNamesTheMemoFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.version) + " " + c.name);
-    testing::TempDir here;
+    test::TempDir here;
     for (const std::string& file : c.files) here.write(file, "memo");
     std::string path = TableBuilder().Version(c.version).Field("F", 'M', 10).Write(here, "T.DBF");
     bool ok = false;
@@ -204,7 +204,7 @@ class MemoReadTest : public ::testing::Test {
     return size;
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
   MemoFile memo;
   bool open = false;
 };

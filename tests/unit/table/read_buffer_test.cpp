@@ -58,7 +58,7 @@ class ReadBufferTest : public ::testing::Test {
     return static_cast<char>(ch);
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
   std::string path;
   std::string console;
   ReadBuffer rb;

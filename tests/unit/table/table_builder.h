@@ -17,7 +17,7 @@
 
 #include "support/temp_dir.h"
 
-namespace karvel::testing {
+namespace karvel::test {
 
 class TableBuilder {
  public:
@@ -171,4 +171,4 @@ class TableBuilder {
   std::optional<std::size_t> truncateTo_;
 };
 
-}  // namespace karvel::testing
+}  // namespace karvel::test

@@ -17,7 +17,7 @@
 namespace karvel {
 namespace {
 
-using testing::TableBuilder;
+using test::TableBuilder;
 
 class TableFileTest : public ::testing::Test {
  protected:
@@ -61,7 +61,7 @@ class TableFileTest : public ::testing::Test {
     return seen;
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
   std::unique_ptr<TableFile> table = std::make_unique<TableFile>();
   bool open = false;
 };
