@@ -1,10 +1,14 @@
-// Output channels: numbers and characters with field widths, memory channels, spills.
+// Output channels: numbers and characters with field widths, memory channels, spills, the
+// room handed out; input channels: the Listfile line rule.
 #include "platform/channel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
 
 namespace karvel {
 namespace {
@@ -104,6 +108,58 @@ TEST(ChannelTest, TakingMoreThanTheRoomGrantedFailsAnAssertion) {
         CHTAKE(channel, 4);
       },
       "assertion failed: used <= channel.granted");
+}
+
+std::vector<std::string> readLines(std::string_view bytes) {
+  test::TempDir dir;
+  dir.write("list", bytes);
+  static InChannel channel;
+  EXPECT_TRUE(INOPEN(channel, dir.at("LIST")));
+  std::vector<std::string> lines;
+  while (!INEOF(channel)) {
+    ShortString<79> line;
+    INLINE(channel, line);
+    lines.emplace_back(line.view());
+  }
+  INCLOSE(channel);
+  return lines;
+}
+
+TEST(InChannelTest, LinesEndAtCarriageReturnAndTheFileAtCtrlZ) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    Lines expected;
+  };
+  std::string longLine(100, 'x');
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\nb\nc", {"a\nb\nc"}},
+      {"a\r\n\nb", {"a", "\nb"}},
+      {"a\r\n\x1A"
+       "b\r\n",
+       {"a"}},
+      {"ab\x1A"
+       "cd",
+       {"ab"}},
+      {longLine + "\r\nnext", {std::string(79, 'x'), "next"}},
+      {std::string("\0\r\n", 3), {std::string("\0", 1)}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(readLines(c.bytes), c.expected);
+  }
+}
+
+TEST(InChannelTest, DirectoriesAndMissingFilesDoNotOpen) {
+  test::TempDir dir;
+  dir.mkdir("sub");
+  static InChannel channel;
+  EXPECT_FALSE(INOPEN(channel, dir.at("sub")));
+  EXPECT_FALSE(INOPEN(channel, dir.at("missing")));
 }
 
 }  // namespace

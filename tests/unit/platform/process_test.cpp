@@ -1,5 +1,5 @@
 // The process runtime: the command tail, the halt with its exit handlers, run-time errors
-// and their codes, and the Listfile reading of the input channels.
+// and their codes.
 #include "platform/process.h"
 
 #include <errno.h>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/channel.h"
-#include "support/temp_dir.h"
 
 namespace karvel {
 namespace {
@@ -114,58 +113,6 @@ TEST(ProcessTest, ClosedStandardInputIsReservedSoReadsFail) {
         ::_exit(0);
       },
       ::testing::ExitedWithCode(6), "^Runtime error 6 at ");
-}
-
-std::vector<std::string> readLines(std::string_view bytes) {
-  test::TempDir dir;
-  dir.write("list", bytes);
-  static InChannel channel;
-  EXPECT_TRUE(INOPEN(channel, dir.at("LIST")));
-  std::vector<std::string> lines;
-  while (!INEOF(channel)) {
-    ShortString<79> line;
-    INLINE(channel, line);
-    lines.emplace_back(line.view());
-  }
-  INCLOSE(channel);
-  return lines;
-}
-
-TEST(InChannelTest, LinesEndAtCarriageReturnAndTheFileAtCtrlZ) {
-  using Lines = std::vector<std::string>;
-  struct Case {
-    std::string bytes;
-    Lines expected;
-  };
-  std::string longLine(100, 'x');
-  const Case cases[] = {
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\rb", {"a", "b"}},
-      {"a\r\n\r\nb", {"a", "", "b"}},
-      {"a\nb\nc", {"a\nb\nc"}},
-      {"a\r\n\nb", {"a", "\nb"}},
-      {"a\r\n\x1A"
-       "b\r\n",
-       {"a"}},
-      {"ab\x1A"
-       "cd",
-       {"ab"}},
-      {longLine + "\r\nnext", {std::string(79, 'x'), "next"}},
-      {std::string("\0\r\n", 3), {std::string("\0", 1)}},
-      {"", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(readLines(c.bytes), c.expected);
-  }
-}
-
-TEST(InChannelTest, DirectoriesAndMissingFilesDoNotOpen) {
-  test::TempDir dir;
-  dir.mkdir("sub");
-  static InChannel channel;
-  EXPECT_FALSE(INOPEN(channel, dir.at("sub")));
-  EXPECT_FALSE(INOPEN(channel, dir.at("missing")));
 }
 
 }  // namespace
