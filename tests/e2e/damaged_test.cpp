@@ -1,7 +1,7 @@
 // Damaged tables and hostile surroundings as the user meets them: header values that lie,
 // the widest record the format allows, odd bytes in field names, names that are no files
-// (directories, FIFOs, devices), files past 4 GiB, an output channel that cannot be written,
-// and a very long Listfile. Every run ends in one of the program's own ways.
+// (directories, FIFOs, devices), files past 4 GiB and a very long Listfile. Every run ends
+// in one of the program's own ways. (An output that cannot be written: errors_test.cpp.)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -375,55 +375,6 @@ TEST_F(DamagedTest, RecordsBeyondFourGibibytesAreReadFromTheirOwnOffsets) {
            "",
            0},
       });
-}
-
-TEST_F(DamagedTest, AClosedStdoutMakesTheReportARunTimeErrorOfInvalidFileHandle) {
-  const std::regex handleError("DOS error: Invalid file handle at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
-  const std::vector<std::vector<std::string>> writing = {
-      {"TEST.DBF"}, {"-rsl", "TEST.DBF", "TEST.DBF"}, {"-h"}, {"-v"}};
-  for (const std::vector<std::string>& args : writing) {
-    SCOPED_TRACE(args.front());
-    Outcome got = RunKarvel({.args = args, .workDir = dir.path(), .closedOutput = true});
-    EXPECT_TRUE(std::regex_match(got.err, handleError)) << got.err;
-    EXPECT_EQ(got.status, 6);
-  }
-  // Warnings go to the console, so a run that writes no report still ends normally.
-  Outcome quiet =
-      RunKarvel({.args = {"-r", "NOPE.DBF"}, .workDir = dir.path(), .closedOutput = true});
-  EXPECT_EQ(quiet.err, CannotProcess("NOPE.DBF"));
-  EXPECT_EQ(quiet.status, 0);
-}
-
-TEST_F(DamagedTest, AReportLargerThanTheOutputBufferFailsInMidListingAndGoesNoFurther) {
-  // Each table lists about 54 KB (two records of 100 fields of 255 bytes); the third one
-  // overflows the report channel's buffer of 128 KiB, so the write that fails is one in the
-  // middle of the run, and the name after it is never looked at.
-  TableBuilder table;
-  for (int k = 0; k < 100; ++k) table.Field("F" + std::to_string(k), 'C', 255);
-  const std::string record = " " + std::string(100 * 255, 'x');
-  table.RawRecord(record).RawRecord(record).Write(dir, "WIDE.DBF");
-  const std::vector<std::string> args = {"-l", "WIDE.DBF", "WIDE.DBF", "WIDE.DBF", "NOPE.DBF"};
-  struct Case {
-    karvel::test::Run run;  // qualified: a test fixture has a Run of its own
-    std::string err;        // the run-time error's class and text; its address differs by build
-    int status;
-  };
-  std::vector<Case> cases = {
-      {{.args = args, .workDir = dir.path(), .closedOutput = true},
-       "DOS error: Invalid file handle",
-       6},
-  };
-  if (::access("/dev/full", W_OK) == 0)
-    cases.push_back({{.args = args, .workDir = dir.path(), .outputFile = "/dev/full"},
-                     "I/O error: Disk write error",
-                     101});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.err);
-    Outcome got = RunKarvel(c.run);
-    EXPECT_TRUE(std::regex_match(got.err, std::regex(c.err + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << got.err;
-    EXPECT_EQ(got.status, c.status);
-  }
 }
 
 TEST_F(DamagedTest, AListfileOf100000LinesIsReadToItsEnd) {

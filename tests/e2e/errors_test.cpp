@@ -1,5 +1,6 @@
 // Runs that end early: the fatal errors of the command line and the Listfile (status 255,
-// nothing processed after them), and the run-time error of a failed write (its own code).
+// nothing processed after them), and the run-time error of a failed write on standard
+// output, closed or full (its own code).
 #include <unistd.h>
 
 #include <regex>
@@ -84,7 +85,7 @@ TEST_F(ErrorsTest, AMissingListfileIsFatalAndEndsTheRunThere) {
 
 TEST_F(ErrorsTest, ARunTimeErrorKeepsTheReportWrittenBeforeIt) {
   struct Case {
-    karvel::testing::Run run;  // qualified: a test fixture has a Run of its own
+    karvel::test::Run run;  // qualified: a test fixture has a Run of its own
     std::string out;
     std::string err;  // the run-time error line, its address masked
     int status;
@@ -119,7 +120,7 @@ TEST_F(ErrorsTest, ARunTimeErrorKeepsTheReportWrittenBeforeIt) {
 
 TEST_F(ErrorsTest, AFatalErrorIsShownEvenWhenTheReportBeforeItCannotBeWritten) {
   TableBuilder().Field("N", 'C', 1).Record({"1"}).Count(2).Write(dir, "CUT.DBF");
-  std::vector<karvel::testing::Run> runs = {
+  std::vector<karvel::test::Run> runs = {
       {.args = {"-l", "CUT.DBF"}, .workDir = dir.path(), .closedOutput = true}};
   std::vector<std::string> errors = {"DOS error: Invalid file handle at XXXX:XXXX.\r\n"};
   std::vector<int> statuses = {6};
@@ -136,22 +137,45 @@ TEST_F(ErrorsTest, AFatalErrorIsShownEvenWhenTheReportBeforeItCannotBeWritten) {
   }
 }
 
-TEST_F(ErrorsTest, AFailedWriteOnStdoutIsADiskWriteError) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  const std::vector<std::vector<std::string>> cases = {
-      {"TEST.DBF"}, {"-rsl", "TEST.DBF", "TEST.DBF"}, {"-h"}, {"-v"}};
-  for (const std::vector<std::string>& args : cases) {
-    SCOPED_TRACE(args.front());
-    Outcome got = RunKarvel({.args = args, .workDir = dir.path(), .outputFile = "/dev/full"});
-    EXPECT_EQ(maskAddress(got.err), "I/O error: Disk write error at XXXX:XXXX.\r\n");
-    EXPECT_NE(got.err, "I/O error: Disk write error at 0000:0000.\r\n");
-    EXPECT_EQ(got.status, 101);
+TEST_F(ErrorsTest, AnOutputThatCannotBeWrittenIsARunTimeErrorAtTheFirstFailedWrite) {
+  // Each WIDE.DBF lists about 54 KB (two records of 100 fields of 255 bytes); the third one
+  // overflows the report channel's buffer, so the write that fails is one in the middle of
+  // the run, and the name after it is never looked at.
+  TableBuilder wide;
+  for (int k = 0; k < 100; ++k) wide.Field("F" + std::to_string(k), 'C', 255);
+  const std::string record = " " + std::string(100 * 255, 'x');
+  wide.RawRecord(record).RawRecord(record).Write(dir, "WIDE.DBF");
+  struct Output {
+    test::Run run;  // qualified: a test fixture has a Run of its own
+    std::string error;
+    int status;
+  };
+  std::vector<Output> outputs = {{{.closedOutput = true}, "DOS error: Invalid file handle", 6}};
+  if (::access("/dev/full", W_OK) == 0)
+    outputs.push_back({{.outputFile = "/dev/full"}, "I/O error: Disk write error", 101});
+  const std::vector<std::vector<std::string>> writing = {
+      {"TEST.DBF"},
+      {"-rsl", "TEST.DBF", "TEST.DBF"},
+      {"-h"},
+      {"-v"},
+      {"-l", "WIDE.DBF", "WIDE.DBF", "WIDE.DBF", "NOPE.DBF"}};
+  for (Output& output : outputs) {
+    SCOPED_TRACE(output.error);
+    output.run.workDir = dir.path();
+    for (const std::vector<std::string>& args : writing) {
+      SCOPED_TRACE(args.back());
+      output.run.args = args;
+      Outcome got = RunKarvel(output.run);
+      EXPECT_EQ(maskAddress(got.err), output.error + " at XXXX:XXXX.\r\n");
+      EXPECT_EQ(got.err.find(" at 0000:0000."), std::string::npos) << got.err;
+      EXPECT_EQ(got.status, output.status);
+    }
+    // Warnings go to the console, so a run that writes no report still ends normally.
+    output.run.args = {"-r", "NOPE.DBF"};
+    Outcome quiet = RunKarvel(output.run);
+    EXPECT_EQ(quiet.err, CannotProcess("NOPE.DBF"));
+    EXPECT_EQ(quiet.status, 0);
   }
-  // Nothing is written on stdout when there is nothing to write: no error then.
-  Outcome quiet =
-      RunKarvel({.args = {"-r", "NONE.DBF"}, .workDir = dir.path(), .outputFile = "/dev/full"});
-  EXPECT_EQ(quiet.err, CannotProcess("NONE.DBF"));
-  EXPECT_EQ(quiet.status, 0);
 }
 
 }  // namespace

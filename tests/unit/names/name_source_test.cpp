@@ -49,32 +49,24 @@ std::size_t openDescriptors() {
       std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
-class NameSourceTest : public ::testing::Test {
+class NameSourceTest : public test::InTempDir {
  protected:
-  NameSourceTest() : here_(dir_.path()) { NAMEINIT(); }
-
-  test::TempDir dir_;
-  test::CurrentDir here_;
+  NameSourceTest() { NAMEINIT(); }
 };
 
-TEST_F(NameSourceTest, SearchFindsFilesCaseInsensitivelyButNoDirectories) {
-  dir_.write("cds.dbf", "");
-  dir_.write("Mixed.Dbf", "");
-  dir_.write(".hidden.dbf", "");
-  ::chmod(dir_.write("locked.dbf", "").c_str(), 0444);
-  dir_.write("NOTES.TXT", "");
-  dir_.mkdir("sub.dbf");
+// The matching itself is the directory search's (file_system_test.cpp); a source adds that
+// it is refused when nothing matches.
+TEST_F(NameSourceTest, SearchDeliversFoundFilesAndIsRefusedWhenNoneMatches) {
+  dir.write("cds.dbf", "");
+  dir.write("Mixed.Dbf", "");
+  dir.mkdir("sub.dbf");
   struct Case {
     const char* name;
     std::optional<Texts> expected;
   };
   const Case cases[] = {
-      {"*.dbf", Texts{".HIDDEN.DBF", "CDS.DBF", "LOCKED.DBF", "MIXED.DBF"}},
-      {"*.*", Texts{".HIDDEN.DBF", "CDS.DBF", "LOCKED.DBF", "MIXED.DBF", "NOTES.TXT"}},
-      {"?DS.DBF", Texts{"CDS.DBF"}},
-      {"cds.dbf", Texts{"CDS.DBF"}},
-      {"MIXED.DBF", Texts{"MIXED.DBF"}},
-      {".hidden.dbf", Texts{".HIDDEN.DBF"}},
+      {"*.dbf", Texts{"CDS.DBF", "MIXED.DBF"}},
+      {"mixed.dbf", Texts{"MIXED.DBF"}},
       {"sub.dbf", std::nullopt},
       {"none.dbf", std::nullopt},
       {"*.ndx", std::nullopt},
@@ -86,9 +78,9 @@ TEST_F(NameSourceTest, SearchFindsFilesCaseInsensitivelyButNoDirectories) {
 }
 
 TEST_F(NameSourceTest, SearchKeepsTheDirectoryPartAsTyped) {
-  dir_.write("data/cds.dbf", "");
-  dir_.write("data/Two.dbf", "");
-  dir_.write("data/sub/deeper.dbf", "");
+  dir.write("data/cds.dbf", "");
+  dir.write("data/Two.dbf", "");
+  dir.write("data/sub/deeper.dbf", "");
   struct Case {
     const char* name;
     std::optional<Texts> expected;
@@ -106,18 +98,20 @@ TEST_F(NameSourceTest, SearchKeepsTheDirectoryPartAsTyped) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(sortedNamesFrom(c.name), c.expected);
   }
-  std::string absolute = dir_.at("data/");
+  std::string absolute = dir.at("data/");
   EXPECT_EQ(namesFrom(absolute + "c*.dbf"), (Texts{absolute + "CDS.DBF"}));
 }
 
 TEST_F(NameSourceTest, LongDirectoryPartIsCutTo67AndTheNameTo79) {
   std::string directory;
   while (directory.size() < 70) directory += "abcdefghi/";
-  dir_.write(directory + "abcdefghijklmnopqrst.dbf", "");
+  dir.write(directory + "abcdefghijklmnopqrst.dbf", "");
   EXPECT_EQ(namesFrom(directory + "*.dbf"), (Texts{directory.substr(0, 67) + "ABCDEFGHIJKL"}));
 }
 
-TEST_F(NameSourceTest, ListfileLinesFollowTheLineRule) {
+// The line rule itself is the input channel's (channel_test.cpp); a Listfile's lines are
+// upper-cased and otherwise taken as they stand.
+TEST_F(NameSourceTest, ListfileLinesAreUpperCasedNamesTakenAsTheyStand) {
   struct Case {
     const char* label;
     std::string bytes;
@@ -128,30 +122,21 @@ TEST_F(NameSourceTest, ListfileLinesFollowTheLineRule) {
       {"empty line, last line without CR", "a\r\n\r\nb", {"A", "", "B"}},
       {"trailing blank", "a.dbf \r\n", {"A.DBF "}},
       {"over 79", std::string(85, 'x') + "\r\nnext\r\n", {std::string(79, 'X'), "NEXT"}},
-      {"LF only", "a\nb\n" + std::string(90, 'c'), {"A\nB\n" + std::string(75, 'C')}},
-      {"lone CR", "a\r\r\nb", {"A", "", "B"}},
-      {"one LF after CR", "a\r\n\nb", {"A", "\nB"}},
       {"Ctrl-Z after the last line", "a\r\nb\r\n\x1a", {"A", "B"}},
-      {"Ctrl-Z inside a line", "a\x1a\r\nb\r\n", {"A"}},
-      {"Ctrl-Z at a line start",
-       "a\r\n\x1a"
-       "b\r\n",
-       {"A"}},
-      {"empty file", "", {}},
       {"umlauts", "\x84\x94\x81.dbf", {"\x8E\x99\x9A.DBF"}},
       {"nothing interpreted", "*.dbf\r\n@other\r\n-\r\n", {"*.DBF", "@OTHER", "-"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    dir_.write("list.txt", c.bytes);
+    dir.write("list.txt", c.bytes);
     EXPECT_EQ(namesFrom("@list.txt"), c.expected);
   }
-  dir_.write("sub/Names.Lst", "x\r\n");
+  dir.write("sub/Names.Lst", "x\r\n");
   EXPECT_EQ(namesFrom("@SUB\\NAMES.LST"), (Texts{"X"}));
 }
 
 TEST_F(NameSourceTest, ByteZeroLineEndsTheListAndTheNextSourceClosesIt) {
-  dir_.write("list.txt", std::string("a\r\n\0\r\nb\r\n", 9));
+  dir.write("list.txt", std::string("a\r\n\0\r\nb\r\n", 9));
   std::size_t before = openDescriptors();
   ShortString<79> name;
   ASSERT_TRUE(FIRSTNAM("@list.txt"));
@@ -164,9 +149,9 @@ TEST_F(NameSourceTest, ByteZeroLineEndsTheListAndTheNextSourceClosesIt) {
 }
 
 TEST_F(NameSourceTest, OpeningASourceEndsTheOneBefore) {
-  dir_.write("one.dbf", "");
-  dir_.write("two.dbf", "");
-  dir_.write("list.txt", "first\r\nsecond\r\n");
+  dir.write("one.dbf", "");
+  dir.write("two.dbf", "");
+  dir.write("list.txt", "first\r\nsecond\r\n");
   std::size_t before = openDescriptors();
   ShortString<79> name;
 
@@ -188,7 +173,7 @@ TEST_F(NameSourceTest, OpeningASourceEndsTheOneBefore) {
 }
 
 TEST_F(NameSourceTest, LoneAtReadsTheListFromStandardInput) {
-  std::string list = dir_.write("stdin.txt", "a.dbf\r\nb.dbf");
+  std::string list = dir.write("stdin.txt", "a.dbf\r\nb.dbf");
   int saved = ::dup(0);
   int input = ::open(list.c_str(), O_RDONLY);
   ASSERT_GE(input, 0);
@@ -210,7 +195,7 @@ TEST_F(NameSourceTest, EmptyNameStandsForStandardInputOnce) {
 using NameSourceDeathTest = NameSourceTest;
 
 TEST_F(NameSourceDeathTest, ListfileThatCannotBeOpenedIsFatal) {
-  dir_.mkdir("folder");
+  dir.mkdir("folder");
   struct Case {
     const char* name;
     const char* message;

@@ -138,6 +138,8 @@ TEST(InChannelTest, LinesEndAtCarriageReturnAndTheFileAtCtrlZ) {
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"a\nb\nc", {"a\nb\nc"}},
       {"a\r\n\nb", {"a", "\nb"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\nb\n" + longLine, {"a\nb\n" + std::string(75, 'x')}},
       {"a\r\n\x1A"
        "b\r\n",
        {"a"}},

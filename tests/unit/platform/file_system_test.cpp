@@ -17,8 +17,9 @@
 namespace karvel {
 namespace {
 
-using test::CurrentDir;
-using test::TempDir;
+using FileLookupTest = test::InTempDir;
+using DirSearchTest = test::InTempDir;
+using ByteFileTest = test::InTempDir;
 
 std::string lookup(std::string_view name) {
   char path[MaxPathLength];
@@ -38,13 +39,11 @@ std::set<std::string> searchAll(std::string_view pattern, int* firstStatus = nul
   return names;
 }
 
-TEST(FileLookupTest, ComponentsMatchCaseInsensitivelyAndExactMatchWins) {
-  TempDir dir;
+TEST_F(FileLookupTest, ComponentsMatchCaseInsensitivelyAndExactMatchWins) {
   dir.write("Data/cds.dbf", "x");
   dir.write("Data/Sub Dir/Lps.DBF", "x");
   dir.write("both/A.DBF", "upper");
   dir.write("both/a.dbf", "lower");
-  CurrentDir here(dir.path());
   struct Case {
     const char* name;
     const char* expected;
@@ -64,8 +63,7 @@ TEST(FileLookupTest, ComponentsMatchCaseInsensitivelyAndExactMatchWins) {
   EXPECT_EQ(lookup(dir.at("DATA/CDS.DBF")), dir.at("Data/cds.dbf"));
 }
 
-TEST(DirSearchTest, WildcardsMatchFilesCaseInsensitivelyInUpperCase) {
-  TempDir dir;
+TEST_F(DirSearchTest, WildcardsMatchFilesCaseInsensitivelyInUpperCase) {
   dir.write("cds.dbf", "");
   dir.write("Lps.Dbf", "");
   dir.write(".hidden.dbf", "");
@@ -76,7 +74,6 @@ TEST(DirSearchTest, WildcardsMatchFilesCaseInsensitivelyInUpperCase) {
   ASSERT_EQ(::symlink("nowhere", dir.at("broken.dbf").c_str()), 0);
   ASSERT_EQ(::symlink("sub.dbf", dir.at("dirlink.dbf").c_str()), 0);
   ::chmod(dir.write("ro.dbf", "").c_str(), 0444);
-  CurrentDir here(dir.path());
 
   struct Case {
     const char* pattern;
@@ -99,20 +96,16 @@ TEST(DirSearchTest, WildcardsMatchFilesCaseInsensitivelyInUpperCase) {
   }
 }
 
-TEST(DirSearchTest, DirectoryPartIsFoundLikeAnOpenedName) {
-  TempDir dir;
+TEST_F(DirSearchTest, DirectoryPartIsFoundLikeAnOpenedName) {
   dir.write("Data/One.dbf", "");
   dir.write("Data/two.DBF", "");
-  CurrentDir here(dir.path());
   EXPECT_EQ(searchAll("DATA\\*.DBF"), (std::set<std::string>{"ONE.DBF", "TWO.DBF"}));
   EXPECT_EQ(searchAll("data/o*"), (std::set<std::string>{"ONE.DBF"}));
   EXPECT_EQ(searchAll(dir.at("DATA/T*")), (std::set<std::string>{"TWO.DBF"}));
 }
 
-TEST(DirSearchTest, FailuresGiveTheirCodes) {
-  TempDir dir;
+TEST_F(DirSearchTest, FailuresGiveTheirCodes) {
   dir.write("a.dbf", "");
-  CurrentDir here(dir.path());
   struct Case {
     const char* pattern;
     int status;
@@ -129,11 +122,9 @@ TEST(DirSearchTest, FailuresGiveTheirCodes) {
   }
 }
 
-TEST(DirSearchTest, PlainNamePrefersTheExactEntryAndYieldsOne) {
-  TempDir dir;
+TEST_F(DirSearchTest, PlainNamePrefersTheExactEntryAndYieldsOne) {
   dir.write("A.DBF", "");
   dir.write("a.dbf", "");
-  CurrentDir here(dir.path());
   SearchRec search;
   ASSERT_EQ(DIRFIRST(search, "a.dbf"), SearchFound);
   EXPECT_EQ(search.FoundName, "A.DBF");
@@ -141,12 +132,10 @@ TEST(DirSearchTest, PlainNamePrefersTheExactEntryAndYieldsOne) {
   EXPECT_EQ(DIRNEXT(search), SearchNoMore);
 }
 
-TEST(ByteFileTest, OnlyRegularFilesOpen) {
-  TempDir dir;
+TEST_F(ByteFileTest, OnlyRegularFilesOpen) {
   dir.write("t.dbf", "0123456789");
   dir.mkdir("d.dbf");
   ::mkfifo(dir.at("f.dbf").c_str(), 0600);
-  CurrentDir here(dir.path());
   const char* refused[] = {"d.dbf", "f.dbf", "missing.dbf", "/dev/null", ""};
   for (const char* name : refused) {
     SCOPED_TRACE(name);

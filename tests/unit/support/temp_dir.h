@@ -1,8 +1,9 @@
 // A temporary directory for tests that need real files, removed with everything in it
-// when the test ends, and helpers to fill it.
+// when the test ends, helpers to fill it, and a fixture that works inside one.
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,14 @@ class CurrentDir {
 
  private:
   std::filesystem::path saved_;
+};
+
+// A fixture whose tests run in a scratch directory of their own, the current one for the
+// length of the test.
+class InTempDir : public ::testing::Test {
+ protected:
+  TempDir dir;
+  CurrentDir here{dir.path()};
 };
 
 }  // namespace karvel::test
