@@ -22,8 +22,11 @@ namespace {
 inline constexpr std::uint8_t SoftReturn = 0x8D;
 // Further lines of a memo start under the value column.
 inline constexpr std::string_view Indent = "             ";
-// The longest run that a sink puts into the channel's buffer in one piece.
+// The longest run that a sink puts into the channel's buffer in one piece, and the room
+// after it for the fixed-size copies.
 inline constexpr std::size_t ShortRun = 4096;
+inline constexpr std::size_t Slack = 16;
+inline constexpr char Blanks[Slack + 1] = "                ";
 
 MemoFile CurMemo;
 bool MemoOpen = false;
@@ -106,18 +109,22 @@ struct ListSink {
     }
     const std::size_t size =
         breaks * eol.size() + (breaks > 0 ? Indent.size() : 0) + blanks + count;
-    // Nearly every run is a short line: it goes into the channel's buffer in one piece.
+    // Nearly every run is a short line: it goes into the channel's buffer in one piece, its
+    // line ends and indent copied in fixed sizes that may run past them into the slack.
     if (size <= ShortRun) {
-      char* const start = CHROOM(ReportOut, size);
+      char* const start = CHROOM(ReportOut, size + Slack);
       char* out = start;
-      for (std::size_t i = 0; i < breaks; ++i, out += eol.size())
-        std::memcpy(out, eol.data(), eol.size());
       if (breaks > 0) {
-        std::memcpy(out, Indent.data(), Indent.size());
+        const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
+        for (std::size_t i = 0; i < breaks; ++i, out += eol.size()) std::memcpy(out, lineEnd, 2);
+        std::memcpy(out, Blanks, Slack);
         out += Indent.size();
       }
-      std::memset(out, ' ', blanks);
-      std::memcpy(out + blanks, bytes, count);
+      if (blanks > 0) {
+        std::memset(out, ' ', blanks);
+        out += blanks;
+      }
+      std::memcpy(out, bytes, count);
       CHTAKE(ReportOut, size);
       return;
     }
