@@ -6,64 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "dbfread_decoded.h"
 #include "run_karvel.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using karvel::test::Decoded;
+using karvel::test::DecodedRecord;
+using karvel::test::readDecoded;
+using karvel::test::Reading;
+
 const fs::path TableDir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/coded";
-
-struct Reading {
-  std::string options;
-  std::vector<std::string> entries;  // each entry's lines, as the listing writes them
-};
-
-struct Decoded {
-  std::vector<std::string> labels;  // each field's name with its blanks to column 13
-  std::vector<Reading> readings;
-};
-
-std::string unhex(const std::string& text) {
-  if (text == "-") return {};
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
-Decoded readDecoded(const fs::path& path) {
-  Decoded decoded;
-  std::ifstream stream(path);
-  std::string line;
-  while (std::getline(stream, line)) {
-    std::istringstream words(line);
-    std::string kind, word;
-    words >> kind;
-    if (kind == "field") {
-      words >> word;
-      // The fields of these tables have names of letters and "_" only.
-      std::string label = unhex(word);
-      label.resize(13, ' ');
-      decoded.labels.push_back(label);
-    } else if (kind == "reading") {
-      words >> word;
-      decoded.readings.push_back({word, {}});
-    } else if (kind == "live") {
-      words >> word;
-      std::string entry = "--------- " + word + "\r\n";
-      for (std::size_t k = 0; words >> word; ++k)
-        entry += decoded.labels.at(k) + unhex(word) + "\r\n";
-      decoded.readings.back().entries.push_back(entry);
-    }
-  }
-  return decoded;
-}
 
 class CodedTableTest : public testing::TestWithParam<const char*> {};
 
@@ -80,7 +37,15 @@ TEST_P(CodedTableTest, ListingAgreesWithDbfreadDecoding) {
     command.workDir = TableDir.string();
     const karvel::test::Outcome run = karvel::test::RunKarvel(command);
     std::string expected = title + "\r\n\r\n";
-    for (const std::string& entry : reading.entries) expected += entry;
+    for (const DecodedRecord& record : reading.records) {
+      expected += "--------- " + record.number + "\r\n";
+      for (std::size_t k = 0; k < record.values.size(); ++k) {
+        // The fields of these tables have names of letters and "_" only.
+        std::string label = decoded.names.at(k);
+        label.resize(13, ' ');
+        expected += label + record.values[k] + "\r\n";
+      }
+    }
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);

@@ -3,7 +3,10 @@
 // of other writers and every sample table read back into exactly the rows that
 // python3-dbfread gives.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "dbfread_decoded.h"
 #include "dbfread_reading.h"
 #include "e2e_support.h"
 #include "support/csv_reader.h"
@@ -110,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Table{"tests/e2e/foreign", "SHAPEEMP", "tests/e2e/foreign"},
                       Table{"tests/e2e/foreign", "OGR", "tests/e2e/foreign"},
                       Table{"tests/e2e/foreign", "DECIMALS", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "DBASE4", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "FOXMEMO", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "MEMOLINE", "tests/e2e/foreign"},
+                      Table{"tests/e2e/foreign", "VFPMEMO", "tests/e2e/foreign"},
                       Table{"examples", "CDS", "tests/e2e/examples"},
                       Table{"examples", "PEOPLE", "tests/e2e/examples"},
                       Table{"examples", "WIDE", "tests/e2e/examples"},
@@ -118,6 +125,76 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(table.param.directory[0] == 'e' ? "Example" : "Foreign") +
              table.param.name;
     });
+
+// Each field's type letter, from the table's descriptors.
+std::string FieldTypes(const fs::path& table) {
+  std::ifstream stream(table, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(stream)), {});
+  std::string types;
+  for (std::size_t at = 32; at + 32 <= bytes.size() && bytes[at] != '\r'; at += 32)
+    types.push_back(bytes[at + 11]);
+  return types;
+}
+
+// A value as the listing shows it, its control bytes written as \xNN, back to its bytes.
+// The tables below hold no backslash of their own.
+std::string Unescaped(const std::string& shown) {
+  std::string bytes;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown.compare(i, 2, "\\x") == 0 && i + 4 <= shown.size()) {
+      bytes.push_back(static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16)));
+      i += 3;
+    } else {
+      bytes.push_back(shown[i]);
+    }
+  }
+  return bytes;
+}
+
+class CsvDecodedTest : public ::testing::TestWithParam<const char*> {};
+
+// Under -c with the options of each of dbfread's decoded readings, the rows hold the values
+// that the decoded listing shows, control bytes as they are.
+TEST_P(CsvDecodedTest, RowsAreThoseOfDbfreadDecoding) {
+  const fs::path dir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/coded";
+  const std::string table = std::string(GetParam()) + ".DBF";
+  const Decoded decoded = readDecoded(dir / (std::string(GetParam()) + ".decoded"));
+  ASSERT_FALSE(decoded.readings.empty()) << "no reading for " << table;
+  const std::string types = FieldTypes(dir / table);
+  ASSERT_EQ(types.size(), decoded.names.size());
+  for (const Reading& reading : decoded.readings) {
+    std::string options = reading.options;
+    options[1] = 'c';
+    SCOPED_TRACE(options);
+    CsvRows wanted = {decoded.names};
+    for (const DecodedRecord& record : reading.records) {
+      std::vector<std::string>& row = wanted.emplace_back();
+      for (std::size_t k = 0; k < record.values.size(); ++k) {
+        std::string value = Unescaped(record.values[k]);
+        if (types[k] == 'N' || types[k] == 'F') value.erase(0, value.find_first_not_of(' '));
+        row.push_back(value);
+      }
+    }
+    Outcome run = RunKarvel({.args = {options, table}, .workDir = dir.string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    CsvRows rows;
+    EXPECT_TRUE(ReadCsv(run.out, "\r\n", rows));
+    EXPECT_EQ(rows, wanted);
+  }
+}
+
+// The tables of coded_tables_test.cpp: code pages in the language-driver byte and in a
+// .cpg, and Visual FoxPro binary fields.
+INSTANTIATE_TEST_SUITE_P(Writers, CsvDecodedTest,
+                         ::testing::Values("LD437", "LD850", "LD852", "LD866", "LD1250", "LD1251",
+                                           "LD1252", "LD932", "LD936", "CPG437", "CPG850", "CPG852",
+                                           "CPG866", "CPG1250", "CPG1251", "CPG1252", "CPG932",
+                                           "CPG936", "CPGUTF8", "NUM1250", "NUM65001", "BOTH",
+                                           "BINARY"),
+                         [](const ::testing::TestParamInfo<const char*>& table) {
+                           return std::string(table.param);
+                         });
 
 }  // namespace
 }  // namespace karvel::test
