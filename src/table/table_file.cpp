@@ -172,16 +172,19 @@ std::uint32_t DBFRECS(const TableFile& table) {
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   ReadBuffer& rb = table.Reader;
   const std::uint32_t recordBytes = RECBYTES(table);
-  // Nearly every record is held by the buffer whole; with bytes after it, its flag cannot
-  // be the end-of-file marker, and taking it needs no fill.
-  if (const std::uint8_t* from = RBPEEK(rb, 1 + recordBytes)) {
-    if (*from != '*') {
-      SPREAD(table, from + 1, image);
-      result = RecordRead::Live;
-    } else {
-      result = RecordRead::Deleted;
-    }
+  // Nearly every record is live and held by the buffer whole; with bytes after it, its
+  // flag cannot be the end-of-file marker, and taking it needs no fill.
+  const std::uint8_t* from = RBPEEK(rb, 1 + recordBytes);
+  if (from && *from != '*') {
+    SPREAD(table, from + 1, image);
     RBSKIP(rb, 1 + recordBytes);
+    result = RecordRead::Live;
+    return;
+  }
+  // A deleted one held whole makes no fill either: it is stepped over at once.
+  if (from) {
+    RBSKIP(rb, 1 + recordBytes);
+    result = RecordRead::Deleted;
     return;
   }
   result = RecordRead::Missing;
