@@ -47,6 +47,8 @@ TEST(DecodingTest, CodePageComesFromTheOptionElseTheCpgElseByteTwentyNine) {
                {{"-le1252", "LD.DBF"}, Listing(ld, "M\xEF\xBF\xBDller", "\xC3\xA1"), "", 0},
                {{"-leISO-8859-1", "CPG.DBF"}, Listing(cpg, "M\xC2\x81ller", "\xC3\xA1"), "", 0},
                {{"-l", "LD.DBF"}, Listing(ld, "M\x81ller", "\xE1"), "", 0},
+               // CSV rows are converted the same way.
+               {{"-ce", "LD.DBF"}, Lines({"NAME", "M\xC3\xBCller", "\xC3\x9F"}), "", 0},
            });
 }
 
@@ -110,6 +112,13 @@ TEST(DecodingTest, VisualFoxProValuesThatCannotBeDecodedShowTheirBytesInHex) {
                      Lines({Title("V.DBF"), "", "--------- 1", "SHORT        01FF",
                             "STAMP        0100000000000000", "LATE         E3842500005C2605",
                             "MEMO         30303030303030303132", "NAME         a\\x0D\\x0Ab"}),
+                     "",
+                     0},
+                    // CSV keeps control bytes; quotes carry them.
+                    {{"-cb", "V.DBF"},
+                     Lines({"SHORT,STAMP,LATE,MEMO,NAME",
+                            "01FF,0100000000000000,E3842500005C2605,30303030303030303132,"
+                            "\"a\r\nb\""}),
                      "",
                      0},
                     {{"-lb", "D.DBF"},
