@@ -62,6 +62,8 @@ mkdir -p "$Data"
 cd "$Data"
 "$MakeTable" -n 100000 -o T100K.DBF
 "$MakeTable" -n 1000000 -o T1M.DBF
+# The same records with umlauts in code page 850 (byte 29 says so), for the conversion.
+"$MakeTable" -n 1000000 -t cp850 -o T1M850.DBF
 for count in 10000 100000; do
   "$MakeTable" -n $count -m dbt -o M$((count / 1000))K.DBF
   "$MakeTable" -n $count -m fpt -o F$((count / 1000))K.DBF
@@ -121,6 +123,13 @@ for table in T100K T1M; do
 done
 # The table check reads the whole file for its deletion flags: cat of the file is its floor.
 measure CHECK --shell=none "$Karvel -i T1M.DBF" "cat T1M.DBF"
+# Values converted to UTF-8, side by side with the plain listing of the same table: by the
+# code page named, by the one byte 29 states, and without a code page to convert from.
+measure CODE --shell=none \
+  "$Karvel -l T1M850.DBF" \
+  "$Karvel -le850 T1M850.DBF" \
+  "$Karvel -le T1M850.DBF" \
+  "$Karvel -le T1M.DBF"
 # A shell here, for the wildcard of cat; both commands take far longer than its start-up.
 measure SMALL --shell=sh "$Karvel -rs \"'SMALL/*.DBF'\"" "cat SMALL/*.DBF"
 # Memo text: Debian's python3, where python3-dbfread lives.
@@ -171,16 +180,18 @@ print("|---|---|---:|---:|---:|---:|")
 sizes = {group: os.path.getsize(os.path.join(data, group + ".DBF")) for group in ("T100K", "T1M")}
 sizes["SMALL"] = sum(e.stat().st_size for e in os.scandir(os.path.join(data, "SMALL")))
 sizes["CHECK"] = sizes["T1M"]
+sizes["CODE"] = os.path.getsize(os.path.join(data, "T1M850.DBF"))
 # A memo group's size: the .DBT table and its memo file (the .FPT pair is as large, near
 # enough: its blocks are smaller).
 for group, base in (("MEMO", "M100K"), ("MEMO10K", "M10K")):
     sizes[group] = sum(os.path.getsize(os.path.join(data, base + extension))
                        for extension in (".DBF", ".DBT"))
 names = {"T100K": "100,000 records", "T1M": "1,000,000 records",
-         "CHECK": "1,000,000 records", "SMALL": f"{small:,} small tables",
+         "CHECK": "1,000,000 records", "CODE": "1,000,000 records in code page 850",
+         "SMALL": f"{small:,} small tables",
          "MEMO": "100,000 memos", "MEMO10K": "10,000 memos"}
 groups = {}
-for group in ("T100K", "T1M", "CHECK", "SMALL", "MEMO", "MEMO10K"):
+for group in ("T100K", "T1M", "CHECK", "CODE", "SMALL", "MEMO", "MEMO10K"):
     rows = groups[group] = load(group)
     base = rows[0][1]
     for command, median, kb in rows:
@@ -232,6 +243,10 @@ target("karvel -i / cat of the table at 1,000,000 records <= 2", f"{ratio:.2f}",
 per = over(rs, cat)
 target(f"karvel -rs / cat per table ({rs / small * 1e6:.1f} / {cat / small * 1e6:.1f} us) <= 2",
        f"{per:.2f}", per <= 2)
+code = {label(c): m for c, m, kb in groups["CODE"]}
+ratio = over(code["karvel -le850 T1M850.DBF"], code["karvel -l T1M850.DBF"])
+target("karvel -le850 / karvel -l, 1,000,000 records with bytes above 127 <= 1.3",
+       f"{ratio:.2f}", ratio <= 1.3)
 memo = {label(c): (m, kb) for c, m, kb in groups["MEMO"]}
 memo10k = {label(c): (m, kb) for c, m, kb in groups["MEMO10K"]}
 for letter, extension in (("M", "DBT"), ("F", "FPT")):
