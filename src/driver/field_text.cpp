@@ -209,7 +209,8 @@ std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
 
 // The length of a value without its trailing blanks; readable bytes from value on may be
 // read (at least length): 16 bytes at a time when that is a piece or more.
-std::size_t TRIMMED(const std::uint8_t* value, std::size_t length, std::size_t readable) {
+[[gnu::always_inline]] inline std::size_t TRIMMED(const std::uint8_t* value, std::size_t length,
+                                                  std::size_t readable) {
   if (readable >= Chunk) return TRIMLEN(value, length);
   while (length > 0 && value[length - 1] == ' ') --length;
   return length;
