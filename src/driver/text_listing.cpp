@@ -4,7 +4,6 @@
 // straight into room that ReportOut hands out, and each value's text is made in place.
 #include "driver/text_listing.h"
 
-#include <bit>
 #include <cstring>
 
 #include "common/report_state.h"
@@ -38,13 +37,6 @@ char NameColumns[MaxFields][16];
 // dropped, in pieces that may run past it: its length, or -1 when it holds another byte
 // (and what was copied means nothing).
 std::ptrdiff_t PUTPLAIN(const std::uint8_t* value, std::size_t length, char* out) {
-  if (length <= Chunk) {
-    // The usual short value: one piece tells both its length and whether it is plain.
-    const unsigned valid = (1u << length) - 1;
-    const auto kept = static_cast<std::size_t>(std::bit_width(NONBLANK(value) & valid));
-    std::memcpy(out, value, Chunk);
-    return (NOTPLAIN(value) & ((1u << kept) - 1)) == 0 ? static_cast<std::ptrdiff_t>(kept) : -1;
-  }
   const std::size_t kept = TRIMLEN(value, length);
   unsigned marks = 0;
   std::size_t i = 0;
