@@ -2,7 +2,9 @@
 #include "platform/dir_search.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -13,10 +15,6 @@
 namespace karvel {
 
 namespace {
-
-// The system path of the directory being searched, for the stat of its entries.
-char SearchPath[MaxPathLength];
-std::size_t SearchPathLength = 0;
 
 // Matches name against pattern case-insensitively: "*" any run of bytes, "?" one byte.
 bool globMatch(std::string_view pattern, std::string_view name) {
@@ -50,18 +48,13 @@ bool patternMatch(std::string_view pattern, std::string_view name) {
          globMatch(pattern.substr(0, pattern.size() - 2), name);
 }
 
-// True when the entry is something other than a directory; a symbolic link counts as what
-// it points to, and one that points nowhere is not found.
-bool isFile(const char* name, unsigned char type) {
+// True when the entry of the directory is something other than a directory; a symbolic
+// link counts as what it points to, and one that points nowhere is not found.
+bool isFile(DIR* directory, const char* name, unsigned char type) {
   if (type == DT_REG) return true;
   if (type == DT_DIR) return false;
-  std::size_t length = std::strlen(name);
-  if (SearchPathLength + length + 1 >= MaxPathLength) return false;
-  std::memcpy(SearchPath + SearchPathLength, name, length + 1);
   struct stat status;
-  bool file = ::stat(SearchPath, &status) == 0 && !S_ISDIR(status.st_mode);
-  SearchPath[SearchPathLength] = '\0';
-  return file;
+  return ::fstatat(::dirfd(directory), name, &status, 0) == 0 && !S_ISDIR(status.st_mode);
 }
 
 // Found names are upper-cased like every other name the program takes in.
@@ -78,19 +71,16 @@ int DIRFIRST(SearchRec& search, std::string_view pattern) {
   search.pattern.assign(pattern.substr(directoryLength));
   search.wildcards = search.pattern.view().find_first_of("*?") != std::string_view::npos;
 
-  if (directoryLength == 0) {
-    std::strcpy(SearchPath, "./");
-  } else {
-    OPENPATH(pattern.substr(0, directoryLength), SearchPath);
-    std::size_t length = std::strlen(SearchPath);
-    if (length + 1 < MaxPathLength && SearchPath[length - 1] != '/') {
-      SearchPath[length++] = '/';
-      SearchPath[length] = '\0';
-    }
+  constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  int handle = directoryLength == 0 ? ::open(".", DirectoryFlags)
+                                    : OPENNAME(pattern.substr(0, directoryLength), DirectoryFlags);
+  if (handle < 0) return SearchNoPath;
+  DIR* stream = ::fdopendir(handle);
+  if (stream == nullptr) {
+    ::close(handle);
+    return SearchNoPath;
   }
-  SearchPathLength = std::strlen(SearchPath);
-  search.directory = ::opendir(SearchPath);
-  if (search.directory == nullptr) return SearchNoPath;
+  search.directory = stream;
 
   // A plain name prefers the entry that matches it exactly.
   if (!search.wildcards && !search.pattern.empty()) {
@@ -98,10 +88,9 @@ int DIRFIRST(SearchRec& search, std::string_view pattern) {
     char name[256];
     std::memcpy(name, exact.data(), exact.size());
     name[exact.size()] = '\0';
-    if (std::strlen(name) == exact.size() && isFile(name, DT_UNKNOWN)) {
+    if (std::strlen(name) == exact.size() && isFile(stream, name, DT_UNKNOWN)) {
       found(search, name);
-      ::closedir(static_cast<DIR*>(search.directory));
-      search.directory = nullptr;
+      DIREND(search);
       return SearchFound;
     }
   }
@@ -114,7 +103,7 @@ int DIRNEXT(SearchRec& search) {
   if (stream == nullptr) return SearchNoMore;
   while (dirent* entry = ::readdir(stream)) {
     if (!patternMatch(search.pattern, entry->d_name)) continue;
-    if (!isFile(entry->d_name, entry->d_type)) continue;
+    if (!isFile(stream, entry->d_name, entry->d_type)) continue;
     found(search, entry->d_name);
     // A plain name yields one entry only.
     if (!search.wildcards) DIREND(search);

@@ -21,8 +21,10 @@ inline constexpr int SearchNoFile = 2;
 inline constexpr int SearchNoPath = 3;
 inline constexpr int SearchNoMore = 18;
 
+// All of a search's state: searches do not disturb one another, however they interleave.
 struct SearchRec {
-  void* directory = nullptr;   // the open directory stream while the search goes on
+  void* directory = nullptr;   // the open directory stream while the search goes on; its
+                               // descriptor is where the entries found are looked at
   ShortString<255> pattern;    // the last component of the pattern
   bool wildcards = false;      // the pattern holds "*" or "?"
   ShortString<255> FoundName;  // the entry found by the last successful step

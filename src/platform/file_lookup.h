@@ -1,24 +1,20 @@
-// How a DOS-style name becomes a path on this system.
+// How a DOS-style name becomes a file on this system.
 //
 // "\" counts as "/". A path component that does not exist exactly is looked up
 // case-insensitively (by UPCHAR) among the entries of its directory; an exact match is
 // always preferred. So the upper-cased names of a directory search or a Listfile open on a
-// case-sensitive file system.
+// case-sensitive file system. A name that is not found as given is walked one component at
+// a time, each directory opened by its descriptor in the one before it: no path is put
+// together, and a name may be of any length as long as each component fits the system's
+// limit for one.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 namespace karvel {
 
-inline constexpr std::size_t MaxPathLength = 4096;
-
-// Writes the system path for name into path (NUL-terminated). Components that match
-// nothing are kept as given, so that opening the result fails as it should.
-void OPENPATH(std::string_view name, char (&path)[MaxPathLength]);
-
-// Opens name with open(2) and the given flags by the same rules: the name as given first,
-// and only when that finds nothing, the case-insensitive lookup. The descriptor, or -1.
+// Opens name with openat(2) and the given flags by these rules; a name that ends in "/" or
+// "\" must be a directory. The descriptor, or -1 (errno says why). The empty name is none.
 int OPENNAME(std::string_view name, int flags);
 
 // True when name, by the same rules, names an entry of any kind (a file, a directory, a

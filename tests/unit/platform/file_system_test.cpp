@@ -1,5 +1,6 @@
 // The platform's file services: case-insensitive lookup, the directory search and the
 // byte files that tables are read through.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +22,17 @@ using FileLookupTest = test::InTempDir;
 using DirSearchTest = test::InTempDir;
 using ByteFileTest = test::InTempDir;
 
-std::string lookup(std::string_view name) {
-  char path[MaxPathLength];
-  OPENPATH(name, path);
-  return path;
+// What the file that name opens by the lookup rules holds, or "(none)" when none opens.
+std::string opened(std::string_view name) {
+  int handle = OPENNAME(name, O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return "(none)";
+  std::string bytes;
+  char block[256];
+  ssize_t got;
+  while ((got = ::read(handle, block, sizeof block)) > 0)
+    bytes.append(block, static_cast<std::size_t>(got));
+  ::close(handle);
+  return bytes;
 }
 
 std::set<std::string> searchAll(std::string_view pattern, int* firstStatus = nullptr) {
@@ -40,27 +48,65 @@ std::set<std::string> searchAll(std::string_view pattern, int* firstStatus = nul
 }
 
 TEST_F(FileLookupTest, ComponentsMatchCaseInsensitivelyAndExactMatchWins) {
-  dir.write("Data/cds.dbf", "x");
-  dir.write("Data/Sub Dir/Lps.DBF", "x");
+  dir.write("Data/cds.dbf", "cds");
+  dir.write("Data/Sub Dir/Lps.DBF", "lps");
   dir.write("both/A.DBF", "upper");
   dir.write("both/a.dbf", "lower");
+  dir.write("plain.txt", "plain");
   struct Case {
     const char* name;
-    const char* expected;
+    const char* holds;
   };
   const Case cases[] = {
-      {"DATA\\CDS.DBF", "Data/cds.dbf"},
-      {"data/SUB DIR/lps.dbf", "Data/Sub Dir/Lps.DBF"},
-      {"BOTH\\A.DBF", "both/A.DBF"},
-      {"both/a.dbf", "both/a.dbf"},
-      {"DATA\\MISSING\\X.DBF", "Data/MISSING/X.DBF"},
-      {"NOWHERE/x.dbf", "NOWHERE/x.dbf"},
+      {"DATA\\CDS.DBF", "cds"},
+      {"data/SUB DIR/lps.dbf", "lps"},
+      {"data//sub dir/./LPS.DBF", "lps"},
+      {"BOTH\\A.DBF", "upper"},
+      {"both/a.dbf", "lower"},
+      {"DATA\\MISSING\\X.DBF", "(none)"},
+      {"NOWHERE/x.dbf", "(none)"},
+      {"PLAIN.TXT", "plain"},
+      // A name that ends in a separator is a directory.
+      {"PLAIN.TXT/", "(none)"},
+      {"plain.txt/x", "(none)"},
+      {"", "(none)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(lookup(c.name), c.expected);
+    EXPECT_EQ(opened(c.name), c.holds);
   }
-  EXPECT_EQ(lookup(dir.at("DATA/CDS.DBF")), dir.at("Data/cds.dbf"));
+  EXPECT_EQ(opened(dir.at("DATA/CDS.DBF")), "cds");
+  EXPECT_TRUE(NAMEFOUND("data\\Sub dir"));
+  EXPECT_TRUE(NAMEFOUND("DATA/CDS.DBF"));
+  EXPECT_FALSE(NAMEFOUND("DATA/NONE.DBF"));
+  EXPECT_FALSE(NAMEFOUND("NONE/CDS.DBF"));
+}
+
+TEST_F(FileLookupTest, NamesLongerThanAnySystemPathAreWalkedComponentByComponent) {
+  // 24 directories of 200 bytes each make a name of more than 4,800 bytes, longer than one
+  // system call takes; the directories are made one inside the other for that reason.
+  const std::string component(200, 'd');
+  std::string name;
+  int directory = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  for (int level = 0; level < 24; ++level) {
+    ASSERT_EQ(::mkdirat(directory, component.c_str(), 0700), 0);
+    int inner = ::openat(directory, component.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(directory);
+    ASSERT_GE(inner, 0);
+    directory = inner;
+    name += (level % 2 == 0 ? component : std::string(200, 'D')) + "\\";
+  }
+  int file = ::openat(directory, "deep.dbf", O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, "deep", 4), 4);
+  ::close(file);
+  ::close(directory);
+  EXPECT_EQ(opened(name + "DEEP.DBF"), "deep");
+  EXPECT_TRUE(NAMEFOUND(name + "deep.dbf"));
+  EXPECT_EQ(searchAll(name + "*.DBF"), (std::set<std::string>{"DEEP.DBF"}));
+  // A component longer than any entry's name is found nowhere.
+  EXPECT_EQ(opened(std::string(300, 'd') + "/deep.dbf"), "(none)");
 }
 
 TEST_F(DirSearchTest, WildcardsMatchFilesCaseInsensitivelyInUpperCase) {
@@ -120,6 +166,31 @@ TEST_F(DirSearchTest, FailuresGiveTheirCodes) {
     EXPECT_TRUE(searchAll(c.pattern, &status).empty());
     EXPECT_EQ(status, c.status);
   }
+}
+
+TEST_F(DirSearchTest, SearchesThatInterleaveKeepTheirOwnDirectories) {
+  // The entries of one are links, which the search has to look at to tell a file from a
+  // directory: it must look at them in their own directory.
+  dir.write("one/target.txt", "");
+  dir.mkdir("one/folder");
+  for (const char* link : {"one/a1.dbf", "one/a2.dbf", "one/a3.dbf"})
+    ASSERT_EQ(::symlink("target.txt", dir.at(link).c_str()), 0);
+  ASSERT_EQ(::symlink("folder", dir.at("one/a4.dbf").c_str()), 0);
+  dir.write("two/b1.dbf", "");
+  dir.write("two/sub/b2.dbf", "");
+  // One step of the first search, then a whole second one, then the first one on: each
+  // finds what is in its own directory, files only.
+  SearchRec first;
+  std::set<std::string> firstNames;
+  ASSERT_EQ(DIRFIRST(first, "ONE\\*.DBF"), SearchFound);
+  firstNames.insert(std::string(first.FoundName.view()));
+  EXPECT_EQ(searchAll("TWO\\*.DBF"), (std::set<std::string>{"B1.DBF"}));
+  SearchRec second;
+  ASSERT_EQ(DIRFIRST(second, "two/sub/*"), SearchFound);
+  EXPECT_EQ(second.FoundName, "B2.DBF");
+  while (DIRNEXT(first) == SearchFound) firstNames.insert(std::string(first.FoundName.view()));
+  EXPECT_EQ(firstNames, (std::set<std::string>{"A1.DBF", "A2.DBF", "A3.DBF"}));
+  EXPECT_EQ(DIRNEXT(second), SearchNoMore);
 }
 
 TEST_F(DirSearchTest, PlainNamePrefersTheExactEntryAndYieldsOne) {
