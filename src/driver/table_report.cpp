@@ -43,7 +43,7 @@ inline constexpr std::size_t StructColumn = 12;
 // - LinePrefix is Chunk bytes, one piece that covers a name and its blanks to the value.
 inline constexpr std::size_t EntryRoom = 4096;
 static_assert(EntryRoom >= ValueColumn + 255 + Chunk && EntryRoom >= 10 + 10 + 2);
-static_assert(EntryRoom <= ChannelBufferSize);
+static_assert(EntryRoom <= ReportBufferSize);
 static_assert(decltype(FieldDescriptor::FieldName)::capacity < ValueColumn && ValueColumn <= Chunk);
 
 // The start of each field's listing line, its name and blanks to column 13 (and on to the

@@ -13,8 +13,16 @@ namespace karvel {
 
 ShortString<8> ProgName;
 std::uint8_t ProgNameLen = 0;
-OutChannel ReportOut;
-OutChannel ConsoleOut;
+namespace {
+
+// The report goes out in few large writes; a message is flushed line by line.
+char ReportBuffer[ReportBufferSize];
+char ConsoleBuffer[512];
+
+}  // namespace
+
+OutChannel ReportOut = OUTCHAN(ReportBuffer);
+OutChannel ConsoleOut = OUTCHAN(ConsoleBuffer);
 ShortString<255> PendingLine;
 
 namespace {

@@ -20,6 +20,8 @@ inline constexpr std::string_view BreakChars = " !$%&/)]}?*+#-_;:,|>";
 
 extern ShortString<8> ProgName;
 extern std::uint8_t ProgNameLen;
+// The size of ReportOut's buffer, which is the most room CHROOM can hand out on it.
+inline constexpr std::size_t ReportBufferSize = 1 << 17;
 extern OutChannel ReportOut;   // standard output: the report, the screens, the banner
 extern OutChannel ConsoleOut;  // the console (standard error): messages and debug lines
 extern ShortString<255> PendingLine;

@@ -66,9 +66,6 @@ constexpr CodeText ErrorTexts[] = {
     {210, "Object not initialized"},
 };
 
-// Static: the channel's buffer is far too large for the stack of an exit handler.
-OutChannel ErrorConsole;
-
 }  // namespace
 
 void RTINIT() {
@@ -86,6 +83,9 @@ void RTEXIT() {
   CHTRYFLUSH(ReportOut);
   // Other codes are left to the platform's own report.
   if (ExitCode < 1 || ExitCode > 210) return;
+  // Room for the one line, the longest class and text with an address.
+  char line[128];
+  OutChannel ErrorConsole = OUTCHAN(line);
   OPENOUT(ErrorConsole, "CON:");
   CHWRITE(ErrorConsole, ERRCLASS(ExitCode));
   CHWRITE(ErrorConsole, " error: ");

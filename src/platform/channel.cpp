@@ -75,6 +75,7 @@ int peek(InChannel& channel, const void* site) {
 }  // namespace
 
 void OPENOUT(OutChannel& channel, std::string_view device) {
+  KARVEL_ASSERT(channel.capacity > 0);
   channel.memory = nullptr;
   channel.used = 0;
   channel.passOn = false;
@@ -90,6 +91,7 @@ void OPENOUT(OutChannel& channel, std::string_view device) {
 }
 
 void OPENMEM(OutChannel& channel, std::string* sink) {
+  KARVEL_ASSERT(channel.capacity > 0);
   channel.handle = -1;
   channel.passOn = false;
   channel.memory = sink;
@@ -122,7 +124,7 @@ void CHCLOSE(OutChannel& channel) {
 void CHSPILL(OutChannel& channel, const char* bytes, std::size_t count) {
   int error = channel.used == 0 ? 0 : emit(channel, channel.buffer, channel.used);
   channel.used = 0;
-  if (error == 0 && count > ChannelBufferSize) {
+  if (error == 0 && count > channel.capacity) {
     error = emit(channel, bytes, count);
   } else if (error == 0) {
     std::memcpy(channel.buffer, bytes, count);

@@ -23,16 +23,26 @@
 
 namespace karvel {
 
-inline constexpr std::size_t ChannelBufferSize = 1 << 17;
-
+// A channel writes through a buffer that whoever declares it provides, sized for its use
+// (see OUTCHAN): the report's is large, the console's holds a line or two.
 struct OutChannel {
   int handle = -1;                // the file descriptor, -1 when on memory or closed
   std::string* memory = nullptr;  // the string that a memory channel appends to
   std::size_t used = 0;           // bytes waiting in buffer
   bool passOn = false;            // every write is written out at once: on a terminal
   std::size_t granted = 0;        // the room CHROOM handed out, kept by assertion builds only
-  char buffer[ChannelBufferSize];
+  char* buffer = nullptr;         // capacity bytes, which live as long as the channel
+  std::size_t capacity = 0;
 };
+
+// A channel, not yet open, on the bytes of storage as its buffer.
+template <std::size_t Size>
+constexpr OutChannel OUTCHAN(char (&storage)[Size]) {
+  OutChannel channel;
+  channel.buffer = storage;
+  channel.capacity = Size;
+  return channel;
+}
 
 // Opens a channel on standard output ("") or on the console ("CON", "CON:"), which is
 // standard error. Any other name is a run-time error (code 2). Standard output on a
@@ -61,7 +71,7 @@ void CHSPILL(OutChannel& channel, const char* bytes, std::size_t count);
 
 inline void CHWRITE(OutChannel& channel, const char* bytes, std::size_t count) {
   // Both bounds are tested, so that the compiler can see the copy stays in the buffer.
-  if (channel.used <= ChannelBufferSize && count <= ChannelBufferSize - channel.used) {
+  if (channel.used <= channel.capacity && count <= channel.capacity - channel.used) {
     std::memcpy(channel.buffer + channel.used, bytes, count);
     channel.used += count;
     if (channel.passOn) CHFLUSH(channel);
@@ -74,19 +84,19 @@ inline void CHWRITE(OutChannel& channel, const char* bytes, std::size_t count) {
 inline void CHWRITE(OutChannel& channel, std::string_view text) {
   CHWRITE(channel, text.data(), text.size());
 }
-// Room in the buffer for up to atMost bytes (at most ChannelBufferSize), the buffer written
+// Room in the buffer for up to atMost bytes (at most its capacity), the buffer written
 // out first when it has less: a caller that formats a line straight into the buffer asks
 // for room, puts its bytes there and keeps what it used with CHTAKE, with no copy in
 // between. Nothing else may write to the channel between the two calls.
 inline char* CHROOM(OutChannel& channel, std::size_t atMost) {
-  KARVEL_ASSERT(atMost <= ChannelBufferSize);
-  if (channel.used > ChannelBufferSize - atMost) CHFLUSH(channel);
+  KARVEL_ASSERT(atMost <= channel.capacity);
+  if (channel.used > channel.capacity - atMost) CHFLUSH(channel);
   if constexpr (AssertionsOn) channel.granted = atMost;
   return channel.buffer + channel.used;
 }
 inline void CHTAKE(OutChannel& channel, std::size_t used) {
   KARVEL_ASSERT(used <= channel.granted);
-  KARVEL_ASSERT(channel.used + used <= ChannelBufferSize);
+  KARVEL_ASSERT(channel.used + used <= channel.capacity);
   channel.used += used;
   if (channel.passOn) CHFLUSH(channel);
   if constexpr (AssertionsOn) channel.granted = 0;

@@ -30,7 +30,8 @@ TEST(ChannelTest, NumbersAreRightAlignedAndNeverCut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     std::string sink;
-    static OutChannel channel;
+    char buffer[64];
+    OutChannel channel = OUTCHAN(buffer);
     OPENMEM(channel, &sink);
     CHNUM(channel, c.value, c.width);
     CHFLUSH(channel);
@@ -40,7 +41,8 @@ TEST(ChannelTest, NumbersAreRightAlignedAndNeverCut) {
 
 TEST(ChannelTest, CharacterWidthPadsOnTheLeft) {
   std::string sink;
-  static OutChannel channel;
+  char buffer[64];
+  OutChannel channel = OUTCHAN(buffer);
   OPENMEM(channel, &sink);
   CHCHAR(channel, 'C', 6);
   CHCHAR(channel, 'N', 0);
@@ -51,15 +53,16 @@ TEST(ChannelTest, CharacterWidthPadsOnTheLeft) {
 
 TEST(ChannelTest, RunsLargerThanTheBufferArriveWholeAndInOrder) {
   std::string sink;
-  static OutChannel channel;
+  char buffer[64];
+  OutChannel channel = OUTCHAN(buffer);
   OPENMEM(channel, &sink);
   std::string expected;
   for (int i = 0; i < 5; ++i) {
-    std::string piece(ChannelBufferSize / 2 + 17 * i, static_cast<char>('a' + i));
+    std::string piece(sizeof buffer / 2 + 17 * i, static_cast<char>('a' + i));
     CHWRITE(channel, piece);
     expected += piece;
   }
-  std::string huge(ChannelBufferSize * 2 + 3, 'z');
+  std::string huge(sizeof buffer * 2 + 3, 'z');
   CHWRITE(channel, huge);
   expected += huge;
   CHWRITE(channel, "\r\n");
@@ -70,9 +73,10 @@ TEST(ChannelTest, RunsLargerThanTheBufferArriveWholeAndInOrder) {
 
 TEST(ChannelTest, RoomIsWrittenOutOnlyWhenShortAndKeepsWhatIsTaken) {
   std::string sink;
-  static OutChannel channel;
+  char buffer[64];
+  OutChannel channel = OUTCHAN(buffer);
   OPENMEM(channel, &sink);
-  const std::string filler(ChannelBufferSize - 8, 'a');
+  const std::string filler(sizeof buffer - 8, 'a');
   CHWRITE(channel, filler);
   // Exactly the room that is left: nothing is written out yet.
   char* room = CHROOM(channel, 8);
@@ -92,7 +96,8 @@ TEST(ChannelTest, RoomIsWrittenOutOnlyWhenShortAndKeepsWhatIsTaken) {
 TEST(ChannelTest, TakingMoreThanTheRoomGrantedFailsAnAssertion) {
   if (!AssertionsOn) GTEST_SKIP() << "assertions are off in this build";
   std::string sink;
-  static OutChannel channel;
+  char buffer[64];
+  OutChannel channel = OUTCHAN(buffer);
   OPENMEM(channel, &sink);
   EXPECT_DEATH(
       {
@@ -113,7 +118,7 @@ TEST(ChannelTest, TakingMoreThanTheRoomGrantedFailsAnAssertion) {
 std::vector<std::string> readLines(std::string_view bytes) {
   test::TempDir dir;
   dir.write("list", bytes);
-  static InChannel channel;
+  InChannel channel;
   EXPECT_TRUE(INOPEN(channel, dir.at("LIST")));
   std::vector<std::string> lines;
   while (!INEOF(channel)) {
@@ -159,7 +164,7 @@ TEST(InChannelTest, LinesEndAtCarriageReturnAndTheFileAtCtrlZ) {
 TEST(InChannelTest, DirectoriesAndMissingFilesDoNotOpen) {
   test::TempDir dir;
   dir.mkdir("sub");
-  static InChannel channel;
+  InChannel channel;
   EXPECT_FALSE(INOPEN(channel, dir.at("sub")));
   EXPECT_FALSE(INOPEN(channel, dir.at("missing")));
 }

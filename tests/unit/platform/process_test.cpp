@@ -93,7 +93,8 @@ TEST(ProcessTest, ClosedStandardOutputIsReservedSoWritesFail) {
         platformWith({"karvel"});
         int handle = ::open("/dev/null", O_RDONLY);
         if (handle == 1) ::_exit(1);
-        static OutChannel channel;
+        char buffer[64];
+        OutChannel channel = OUTCHAN(buffer);
         OPENOUT(channel, "");
         CHWRITE(channel, "text");
         CHFLUSH(channel);
@@ -107,7 +108,7 @@ TEST(ProcessTest, ClosedStandardInputIsReservedSoReadsFail) {
       {
         ::close(0);
         platformWith({"karvel"});
-        static InChannel channel;
+        InChannel channel;
         if (!INOPEN(channel, "")) ::_exit(1);
         INEOF(channel);
         ::_exit(0);
