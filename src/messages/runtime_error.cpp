@@ -15,8 +15,6 @@ namespace {
 
 ExitHandler PrevExit = nullptr;
 
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
 struct CodeText {
   int code;
   std::string_view text;
@@ -116,9 +114,7 @@ ShortString<40> ERRTEXT(int code) {
 }
 
 ShortString<4> HEXWORD(std::uint16_t value) {
-  ShortString<4> digits;
-  for (int shift = 12; shift >= 0; shift -= 4) digits.push_back(HexDigits[(value >> shift) & 15]);
-  return digits;
+  return NUMSTR(value, 16, 4);
 }
 
 ShortString<9> HEXADDR(ErrorAddress address) {

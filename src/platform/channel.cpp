@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+
 #include "platform/file_lookup.h"
 #include "platform/process.h"
 
@@ -151,18 +153,20 @@ void CHCHAR(OutChannel& channel, char byte, std::size_t width) {
   CHWRITE(channel, &byte, 1);
 }
 
-ShortString<20> NUMSTR(std::int64_t value) {
-  char digits[20];
-  std::size_t start = sizeof digits;
-  // Works on the magnitude as unsigned, so the smallest value has no overflow.
-  std::uint64_t magnitude =
-      value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
-  do {
-    digits[--start] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (value < 0) digits[--start] = '-';
-  return ShortString<20>(std::string_view(digits + start, sizeof digits - start));
+ShortString<20> NUMSTR(std::int64_t value, int base, std::size_t width) {
+  // 16 hex digits and a sign at most, for any 64-bit value.
+  char text[20];
+  const char* end = std::to_chars(text, text + sizeof text, value, base).ptr;
+  std::string_view digits(text, static_cast<std::size_t>(end - text));
+  ShortString<20> result;
+  if (digits.front() == '-') {
+    result.push_back('-');
+    digits.remove_prefix(1);
+  }
+  for (std::size_t count = digits.size(); count < width; ++count) result.push_back('0');
+  for (char digit : digits)
+    result.push_back(digit >= 'a' ? static_cast<char>(digit - 'a' + 'A') : digit);
+  return result;
 }
 
 void CHNUM(OutChannel& channel, std::int64_t value, std::size_t width) {

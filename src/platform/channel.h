@@ -105,8 +105,10 @@ inline void CHTAKE(OutChannel& channel, std::size_t used) {
 void CHBLANKS(OutChannel& channel, std::size_t count);
 // Writes a character with blanks before it up to width characters in all.
 void CHCHAR(OutChannel& channel, char byte, std::size_t width);
-// A number in decimal: its digits without leading zeros, "-" before a negative one.
-ShortString<20> NUMSTR(std::int64_t value);
+// The platform's number-to-text service, which every number the program shows goes
+// through: value in base 10 or 16 (digits A to F in upper case), "-" before a negative
+// one, with zeros before the digits up to width of them (0: none, as in "42").
+ShortString<20> NUMSTR(std::int64_t value, int base = 10, std::size_t width = 0);
 // Writes a number in decimal, "-" before a negative one, with blanks before it up to width
 // characters in all; a longer number is never cut, width 0 writes no blanks.
 void CHNUM(OutChannel& channel, std::int64_t value, std::size_t width);

@@ -3,36 +3,33 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
+
+#include "platform/channel.h"
 
 namespace karvel {
 
 namespace {
 
 // Writes text on standard error; a failure is ignored, the process aborts anyway.
-void tell(const char* text) {
-  std::size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t written = ::write(2, text, left);
+void tell(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = ::write(2, text.data(), text.size());
     if (written <= 0) return;
-    text += written;
-    left -= static_cast<std::size_t>(written);
+    text.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
 }  // namespace
 
 void ASSRTERR(const char* condition, const char* file, int line) {
-  char digits[12] = {};
-  std::to_chars(digits, digits + sizeof digits - 1, line);
   tell("KARVEL: assertion failed: ");
   tell(condition);
   tell(" (");
   tell(file);
   tell(":");
-  tell(digits);
+  tell(NUMSTR(line));
   tell(")\n");
   std::abort();
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/channel.h"
+
 // The first byte of the program image, provided by the linker.
 extern "C" char __executable_start;
 
@@ -31,25 +33,12 @@ void writeOwnReport() {
     for (char byte : text)
       if (length < sizeof line) line[length++] = byte;
   };
-  auto putHex = [&](std::uint16_t value) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4)
-      put(std::string_view(&Digits[(value >> shift) & 15], 1));
-  };
   put("Runtime error ");
-  char digits[12];
-  int count = 0;
-  long value = ExitCode < 0 ? -static_cast<long>(ExitCode) : ExitCode;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  if (ExitCode < 0) put("-");
-  while (count > 0) put(std::string_view(&digits[--count], 1));
+  put(NUMSTR(ExitCode));
   put(" at ");
-  putHex(ErrorAddr.Segment);
+  put(NUMSTR(ErrorAddr.Segment, 16, 4));
   put(":");
-  putHex(ErrorAddr.Offset);
+  put(NUMSTR(ErrorAddr.Offset, 16, 4));
   put(".\r\n");
   ssize_t written = ::write(2, line, length);
   (void)written;

@@ -39,6 +39,32 @@ TEST(ChannelTest, NumbersAreRightAlignedAndNeverCut) {
   }
 }
 
+TEST(ChannelTest, NumberTextInDecimalOrHexWithLeadingZerosUpToTheWidth) {
+  struct Case {
+    std::int64_t value;
+    int base;
+    std::size_t width;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 10, 0, "0"},
+      {-7, 10, 3, "-007"},
+      {123456, 10, 3, "123456"},
+      {INT64_MIN, 10, 0, "-9223372036854775808"},
+      {INT64_MAX, 10, 0, "9223372036854775807"},
+      {0x00AF, 16, 4, "00AF"},
+      {0, 16, 4, "0000"},
+      {0xBEEF, 16, 2, "BEEF"},
+      {-255, 16, 0, "-FF"},
+      {INT64_MAX, 16, 0, "7FFFFFFFFFFFFFFF"},
+      {INT64_MIN, 16, 0, "-8000000000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(NUMSTR(c.value, c.base, c.width), c.expected);
+  }
+}
+
 TEST(ChannelTest, CharacterWidthPadsOnTheLeft) {
   std::string sink;
   char buffer[64];
