@@ -356,16 +356,13 @@ void TEXTDONE() {
   MAKEBYTES();
 }
 
-std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* value,
-                   std::size_t length, Controls controls, char* out) {
-  // The common case first: every field text, every byte looked up.
-  if (AllText) {
-    const ByteText* shown = controls == Controls::Escaped ? EscapedShown : KeptShown;
-    if (shown != nullptr) {
-      const std::size_t readable = READABLE(table, k, length);
-      return PUTBYTES(shown, value, TRIMMED(value, length, readable), readable, out, MaxValueText);
-    }
-  }
+namespace {
+
+// Any value of any field, as FLDPUT writes it; kept apart from FLDPUT, so that the common
+// case there needs none of what this one saves and restores.
+[[gnu::noinline]] std::size_t ANYTEXT(const TableFile& table, std::int32_t k,
+                                      const std::uint8_t* value, std::size_t length,
+                                      Controls controls, char* out) {
   if (NullBits[k] != NoNullBit && NullField >= 0) {
     // The flags are found from where this value sits in the same record image.
     const std::uint8_t* flags = value - Offsets[k] + Offsets[NullField];
@@ -400,6 +397,19 @@ std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* v
       return PUTHEX(value, length, out);
   }
   return 0;
+}
+
+}  // namespace
+
+std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* value,
+                   std::size_t length, Controls controls, char* out) {
+  // The common case first: every field text, every byte looked up.
+  const ByteText* shown = controls == Controls::Escaped ? EscapedShown : KeptShown;
+  if (AllText && shown != nullptr) {
+    const std::size_t readable = READABLE(table, k, length);
+    return PUTBYTES(shown, value, TRIMMED(value, length, readable), readable, out, MaxValueText);
+  }
+  return ANYTEXT(table, k, value, length, controls, out);
 }
 
 void FLDTEXT(const TableFile& table, std::int32_t k, const std::uint8_t* value, std::size_t length,

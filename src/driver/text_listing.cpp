@@ -35,20 +35,12 @@ char NameColumns[MaxFields][16];
 
 // Copies the value into out when it holds only plain bytes after its trailing blanks are
 // dropped, in pieces that may run past it: its length, or -1 when it holds another byte
-// (and what was copied means nothing).
+// (and nothing is copied).
 std::ptrdiff_t PUTPLAIN(const std::uint8_t* value, std::size_t length, char* out) {
   const std::size_t kept = TRIMLEN(value, length);
-  unsigned marks = 0;
-  std::size_t i = 0;
-  for (; i + Chunk <= kept; i += Chunk) {
-    marks |= NOTPLAIN(value + i);
-    std::memcpy(out + i, value + i, Chunk);
-  }
-  if (i < kept) {
-    marks |= NOTPLAIN(value + i) & ((1u << (kept - i)) - 1);
-    std::memcpy(out + i, value + i, Chunk);
-  }
-  return marks == 0 ? static_cast<std::ptrdiff_t>(kept) : -1;
+  if (!ALLPLAIN(value, kept)) return -1;
+  PUTPIECE(out, value, kept);
+  return static_cast<std::ptrdiff_t>(kept);
 }
 
 // Line ends are copied as two bytes, of which the size of eol is kept.

@@ -127,6 +127,45 @@ inline bool ANYQUOT(const std::uint8_t* bytes, std::size_t length) {
   return (halves[0] | halves[1]) != 0;
 }
 
+// The top bit of every byte of word that is not plain printable ASCII (0x20 to 0x7E), all
+// other bits clear: a byte is above 0x7E when its top bit is set or its low seven bits plus
+// 1 reach 0x80, below 0x20 when its low seven bits plus 0x60 do not; no sum carries into the
+// next byte.
+inline std::uint64_t PLAINOUT(std::uint64_t word) {
+  constexpr std::uint64_t Ones = 0x0101010101010101u;
+  constexpr std::uint64_t Low = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t low = word & Low;
+  return (word | (low + Ones) | ~(low + 0x60 * Ones)) & ~Low;
+}
+
+// True when every byte from bytes[0] to bytes[length - 1] is plain printable ASCII. Whole
+// pieces at a time, in the compiler's portable vectors; the last piece is looked at whole,
+// its bytes beyond the value not judged.
+inline bool ALLPLAIN(const std::uint8_t* bytes, std::size_t length) {
+  using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
+  // 16 bytes from Edge + 16 - n on: the bytes of a piece within the first n of a value.
+  static constexpr std::uint8_t Edge[2 * Chunk] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  Piece found = {};
+  std::size_t i = 0;
+  // A byte is plain when it less 0x20, as an unsigned byte, is at most 0x5E.
+  for (; i + Chunk <= length; i += Chunk) {
+    Piece piece;
+    std::memcpy(&piece, bytes + i, Chunk);
+    found |= (Piece)((Piece)(piece - 0x20) > 0x5E);
+  }
+  if (i < length) {
+    Piece piece;
+    std::memcpy(&piece, bytes + i, Chunk);
+    Piece within;
+    std::memcpy(&within, Edge + Chunk - (length - i), Chunk);
+    found |= (Piece)((Piece)(piece - 0x20) > 0x5E) & within;
+  }
+  std::uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
 // The top bits of the 8 bytes of marks (as BYTEMARK leaves them) as the low 8 bits of the
 // result, bit i for byte i: the multiplication moves the top bit of byte i to bit 56 + i,
 // and no two products meet.
@@ -137,12 +176,8 @@ inline unsigned PACKMARK(std::uint64_t marks) {
 // A mark for each of the 16 bytes at bytes that is not plain printable ASCII (0x20 to
 // 0x7E): bit i for byte i. Plain integer arithmetic on two words, as every machine runs it.
 inline unsigned NOTPLAIN(const std::uint8_t* bytes) {
-  auto marks = [](std::uint64_t word) {
-    // Above 0x7E: the top bit, or 0x7F; below 0x20: the top three bits clear.
-    return PACKMARK((word & 0x8080808080808080u) | BYTEMARK(word, 0x7F) |
-                    BYTEMARK(word & 0xE0E0E0E0E0E0E0E0u, 0));
-  };
-  return marks(LOADWORD(bytes)) | marks(LOADWORD(bytes + WordSize)) << WordSize;
+  return PACKMARK(PLAINOUT(LOADWORD(bytes))) | PACKMARK(PLAINOUT(LOADWORD(bytes + WordSize)))
+                                                   << WordSize;
 }
 
 }  // namespace karvel
