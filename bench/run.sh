@@ -169,8 +169,8 @@ def load(group):
 
 def label(command):
     # Show programs and scripts by their names, not by their paths.
-    return " ".join(os.path.basename(word) if word.startswith("/") else word
-                    for word in command.split(" "))
+    return " ".join(os.path.basename(word) if word.startswith("/") and os.path.isfile(word)
+                    else word for word in command.split(" "))
 
 def mib(kb):
     return f"{int(kb) / 1024:.2f} MiB" if kb.isdigit() else "-"
@@ -256,8 +256,9 @@ for letter, extension in (("M", "DBT"), ("F", "FPT")):
            peer >= 20)
     small_rss = memo10k[f"karvel -lm {letter}10K.DBF"][1]
     big_rss = memo[f"karvel -lm {letter}100K.DBF"][1]
+    # Flat: ten times the memos take no more memory (a few pages of noise allowed).
     flat = (small_rss.isdigit() and big_rss.isdigit()
-            and abs(int(big_rss) - int(small_rss)) <= 64)
-    target(f"peak RSS of karvel -lm ({extension}) the same at 10,000 and 100,000 memos",
+            and int(big_rss) - int(small_rss) <= 64)
+    target(f"peak RSS of karvel -lm ({extension}) no higher at 100,000 memos than at 10,000",
            f"{mib(small_rss)} / {mib(big_rss)}", flat)
 EOF

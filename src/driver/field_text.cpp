@@ -57,11 +57,6 @@ bool AsciiSame = false;
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
-bool ISVISUAL(const TableFile& table) {
-  const std::uint8_t version = table.HeaderStart[0];
-  return version == 0x30 || version == 0x31 || version == 0x32;
-}
-
 bool ISCONTROL(std::uint8_t byte) {
   return byte < 0x20 || byte == 0x7F;
 }

@@ -18,11 +18,6 @@ inline constexpr std::uint32_t BlockHead = 8;
 // offsets they give stay far inside 64 bits.
 inline constexpr std::uint64_t MaxBlock = std::uint64_t{1} << 40;
 
-bool ISVFP(const TableFile& table) {
-  const std::uint8_t version = table.HeaderStart[0];
-  return version == 0x30 || version == 0x31 || version == 0x32;
-}
-
 std::uint32_t BIGEND(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
          std::uint32_t{bytes[2]} << 8 | bytes[3];
@@ -65,7 +60,7 @@ bool ISMEMO(const TableFile& table, std::int32_t k) {
     case 'P':
       return true;
     case 'B':
-      return !ISVFP(table);
+      return !ISVISUAL(table);
     default:
       return false;
   }
@@ -104,7 +99,7 @@ void MEMOFIND(const TableFile& table, MemoLookup& lookup) {
 MemoRef MEMOREF(const TableFile& table, const std::uint8_t* value, std::size_t length,
                 std::uint64_t& block) {
   block = 0;
-  if (ISVFP(table) && length == 4) {
+  if (ISVISUAL(table) && length == 4) {
     block = LITTLEND(value, 4);
     return block == 0 ? MemoRef::None : MemoRef::Block;
   }

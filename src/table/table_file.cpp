@@ -165,6 +165,11 @@ MemoKind MEMOKIND(std::uint8_t version) {
   }
 }
 
+bool ISVISUAL(const TableFile& table) {
+  const std::uint8_t version = table.HeaderStart[0];
+  return version == 0x30 || version == 0x31 || version == 0x32;
+}
+
 std::uint32_t DBFRECS(const TableFile& table) {
   return table.RecordCount;
 }

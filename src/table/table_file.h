@@ -75,6 +75,9 @@ struct TableFile {
 // can hold; then nothing is open, and Fault says which.
 void DBFOPEN(std::string_view name, TableFile& table, bool& ok);
 std::uint32_t DBFRECS(const TableFile& table);
+// True for a Visual FoxPro table (version byte 0x30, 0x31 or 0x32), whose binary fields
+// and block numbers differ from those of the other formats.
+bool ISVISUAL(const TableFile& table);
 // Reads the next record into image (ImageSize bytes: for each field its length byte and
 // then its characters as stored). Characters beyond the end of the file read as blanks. A
 // deleted record is read the same way and reported as Deleted.
