@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "common/report_state.h"
 #include "driver/entry_number.h"
 #include "driver/field_text.h"
 #include "driver/memo_text.h"
@@ -60,18 +59,19 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::string_
     const std::size_t length = *at;
     std::memcpy(out, NameColumns[k], 16);
     out += ValueColumn;
-    const std::ptrdiff_t copied = plain ? PUTPLAIN(at + 1, length, out) : -1;
-    if (copied >= 0) {
-      out += copied;
-    } else if (MemoFlag && MEMOFLD(k)) {
+    // Memo fields show text, not their stored bytes.
+    bool shown = false;
+    if (MEMOFLD(k)) {
       // Memo text is written to the channel itself: what the room holds is kept first.
       CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
-      const bool shown = PUTMEMO(k, at + 1, length, eol);
+      shown = PUTMEMO(k, at + 1, length, eol);
       start = out = CHROOM(ReportOut, EntryRoom);
       limit = start + EntryRoom;
-      if (!shown) out += FLDPUT(CurTable, k, at + 1, length, Controls::Escaped, out);
-    } else {
-      out += FLDPUT(CurTable, k, at + 1, length, Controls::Escaped, out);
+    }
+    if (!shown) {
+      const std::ptrdiff_t copied = plain ? PUTPLAIN(at + 1, length, out) : -1;
+      out += copied >= 0 ? static_cast<std::size_t>(copied)
+                         : FLDPUT(CurTable, k, at + 1, length, Controls::Escaped, out);
     }
     std::memcpy(out, lineEnd, 2);
     out += eol.size();
@@ -91,8 +91,7 @@ void SHOWTEXT(std::string_view eol) {
     std::memcpy(NameColumns[k], name.data(), name.size());
   }
   const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
-  // Memo fields show text, not their stored bytes.
-  const bool plain = TEXTPLAIN() && !MemoFlag;
+  const bool plain = TEXTPLAIN();
   auto* image = static_cast<std::uint8_t*>(HEAPGET(CurTable.ImageSize + ImageSpare));
   std::memset(image, ' ', CurTable.ImageSize + ImageSpare);
   EntryNumber number;
