@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes as a table and its memo file, through the decoded listing
-// with option m, so that every memo field reads the memo file however both lie. The
-// input's first byte chooses options (bit 0: b, bit 1: u), the next two (little-endian)
+// with option m, or CSV rows, so that every memo field reads the memo file however both lie.
+// The input's first byte chooses options (bit 0: b, bit 1: u, bit 2: e with the table's own
+// code page, bit 3: c), the next two (little-endian)
 // the table's length; the table is the bytes after them, the memo file the rest, stored as
 // both NAME.DBT and NAME.FPT so that every version byte finds it. The report and the
 // console go to memory; the debug trace is on.
@@ -35,11 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   DEBUGON();
   ListFlag = true;
   MemoFlag = true;
-  std::atexit([] {
-    const std::string& path = fuzz::ScratchPath(".DBF");
-    ::unlink(SidePath(path, ".DBT").c_str());
-    ::unlink(SidePath(path, ".FPT").c_str());
-  });
   return 0;
 }
 
@@ -52,11 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tableSize > size) tableSize = size;
 
   const std::string& path = fuzz::ScratchPath(".DBF");
+  // Made before their removal is set up, so that they still stand when it runs at exit.
+  static const std::string dbt = SidePath(path, ".DBT");
+  static const std::string fpt = SidePath(path, ".FPT");
+  static const bool removed = [] {
+    return std::atexit([] {
+             ::unlink(dbt.c_str());
+             ::unlink(fpt.c_str());
+           }) == 0;
+  }();
+  (void)removed;
   fuzz::WriteScratch(path, data, tableSize);
-  fuzz::WriteScratch(SidePath(path, ".DBT"), data + tableSize, size - tableSize);
-  fuzz::WriteScratch(SidePath(path, ".FPT"), data + tableSize, size - tableSize);
+  fuzz::WriteScratch(dbt, data + tableSize, size - tableSize);
+  fuzz::WriteScratch(fpt, data + tableSize, size - tableSize);
   BinaryFlag = (options & 1) != 0;
   EolText = (options & 2) != 0 ? "\n" : "\r\n";
+  TextFlag = (options & 4) != 0;
+  CsvFlag = (options & 8) != 0;
 
   static std::string report;
   static std::string console;
