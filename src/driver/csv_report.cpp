@@ -1,7 +1,8 @@
 // CSV rows; see csv_report.h. Rows of stored bytes are put together straight in ReportOut's
-// buffer, as the plain listing's entries are, their values copied in pieces; only a value
-// that needs quotes goes through the channel's writers. Rows of decoded values take each
-// value's text from FLDTEXT and write it through the same quoting rule.
+// buffer, as the plain listing's entries are, from records where they lie in the table's
+// read buffer, their values copied in pieces; only a value that needs quotes goes through
+// the channel's writers. Rows of decoded values take each value's text from FLDTEXT and
+// write it through the same quoting rule.
 #include "driver/csv_report.h"
 
 #include <algorithm>

@@ -110,10 +110,10 @@ inline bool NEEDQUOT(const std::uint8_t* value, std::size_t length) {
                std::uint64_t{value[length - 1]} << 16) != 0;
 }
 
-// True when any of the bytes from bytes[0] to bytes[length - 1], and those after them up to
-// the next multiple of Chunk, is one that a CSV value must quote. Whole pieces at a time, in
-// the compiler's portable vectors: the caller keeps the room after the bytes free of such
-// bytes.
+// True when any of the bytes from bytes[0] to bytes[length - 1], or of those after them up
+// to the next multiple of Chunk, is one that a CSV value must quote. Whole pieces at a time,
+// in the compiler's portable vectors: a byte after the value can only make a false alarm,
+// which a caller settles with NEEDQUOT.
 inline bool ANYQUOT(const std::uint8_t* bytes, std::size_t length) {
   using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
   Piece found = {};
