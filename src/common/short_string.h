@@ -6,6 +6,7 @@
 // to std::string_view, so any routine that takes a view accepts any capacity.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,14 @@ class ShortString {
 
   friend constexpr bool operator==(const ShortString& left, std::string_view right) {
     return left.view() == right;
+  }
+  // Two strings of one capacity: without this, C++20 finds the comparison above both ways
+  // round, which clang reports as ambiguous. A template, so that it takes no conversions
+  // and a literal still goes to the one above.
+  template <typename Other>
+  requires std::same_as<Other, ShortString>
+  friend constexpr bool operator==(const ShortString& left, const Other& right) {
+    return left.view() == right.view();
   }
 
  private:
