@@ -22,14 +22,13 @@ namespace {
 inline constexpr std::uint8_t SoftReturn = 0x8D;
 // Further lines of a memo start under the value column.
 inline constexpr std::string_view Indent = "             ";
-// The longest run that a sink puts into the channel's buffer in one piece, and the room
-// after it for the fixed-size copies.
+// The longest run that a sink puts into the channel's buffer in one piece.
 inline constexpr std::size_t ShortRun = 4096;
-inline constexpr std::size_t Slack = 16;
-inline constexpr char Blanks[Slack + 1] = "                ";
 
 MemoFile CurMemo;
 bool MemoOpen = false;
+// Which fields of CurTable show memo text while the memo file is open.
+bool MemoFields[MaxFields];
 ShortString<79> MemoName;
 
 // Whether byte may end a line (CR, LF, the 0x8D of a soft return) or, with Controls, is a
@@ -60,6 +59,71 @@ inline std::uint64_t MARKS(const std::uint8_t* bytes, std::size_t at, std::size_
   for (std::size_t i = 0; i < WordSize && at + i < count; ++i)
     marks |= std::uint64_t{SPECIAL<Controls>(bytes[at + i])} << (8 * i + 7);
   return marks;
+}
+
+// 16 bytes in the compiler's portable vectors.
+using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
+
+// The 16 bytes at bytes, with all bits set in each that is SPECIAL; when copy is not null,
+// the bytes are copied there.
+template <bool Controls>
+[[gnu::always_inline]] inline Piece PIECEHIT(const std::uint8_t* bytes, char* copy) {
+  Piece piece;
+  std::memcpy(&piece, bytes, Chunk);
+  if (copy != nullptr) std::memcpy(copy, &piece, Chunk);
+  if constexpr (Controls) {
+    return (Piece)(piece < 0x20) | (Piece)(piece == 0x7F) | (Piece)(piece == SoftReturn);
+  } else {
+    // CR and 0x8D differ only in the top bit.
+    return (Piece)((Piece)(piece & 0x7F) == '\r') | (Piece)(piece == '\n');
+  }
+}
+
+// Where the first SPECIAL byte from bytes[at] on lies, or count when there is none: two
+// pieces of 16 bytes at a time, then one, then words; nothing at or after bytes[count] is
+// read. When copy is not null, the bytes from bytes[at] up to that place are copied there
+// on the way, and perhaps some after them, but none from bytes[count] on.
+template <bool Controls>
+[[gnu::always_inline]] inline std::size_t NEXTMARK(const std::uint8_t* bytes, std::size_t at,
+                                                   std::size_t count, char* copy) {
+  const std::size_t first = at;
+  auto out = [&](std::size_t offset) { return copy == nullptr ? copy : copy + (offset - first); };
+  // The place of the first byte marked in the words of one or two pieces, one of which is
+  // not zero: picked by selection, not by a branch on where it lies, which no processor
+  // could foresee.
+  auto place = [](const std::uint64_t* words, bool two) {
+    const std::size_t half = two && (words[0] | words[1]) == 0 ? 2 : 0;
+    const std::size_t i = words[half] == 0 ? half + 1 : half;
+    return i * WordSize + static_cast<std::size_t>(std::countr_zero(words[i])) / 8;
+  };
+  for (; at + 2 * Chunk <= count; at += 2 * Chunk) {
+    const Piece hits[2] = {PIECEHIT<Controls>(bytes + at, out(at)),
+                           PIECEHIT<Controls>(bytes + at + Chunk, out(at + Chunk))};
+    const Piece both = hits[0] | hits[1];
+    std::uint64_t any[2];
+    std::memcpy(any, &both, sizeof any);
+    if ((any[0] | any[1]) != 0) {
+      std::uint64_t words[4];
+      std::memcpy(words, hits, sizeof words);
+      return at + place(words, true);
+    }
+  }
+  if (at + Chunk <= count) {
+    const Piece hits = PIECEHIT<Controls>(bytes + at, out(at));
+    std::uint64_t words[2];
+    std::memcpy(words, &hits, sizeof words);
+    if ((words[0] | words[1]) != 0) return at + place(words, false);
+    at += Chunk;
+  }
+  std::size_t next = count;
+  for (std::size_t word = at; word < count; word += WordSize) {
+    if (const std::uint64_t marks = MARKS<Controls>(bytes, word, count)) {
+      next = word + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+      break;
+    }
+  }
+  if (copy != nullptr) std::memcpy(out(at), bytes + at, next - at);
+  return next;
 }
 
 // Where a memo's converted text is made, a slice at a time.
@@ -97,6 +161,11 @@ void CONVEND(bool csv) {
 // The listing's memo lines, written on ReportOut.
 struct ListSink {
   std::string_view eol;
+  // eol as two bytes, copied so whatever its size: with a one-byte eol, what comes after
+  // it overwrites the second.
+  char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
+  char* start = nullptr;   // the room ROOM handed out
+  std::size_t prefix = 0;  // the bytes before the run's in it
   // Line ends, then (after any) the indent of a further line, blanks, and a line's bytes.
   void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
     if (TextFlag) {
@@ -107,31 +176,37 @@ struct ListSink {
       CONVERT(bytes, count, false);
       return;
     }
-    const std::size_t size =
-        breaks * eol.size() + (breaks > 0 ? Indent.size() : 0) + blanks + count;
-    // Nearly every run is a short line: it goes into the channel's buffer in one piece, its
-    // line ends and indent copied in fixed sizes that may run past them into the slack.
-    if (size <= ShortRun) {
-      char* const start = CHROOM(ReportOut, size + Slack);
-      char* out = start;
-      if (breaks > 0) {
-        const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
-        for (std::size_t i = 0; i < breaks; ++i, out += eol.size()) std::memcpy(out, lineEnd, 2);
-        std::memcpy(out, Blanks, Slack);
-        out += Indent.size();
-      }
-      if (blanks > 0) {
-        std::memset(out, ' ', blanks);
-        out += blanks;
-      }
-      std::memcpy(out, bytes, count);
-      CHTAKE(ReportOut, size);
+    // Nearly every run is a short line: it goes into the channel's buffer in one piece.
+    if (char* const text = ROOM(breaks, blanks, count)) {
+      std::memcpy(text, bytes, count);
+      PLACED(breaks, blanks, count);
       return;
     }
     for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
     if (breaks > 0) CHWRITE(ReportOut, Indent);
     CHBLANKS(ReportOut, blanks);
     CHWRITE(ReportOut, reinterpret_cast<const char*>(bytes), count);
+  }
+  // Where in the channel's buffer a run of up to most bytes goes that PUT(breaks, blanks)
+  // would write, so that it can be copied there as it is looked at; null when the run or
+  // what goes before it is no short one, or when the text is converted.
+  char* ROOM(std::size_t breaks, std::size_t blanks, std::size_t most) {
+    if (TextFlag) return nullptr;
+    prefix = breaks * eol.size() + (breaks > 0 ? Indent.size() : 0) + blanks;
+    if (prefix > ShortRun || most > ShortRun) return nullptr;
+    start = CHROOM(ReportOut, prefix + most);
+    return start + prefix;
+  }
+  // Writes what goes before a run of count bytes that lies where ROOM said, and keeps both.
+  void PLACED(std::size_t breaks, std::size_t blanks, std::size_t count) {
+    char* out = start;
+    if (breaks > 0) {
+      for (std::size_t i = 0; i < breaks; ++i, out += eol.size()) std::memcpy(out, lineEnd, 2);
+      std::memcpy(out, Indent.data(), Indent.size());
+      out += Indent.size();
+    }
+    if (blanks > 0) std::memset(out, ' ', blanks);
+    CHTAKE(ReportOut, prefix + count);
   }
   void END() {
     if (TextFlag) CONVEND(false);
@@ -151,16 +226,32 @@ struct LineSplit {
   bool afterCr = false;    // the last piece ended in CR: an LF first belongs to it
   bool afterSoft = false;  // the last piece ended in 0x8D: an LF first makes a soft return
   bool shown = false;      // some text has been let through
+  // The sink can take a run where it is to end up, copied as it is looked at.
+  static constexpr bool Direct = requires(Sink s) { s.ROOM(0, 0, 0); };
 
-  // Bytes of a line, none of which ends it.
-  void KEEP(const std::uint8_t* bytes, std::size_t count) {
+  // Bytes of a line, none of which ends it; placed: they lie where the sink's ROOM said.
+  [[gnu::always_inline]] void KEEP(const std::uint8_t* bytes, std::size_t count,
+                                   bool placed = false) {
     std::size_t kept = count;
+    // The last word first: most lines end in at most a blank or two.
+    if (count >= WordSize) {
+      const std::uint64_t diff = LOADWORD(bytes + count - WordSize) ^ BlankWord;
+      kept = count - WordSize + BYTEEND(diff);
+    }
     while (kept > 0 && bytes[kept - 1] == ' ') --kept;
     if (kept == 0) {
       blanks += count;
       return;
     }
-    sink.PUT(breaks, blanks, bytes, kept);
+    if constexpr (Direct) {
+      if (placed) {
+        sink.PLACED(breaks, blanks, kept);
+      } else {
+        sink.PUT(breaks, blanks, bytes, kept);
+      }
+    } else {
+      sink.PUT(breaks, blanks, bytes, kept);
+    }
     breaks = 0;
     blanks = count - kept;
     shown = true;
@@ -197,41 +288,42 @@ struct LineSplit {
         KEEP(&SoftReturn, 1);
       }
     }
-    // Each word of 8 bytes is looked at once; its marks are taken in turn. run is where the
-    // line bytes not yet kept begin: a mark before it is the LF of a pair already taken.
-    std::size_t run = at;
-    for (std::size_t chunk = at; chunk < count; chunk += WordSize) {
-      for (std::uint64_t marks = MARKS<Controls>(bytes, chunk, count); marks != 0;
-           marks &= marks - 1) {
-        const std::size_t next = chunk + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-        if (next < run) continue;
-        if (next > run) KEEP(bytes + run, next - run);
-        const std::uint8_t byte = bytes[next];
-        run = next + 1;
-        if (byte == '\n') {
-          ENDLINE();
-        } else if (byte == '\r') {
-          ENDLINE();
-          if (run == count) {
-            afterCr = true;
-          } else if (bytes[run] == '\n') {
-            ++run;
-          }
-        } else if (byte == SoftReturn) {
-          if (run == count) {
-            afterSoft = true;
-          } else if (bytes[run] == '\n') {
-            ENDLINE();
-            ++run;
-          } else {
-            KEEP(&SoftReturn, 1);
-          }
-        } else {
-          CONTROL(byte);
+    // A run is looked at up to ShortRun bytes at a time, so that its room stays small.
+    for (std::size_t run = at;;) {
+      const std::size_t limit = count - run > ShortRun ? run + ShortRun : count;
+      char* copy = nullptr;
+      if constexpr (Direct) copy = sink.ROOM(breaks, blanks, limit - run);
+      const std::size_t next = NEXTMARK<Controls>(bytes, run, limit, copy);
+      if (next > run) KEEP(bytes + run, next - run, copy != nullptr);
+      if (next == limit) {
+        if (limit == count) return;
+        run = limit;
+        continue;
+      }
+      const std::uint8_t byte = bytes[next];
+      run = next + 1;
+      if (byte == '\n') {
+        ENDLINE();
+      } else if (byte == '\r') {
+        ENDLINE();
+        if (run == count) {
+          afterCr = true;
+        } else if (bytes[run] == '\n') {
+          ++run;
         }
+      } else if (byte == SoftReturn) {
+        if (run == count) {
+          afterSoft = true;
+        } else if (bytes[run] == '\n') {
+          ENDLINE();
+          ++run;
+        } else {
+          KEEP(&SoftReturn, 1);
+        }
+      } else {
+        CONTROL(byte);
       }
     }
-    if (run < count) KEEP(bytes + run, count - run);
   }
   void FINISH() {
     if (afterSoft) KEEP(&SoftReturn, 1);
@@ -324,6 +416,7 @@ void MEMOBEGIN() {
   }
   MemoOpen = true;
   MemoName = lookup.MemoName;
+  for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) MemoFields[k] = ISMEMO(CurTable, k);
 }
 
 void MEMOEND() {
@@ -335,7 +428,7 @@ void MEMOEND() {
 }
 
 bool MEMOFLD(std::int32_t k) {
-  return MemoOpen && ISMEMO(CurTable, k);
+  return MemoOpen && MemoFields[k];
 }
 
 bool PUTMEMO(std::int32_t k, const std::uint8_t* value, std::size_t length, std::string_view eol) {

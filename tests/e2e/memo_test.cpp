@@ -61,6 +61,17 @@ TEST_F(MemoTest, AMemosLinesStandUnderTheValueColumn) {
       {"CR CR LF is two line ends", "a\r\r\nb", {"NOTES        a", "", "             b"}},
       {"LF CR is two line ends", "a\n\rb", {"NOTES        a", "", "             b"}},
       {"control bytes pass", "tab\there\x01", {"NOTES        tab\there\x01"}},
+      {"long lines lose their trailing blanks, blank lines theirs",
+       "abcdefghij   \r\n            \r\nklmnopqrstuvwxyz\t \r\nend",
+       {"NOTES        abcdefghij", "", "             klmnopqrstuvwxyz\t", "             end"}},
+      // Text is taken 4096 bytes at a time: blanks that reach across are kept, or dropped
+      // at the line's end, as any.
+      {"blanks across 4096 bytes inside a line",
+       std::string(4090, 'x') + std::string(10, ' ') + "y  \r\nz",
+       {"NOTES        " + std::string(4090, 'x') + std::string(10, ' ') + "y", "             z"}},
+      {"blanks across 4096 bytes at a line's end",
+       std::string(4090, 'x') + std::string(10, ' ') + "\r\nz",
+       {"NOTES        " + std::string(4090, 'x'), "             z"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -76,9 +87,9 @@ TEST_F(MemoTest, AMemosLinesStandUnderTheValueColumn) {
 }
 
 TEST_F(MemoTest, ALineEndOrAControlByteIsFoundWhereverItStands) {
-  // The text is searched a word at a time: one byte that matters at every place in and
-  // across the first words, with text after it.
-  for (std::size_t at = 0; at <= 20; ++at) {
+  // The text is searched 32 bytes at a time, then 16, then a word at a time: one byte that
+  // matters at every place in and across the first pieces and words, with text after it.
+  for (std::size_t at = 0; at <= 72; ++at) {
     SCOPED_TRACE(at);
     const std::string before(at, 'x');
     const char control = at % 2 == 0 ? '\x1F' : '\x7F';
