@@ -41,24 +41,31 @@ inline bool SPECIAL(std::uint8_t byte) {
 
 // The top bit of byte i set for each SPECIAL byte bytes[at + i] of the 8 from bytes[at] on,
 // all other bits clear; only those before count are looked at. A whole word is looked at
-// in plain integer arithmetic, which every machine runs alike.
+// in plain integer arithmetic, which every machine runs alike; fewer than 8 bytes before
+// count are taken as the end of the word that ends at count, when there is one.
 template <bool Controls>
 inline std::uint64_t MARKS(const std::uint8_t* bytes, std::size_t at, std::size_t count) {
+  std::uint64_t word;
+  std::uint64_t within = ~std::uint64_t{0};
   if (at + WordSize <= count) {
-    const std::uint64_t word = LOADWORD(bytes + at);
-    std::uint64_t hits = BYTEMARK(word, SoftReturn);
-    if constexpr (Controls) {
-      // The bytes below 0x20 are those whose top three bits are clear.
-      hits |= BYTEMARK(word & 0xE0E0E0E0E0E0E0E0u, 0) | BYTEMARK(word, 0x7F);
-    } else {
-      hits |= BYTEMARK(word, '\r') | BYTEMARK(word, '\n');
-    }
-    return hits;
+    word = LOADWORD(bytes + at);
+  } else if (count >= WordSize) {
+    word = LOADWORD(bytes + count - WordSize) >> (8 * (at + WordSize - count));
+    within = FirstBytes[count - at];
+  } else {
+    std::uint64_t marks = 0;
+    for (std::size_t i = 0; at + i < count; ++i)
+      marks |= std::uint64_t{SPECIAL<Controls>(bytes[at + i])} << (8 * i + 7);
+    return marks;
   }
-  std::uint64_t marks = 0;
-  for (std::size_t i = 0; i < WordSize && at + i < count; ++i)
-    marks |= std::uint64_t{SPECIAL<Controls>(bytes[at + i])} << (8 * i + 7);
-  return marks;
+  std::uint64_t hits = BYTEMARK(word, SoftReturn);
+  if constexpr (Controls) {
+    // The bytes below 0x20 are those whose top three bits are clear.
+    hits |= BYTEMARK(word & 0xE0E0E0E0E0E0E0E0u, 0) | BYTEMARK(word, 0x7F);
+  } else {
+    hits |= BYTEMARK(word, '\r') | BYTEMARK(word, '\n');
+  }
+  return hits & within;
 }
 
 // 16 bytes in the compiler's portable vectors.
@@ -89,8 +96,7 @@ template <bool Controls>
   const std::size_t first = at;
   auto out = [&](std::size_t offset) { return copy == nullptr ? copy : copy + (offset - first); };
   // The place of the first byte marked in the words of one or two pieces, one of which is
-  // not zero: picked by selection, not by a branch on where it lies, which no processor
-  // could foresee.
+  // not zero.
   auto place = [](const std::uint64_t* words, bool two) {
     const std::size_t half = two && (words[0] | words[1]) == 0 ? 2 : 0;
     const std::size_t i = words[half] == 0 ? half + 1 : half;
