@@ -31,6 +31,8 @@ inline constexpr std::size_t ImageSpare = Chunk;
 // The start of each field's line, its name and blanks to column 13 and on to 16 bytes,
 // made once per table.
 char NameColumns[MaxFields][16];
+// Which fields show memo text, settled once per table.
+bool MemoShown[MaxFields];
 
 // Copies the value into out when it holds only plain bytes after its trailing blanks are
 // dropped, in pieces that may run past it: its length, or -1 when it holds another byte
@@ -61,7 +63,7 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::string_
     out += ValueColumn;
     // Memo fields show text, not their stored bytes.
     bool shown = false;
-    if (MEMOFLD(k)) {
+    if (MemoShown[k]) {
       // Memo text is written to the channel itself: what the room holds is kept first.
       CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
       shown = PUTMEMO(k, at + 1, length, eol);
@@ -89,6 +91,7 @@ void SHOWTEXT(std::string_view eol) {
     const ShortString<11>& name = CurTable.Fields[k].FieldName;
     std::memset(NameColumns[k], ' ', sizeof NameColumns[k]);
     std::memcpy(NameColumns[k], name.data(), name.size());
+    MemoShown[k] = MEMOFLD(k);
   }
   const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
   const bool plain = TEXTPLAIN();
