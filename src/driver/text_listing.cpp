@@ -44,13 +44,15 @@ std::ptrdiff_t PUTPLAIN(const std::uint8_t* value, std::size_t length, char* out
   return static_cast<std::ptrdiff_t>(kept);
 }
 
-// Line ends are copied as two bytes, of which the size of eol is kept.
-void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::string_view eol,
+// Line ends are copied as two bytes, of which the size of eol is kept. Stored: record holds
+// the values as the table stores them, one after the other, not as an image.
+template <bool Stored>
+void PUTENTRY(const EntryNumber& number, const std::uint8_t* record, std::string_view eol,
               const char (&lineEnd)[2], bool plain) {
   char* start = CHROOM(ReportOut, EntryRoom);
   char* limit = start + EntryRoom;
   char* out = PUTNUMLN(number, start, lineEnd, eol.size());
-  const std::uint8_t* at = image;
+  const std::uint8_t* at = record;
   const std::int32_t fieldCount = CurTable.FieldCount;
   for (std::int32_t k = 0; k < fieldCount; ++k) {
     if (static_cast<std::size_t>(limit - out) < LineRoom) {
@@ -58,7 +60,8 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::string_
       start = out = CHROOM(ReportOut, EntryRoom);
       limit = start + EntryRoom;
     }
-    const std::size_t length = *at;
+    const std::size_t length = Stored ? CurTable.Fields[k].FieldLength : *at;
+    const std::uint8_t* const value = Stored ? at : at + 1;
     std::memcpy(out, NameColumns[k], 16);
     out += ValueColumn;
     // Memo fields show text, not their stored bytes.
@@ -66,18 +69,18 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::string_
     if (MemoShown[k]) {
       // Memo text is written to the channel itself: what the room holds is kept first.
       CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
-      shown = PUTMEMO(k, at + 1, length, eol);
+      shown = PUTMEMO(k, value, length, eol);
       start = out = CHROOM(ReportOut, EntryRoom);
       limit = start + EntryRoom;
     }
     if (!shown) {
-      const std::ptrdiff_t copied = plain ? PUTPLAIN(at + 1, length, out) : -1;
+      const std::ptrdiff_t copied = plain ? PUTPLAIN(value, length, out) : -1;
       out += copied >= 0 ? static_cast<std::size_t>(copied)
-                         : FLDPUT(CurTable, k, at + 1, length, Controls::Escaped, out);
+                         : FLDPUT(CurTable, k, value, length, Controls::Escaped, out);
     }
     std::memcpy(out, lineEnd, 2);
     out += eol.size();
-    at += 1 + length;
+    at = value + length;
   }
   CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
 }
@@ -95,11 +98,23 @@ void SHOWTEXT(std::string_view eol) {
   }
   const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
   const bool plain = TEXTPLAIN();
+  // Null flags are found where a value sits in an image, so a table that has them is read
+  // through the image; any other live record held whole by the read buffer is taken where
+  // it lies.
+  bool stored = true;
+  for (std::int32_t k = 0; k < CurTable.FieldCount; ++k)
+    stored = stored && CurTable.Fields[k].FieldType != '0';
   auto* image = static_cast<std::uint8_t*>(HEAPGET(CurTable.ImageSize + ImageSpare));
   std::memset(image, ' ', CurTable.ImageSize + ImageSpare);
   EntryNumber number;
   for (std::uint32_t left = count; left > 0; --left) {
     NEXTNUM(number);
+    if (stored) {
+      if (const std::uint8_t* record = DBFPEEK(CurTable, ImageSpare)) {
+        PUTENTRY<true>(number, record, eol, lineEnd, plain);
+        continue;
+      }
+    }
     RecordRead result;
     DBFREAD(CurTable, image, result);
     if (result == RecordRead::Deleted) continue;
@@ -107,7 +122,7 @@ void SHOWTEXT(std::string_view eol) {
       HEAPFREE(image);
       ERRORMSG("Cannot read record");
     }
-    PUTENTRY(number, image, eol, lineEnd, plain);
+    PUTENTRY<false>(number, image, eol, lineEnd, plain);
   }
   HEAPFREE(image);
 }
