@@ -55,7 +55,7 @@ bool ISMEMO(const TableFile& table, std::int32_t k);
 // NAME.DBT is looked for first, then NAME.FPT; when neither is there, NAME.DBT is missing.
 void MEMOFIND(const TableFile& table, MemoLookup& lookup);
 
-inline constexpr std::uint16_t MemoBufferSize = 16384;
+inline constexpr std::uint16_t MemoBufferSize = 32768;
 
 struct MemoFile {
   MemoKind Kind = MemoKind::None;  // as MemoLookup's

@@ -144,13 +144,13 @@ TEST_F(MemoTest, ControlBytesOfAMemoAreEscapedUnderOptionB) {
 
 TEST_F(MemoTest, UnderOptionEMemoTextIsConvertedAsValuesAre) {
   // Code page 850: "Müller", "Straße"; code page 936: a character of two bytes that the
-  // read buffer's first fill splits, 16384 bytes into the memo file (in code page 850,
+  // read buffer's first fill splits, 32768 bytes into the memo file (in code page 850,
   // two characters).
   WriteDbaseIII(dir, {"M\x81ller\r\nStra\xE1"
                       "e",
-                      std::string(16384 - 512 - 1, 'x') + "\xC4\xE3|"});
+                      std::string(32768 - 512 - 1, 'x') + "\xC4\xE3|"});
   const std::string longLine =
-      "NOTES        " + std::string(16384 - 512 - 1, 'x') + "\xE4\xBD\xA0|";
+      "NOTES        " + std::string(32768 - 512 - 1, 'x') + "\xE4\xBD\xA0|";
   CheckAll(
       dir,
       {{{"-lme850", "T.DBF"},
@@ -158,7 +158,7 @@ TEST_F(MemoTest, UnderOptionEMemoTextIsConvertedAsValuesAre) {
                "             Stra\xC3\x9F"
                "e",
                "--------- 2", "TITLE        r2",
-               "NOTES        " + std::string(16384 - 512 - 1, 'x') + "\xE2\x94\x80\xC3\x92|"}),
+               "NOTES        " + std::string(32768 - 512 - 1, 'x') + "\xE2\x94\x80\xC3\x92|"}),
         "",
         0},
        {{"-lme936", "T.DBF"},
@@ -172,7 +172,7 @@ TEST_F(MemoTest, UnderOptionEMemoTextIsConvertedAsValuesAre) {
         Lines({"TITLE,NOTES", "r1,\"M\xC3\xBCller",
                "Stra\xC3\x9F"
                "e\"",
-               "r2," + std::string(16384 - 512 - 1, 'x') + "\xE2\x94\x80\xC3\x92|"}),
+               "r2," + std::string(32768 - 512 - 1, 'x') + "\xE2\x94\x80\xC3\x92|"}),
         "",
         0}});
 }
@@ -380,7 +380,7 @@ TEST_F(MemoTest, TheMemoFilesReadBufferIsTracedAsTheTablesIs) {
   Outcome got = Karvel({"-lm*", "T.DBF"});
   EXPECT_EQ(got.status, 0);
   // The table's buffer opens, then the memo file's, which closes before the table's.
-  for (std::string line : {"KARVEL: Debug: Read buffer size (T.DBT) : 16384\r\n",
+  for (std::string line : {"KARVEL: Debug: Read buffer size (T.DBT) : 32768\r\n",
                            "KARVEL: Debug: Read buffer end (T.DBT) : 1024\r\n",
                            "KARVEL: Debug: Read file position (T.DBT) : 0\r\n",
                            "KARVEL: Debug: Close read buffer (T.DBT) at file position 516\r\n"})
