@@ -18,8 +18,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/report_state.h"
+#include "driver/memo_text.h"
+#include "driver/table_report.h"
 #include "messages/messages.h"
+#include "platform/channel.h"
 #include "platform/process.h"
+#include "table/table_file.h"
 
 namespace karvel::fuzz {
 
@@ -72,6 +77,37 @@ inline void WriteScratch(const std::string& path, const std::uint8_t* data, std:
     size -= static_cast<std::size_t>(written);
   }
   ::close(handle);
+}
+
+// Reports the table at path as the driver does, as the switches ask, with the report and
+// the console held in memory.
+inline void ReportTable(const std::string& path) {
+  static std::string report;
+  static std::string console;
+  report.clear();
+  console.clear();
+  OPENMEM(ReportOut, &report);
+  OPENMEM(ConsoleOut, &console);
+  PendingLine.clear();
+  CurName = std::string_view(path);
+
+  if (setjmp(HaltPoint) == 0) {
+    ArmHalt();
+    bool ok = false;
+    DBFOPEN(path, CurTable, ok);
+    if (ok) {
+      SHOWDBF();
+      DBFCLOSE(CurTable);
+    }
+    CHFLUSH(ReportOut);
+    CHFLUSH(ConsoleOut);
+  } else if (CurTable.Reader.BufData != nullptr) {
+    // "Cannot read record" halts with the table, and any memo file, open: close them as the
+    // driver never will.
+    MEMOEND();
+    DBFCLOSE(CurTable);
+  }
+  DisarmHalt();
 }
 
 }  // namespace karvel::fuzz

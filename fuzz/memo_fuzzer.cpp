@@ -13,12 +13,8 @@
 #include <string>
 
 #include "common/report_state.h"
-#include "driver/memo_text.h"
-#include "driver/table_report.h"
 #include "fuzz_support.h"
 #include "messages/debug.h"
-#include "messages/messages.h"
-#include "table/table_file.h"
 
 using namespace karvel;
 
@@ -65,32 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   EolText = (options & 2) != 0 ? "\n" : "\r\n";
   TextFlag = (options & 4) != 0;
   CsvFlag = (options & 8) != 0;
-
-  static std::string report;
-  static std::string console;
-  report.clear();
-  console.clear();
-  OPENMEM(ReportOut, &report);
-  OPENMEM(ConsoleOut, &console);
-  PendingLine.clear();
-  CurName = std::string_view(path);
-
-  if (setjmp(fuzz::HaltPoint) == 0) {
-    fuzz::ArmHalt();
-    bool ok = false;
-    DBFOPEN(path, CurTable, ok);
-    if (ok) {
-      SHOWDBF();
-      DBFCLOSE(CurTable);
-    }
-    CHFLUSH(ReportOut);
-    CHFLUSH(ConsoleOut);
-  } else if (CurTable.Reader.BufData != nullptr) {
-    // "Cannot read record" halts with the table and its memo file open: close them as the
-    // driver never will.
-    MEMOEND();
-    DBFCLOSE(CurTable);
-  }
-  fuzz::DisarmHalt();
+  fuzz::ReportTable(path);
   return 0;
 }

@@ -31,10 +31,6 @@ std::uint8_t Lengths[MaxFields];
 std::uint32_t StoredAt[MaxFields];
 std::uint32_t ImageAt[MaxFields];
 
-const std::uint8_t* BYTES(std::string_view text) {
-  return reinterpret_cast<const std::uint8_t*>(text.data());
-}
-
 // Writes text between double quotes, each double quote in it doubled.
 void PUTQUOTE(std::string_view text) {
   CHWRITE(ReportOut, "\"");

@@ -8,10 +8,12 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/path_split.h"
 #include "common/report_state.h"
 #include "driver/value_scan.h"
 #include "messages/messages.h"
+#include "platform/channel.h"
 #include "table/code_page.h"
 
 namespace karvel {
@@ -55,8 +57,6 @@ bool PlainText = true;
 // Every byte from 0x20 to 0x7E is its own text in both tables.
 bool AsciiSame = false;
 
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
 bool ISCONTROL(std::uint8_t byte) {
   return byte < 0x20 || byte == 0x7F;
 }
@@ -85,11 +85,11 @@ Shown KINDOF(const FieldDescriptor& field) {
 }
 
 void ESCAPE(ByteText& text, std::uint8_t byte) {
-  const char escaped[] = {'\\', 'x', HexDigits[byte >> 4], HexDigits[byte & 15]};
+  const ShortString<4> escaped = JOINSTR<4>("\\x", NUMSTR(byte, 16, 2));
   std::memset(text.bytes, 0, sizeof text.bytes);
-  std::memcpy(text.bytes, escaped, sizeof escaped);
-  text.length = sizeof escaped;
-  static_assert(sizeof escaped <= MaxByteText);
+  std::memcpy(text.bytes, escaped.data(), escaped.size());
+  text.length = static_cast<std::uint8_t>(escaped.size());
+  static_assert(decltype(escaped)::capacity <= MaxByteText);
 }
 
 void MAKEBYTES() {
@@ -116,35 +116,24 @@ void MAKEBYTES() {
   EscapedShown = EscapedByTable ? EscapedBytes : nullptr;
 }
 
-std::uint32_t LOAD32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-std::uint64_t LOAD64(const std::uint8_t* bytes) {
-  return static_cast<std::uint64_t>(LOAD32(bytes)) | static_cast<std::uint64_t>(LOAD32(bytes + 4))
-                                                         << 32;
-}
-
 std::size_t PUTHEX(const std::uint8_t* value, std::size_t length, char* out) {
-  for (std::size_t i = 0; i < length; ++i) {
-    out[2 * i] = HexDigits[value[i] >> 4];
-    out[2 * i + 1] = HexDigits[value[i] & 15];
-  }
+  for (std::size_t i = 0; i < length; ++i)
+    std::memcpy(out + 2 * i, NUMSTR(value[i], 16, 2).data(), 2);
   return 2 * length;
 }
 
 // Writes number in decimal with at least digits digits.
 char* PUTUNS(char* out, std::uint64_t number, int digits) {
-  char text[20];
-  char* end = std::to_chars(text, text + sizeof text, number).ptr;
-  for (auto length = end - text; length < digits; ++length) *out++ = '0';
-  std::memcpy(out, text, static_cast<std::size_t>(end - text));
-  return out + (end - text);
+  // Every number here is far below 2^63: a day's seconds, a date's parts, a currency's
+  // whole units.
+  const ShortString<20> text =
+      NUMSTR(static_cast<std::int64_t>(number), 10, static_cast<std::size_t>(digits));
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 std::size_t PUTMONEY(const std::uint8_t* value, char* out) {
-  const auto units = static_cast<std::int64_t>(LOAD64(value));
+  const auto units = static_cast<std::int64_t>(LITTLEND(value, 8));
   char* at = out;
   // The magnitude as unsigned, which holds that of the most negative value too.
   std::uint64_t magnitude = static_cast<std::uint64_t>(units);
@@ -167,8 +156,8 @@ constexpr std::uint32_t DayMilliseconds = 86400000;
 // nearest second (writers store the time of a second as a few milliseconds less). Both
 // zero: no value. A time beyond the day or a day outside the four-digit years: hexadecimal.
 std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
-  std::uint32_t day = LOAD32(value);
-  const std::uint32_t milliseconds = LOAD32(value + 4);
+  auto day = static_cast<std::uint32_t>(LITTLEND(value, 4));
+  const auto milliseconds = static_cast<std::uint32_t>(LITTLEND(value + 4, 4));
   if (day == 0 && milliseconds == 0) return 0;
   if (milliseconds >= DayMilliseconds) return PUTHEX(value, 8, out);
   std::uint32_t seconds = (milliseconds + 500) / 1000;
@@ -370,13 +359,13 @@ namespace {
       length = TRIMMED(value, length, READABLE(table, k, length));
       return PUTTEXT(value, length, true, controls, out, MaxValueText);
     case Shown::Integer: {
-      const auto number = static_cast<std::int32_t>(LOAD32(value));
+      const auto number = static_cast<std::int32_t>(LITTLEND(value, 4));
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
     }
     case Shown::Currency:
       return PUTMONEY(value, out);
     case Shown::Double: {
-      const std::uint64_t bits = LOAD64(value);
+      const std::uint64_t bits = LITTLEND(value, 8);
       double number;
       std::memcpy(&number, &bits, sizeof number);
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
@@ -384,7 +373,7 @@ namespace {
     case Shown::DateTime:
       return PUTSTAMP(value, out);
     case Shown::Block: {
-      const std::uint32_t block = LOAD32(value);
+      const auto block = static_cast<std::uint32_t>(LITTLEND(value, 4));
       if (block == 0) return 0;
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, block).ptr - out);
     }

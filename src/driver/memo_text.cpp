@@ -267,10 +267,8 @@ struct LineSplit {
     ++breaks;
   }
   void CONTROL(std::uint8_t byte) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    const std::uint8_t text[4] = {'\\', 'x', static_cast<std::uint8_t>(Hex[byte >> 4]),
-                                  static_cast<std::uint8_t>(Hex[byte & 0x0F])};
-    KEEP(text, sizeof text);
+    const ShortString<4> text = JOINSTR<4>("\\x", NUMSTR(byte, 16, 2));
+    KEEP(BYTES(text), text.size());
   }
   void PIECE(const std::uint8_t* bytes, std::size_t count) {
     if (controls) {
@@ -339,10 +337,6 @@ struct LineSplit {
 
 bool BINARY(std::int32_t k, const MemoRun& run) {
   return CurTable.Fields[k].FieldType != 'M' || run.Binary;
-}
-
-const std::uint8_t* BYTES(std::string_view text) {
-  return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
 // Hands what the memo at block shows to sink: its lines, or the size of a binary memo, and

@@ -52,9 +52,7 @@ void PUTMANY(std::int64_t count, std::string_view noun) {
 }
 
 void PUTHEX(std::uint8_t byte) {
-  constexpr std::string_view Digits = "0123456789ABCDEF";
-  const char pair[2] = {Digits[byte >> 4], Digits[byte & 0x0F]};
-  CHWRITE(ReportOut, pair, 2);
+  CHWRITE(ReportOut, NUMSTR(byte, 16, 2));
 }
 
 // Bytes between double quotes, every byte that would not show as itself (control bytes,

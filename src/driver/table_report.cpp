@@ -175,21 +175,38 @@ bool LIVEREAD(std::uint8_t* image) {
   return result == RecordRead::Live;
 }
 
+namespace {
+
+// The CSV rows or the listing. Values are decoded only when an option asks for it, and
+// only then are the decoding and the memo file set up, for the time of the records alone;
+// the plain values keep a fast path.
+void SHOWRECS(std::string_view eol) {
+  const bool decoded = TextFlag || BinaryFlag || MemoFlag;
+  if (!decoded) {
+    if (CsvFlag) {
+      SHOWCSV(eol, false);
+    } else {
+      SHOWLIST(eol);
+    }
+    return;
+  }
+  TEXTOPEN(CurTable);
+  MEMOBEGIN();
+  if (CsvFlag) {
+    SHOWCSV(eol, true);
+  } else {
+    SHOWTEXT(eol);
+  }
+  MEMOEND();
+  TEXTDONE();
+}
+
+}  // namespace
+
 void SHOWDBF() {
   const ShortString<2> eol = EolText;
-  // Values are decoded only when an option asks for it; the plain ones keep a fast path.
-  const bool decoded = TextFlag || BinaryFlag || MemoFlag;
   if (CsvFlag) {
-    // The memo file is open for the time of the rows or the listing only.
-    if (decoded) {
-      TEXTOPEN(CurTable);
-      MEMOBEGIN();
-    }
-    SHOWCSV(eol, decoded);
-    if (decoded) {
-      MEMOEND();
-      TEXTDONE();
-    }
+    SHOWRECS(eol);
     return;
   }
   SHOWHEAD(eol);
@@ -200,17 +217,7 @@ void SHOWDBF() {
     if (CountFlag && !StructFlag) LINEEND(eol);
     SHOWCHK(eol);
   }
-  if (ListFlag) {
-    if (decoded) {
-      TEXTOPEN(CurTable);
-      MEMOBEGIN();
-      SHOWTEXT(eol);
-      MEMOEND();
-      TEXTDONE();
-    } else {
-      SHOWLIST(eol);
-    }
-  }
+  if (ListFlag) SHOWRECS(eol);
 }
 
 }  // namespace karvel

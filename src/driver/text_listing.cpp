@@ -25,9 +25,6 @@ inline constexpr std::size_t LineRoom = ValueColumn + MaxValueText + 2;
 // The room asked for at a time: several lines of the longest kind, many of a usual table.
 inline constexpr std::size_t EntryRoom = 4 * LineRoom;
 
-// The image has room after its end for a piece read from its last value; the room is blank.
-inline constexpr std::size_t ImageSpare = Chunk;
-
 // The start of each field's line, its name and blanks to column 13 and on to 16 bytes,
 // made once per table.
 char NameColumns[MaxFields][16];
@@ -104,25 +101,17 @@ void SHOWTEXT(std::string_view eol) {
   bool stored = true;
   for (std::int32_t k = 0; k < CurTable.FieldCount; ++k)
     stored = stored && CurTable.Fields[k].FieldType != '0';
-  auto* image = static_cast<std::uint8_t*>(HEAPGET(CurTable.ImageSize + ImageSpare));
-  std::memset(image, ' ', CurTable.ImageSize + ImageSpare);
+  std::uint8_t* image = IMAGEGET();
   EntryNumber number;
   for (std::uint32_t left = count; left > 0; --left) {
     NEXTNUM(number);
     if (stored) {
-      if (const std::uint8_t* record = DBFPEEK(CurTable, ImageSpare)) {
+      if (const std::uint8_t* record = DBFPEEK(CurTable, Chunk)) {
         PUTENTRY<true>(number, record, eol, lineEnd, plain);
         continue;
       }
     }
-    RecordRead result;
-    DBFREAD(CurTable, image, result);
-    if (result == RecordRead::Deleted) continue;
-    if (result == RecordRead::Missing) {
-      HEAPFREE(image);
-      ERRORMSG("Cannot read record");
-    }
-    PUTENTRY<false>(number, image, eol, lineEnd, plain);
+    if (LIVEREAD(image)) PUTENTRY<false>(number, image, eol, lineEnd, plain);
   }
   HEAPFREE(image);
 }

@@ -11,8 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace karvel {
+
+// The bytes of a text, as the scans take them.
+inline const std::uint8_t* BYTES(std::string_view text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
 
 // The size of the pieces in which values are scanned and copied.
 inline constexpr std::size_t Chunk = 16;

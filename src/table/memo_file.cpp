@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/path_split.h"
 #include "platform/byte_file.h"
 
@@ -17,26 +18,6 @@ inline constexpr std::uint32_t BlockHead = 8;
 // Block numbers above this reach past the end of any file at any block size, and the
 // offsets they give stay far inside 64 bits.
 inline constexpr std::uint64_t MaxBlock = std::uint64_t{1} << 40;
-
-std::uint32_t BIGEND(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-         std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-std::uint32_t LITTLEND(const std::uint8_t* bytes, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
-}
-
-// Reads up to width bytes at offset; the number delivered.
-std::uint32_t READAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination,
-                     std::uint32_t width) {
-  std::uint32_t got;
-  RBSEEK(rb, offset);
-  RBREAD(rb, destination, width, got);
-  return got;
-}
 
 void CUTSHORT(MemoFile& memo, MemoRun& run) {
   run.CutShort = true;
@@ -124,12 +105,12 @@ void MEMOOPEN(const MemoLookup& lookup, MemoFile& memo, bool& ok) {
   memo.BlockSize = 512;
   std::uint8_t size[2] = {};
   if (memo.Kind == MemoKind::DbaseIV) {
-    READAT(memo.Reader, 20, size, 2);
-    memo.BlockSize = LITTLEND(size, 2);
+    RBREADAT(memo.Reader, 20, size, 2);
+    memo.BlockSize = static_cast<std::uint32_t>(LITTLEND(size, 2));
     if (memo.BlockSize == 0) memo.BlockSize = 512;
   } else if (memo.Kind == MemoKind::FoxPro) {
-    READAT(memo.Reader, 6, size, 2);
-    memo.BlockSize = std::uint32_t{size[0]} << 8 | size[1];
+    RBREADAT(memo.Reader, 6, size, 2);
+    memo.BlockSize = static_cast<std::uint32_t>(BIGEND(size, 2));
     if (memo.BlockSize == 0) memo.BlockSize = 1;
   }
 }
@@ -152,15 +133,15 @@ void MEMOSEEK(MemoFile& memo, std::uint64_t block, MemoRun& run) {
     return;
   }
   std::uint8_t head[BlockHead] = {};
-  const std::uint32_t got = READAT(rb, start, head, BlockHead);
+  const std::uint32_t got = RBREADAT(rb, start, head, BlockHead);
   if (memo.Kind == MemoKind::FoxPro) {
     if (got < BlockHead) {
       CUTSHORT(memo, run);
       return;
     }
-    const std::uint32_t type = BIGEND(head);
+    const std::uint64_t type = BIGEND(head, 4);
     run.Binary = type == 0 || type == 2;
-    run.Left = BIGEND(head + 4);
+    run.Left = BIGEND(head + 4, 4);
     return;
   }
   if (got < BlockHead || std::memcmp(head, DbaseIVStart, sizeof DbaseIVStart) != 0) {
@@ -168,7 +149,7 @@ void MEMOSEEK(MemoFile& memo, std::uint64_t block, MemoRun& run) {
     run.ToMarker = true;
     return;
   }
-  const std::uint32_t stated = LITTLEND(head + 4, 4);
+  const std::uint64_t stated = LITTLEND(head + 4, 4);
   // A length that does not even cover the block's own start holds nothing.
   run.Left = stated > BlockHead ? stated - BlockHead : 0;
 }

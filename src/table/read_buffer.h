@@ -71,5 +71,13 @@ inline void RBREAD(ReadBuffer& rb, void* destination, std::uint32_t count, std::
 // Makes the byte at offset the next one: a negative offset counts as 0, one past the last
 // byte as the end of the file.
 void RBSEEK(ReadBuffer& rb, std::int64_t offset);
+// Up to count bytes from offset on into destination; the number delivered.
+inline std::uint32_t RBREADAT(ReadBuffer& rb, std::int64_t offset, void* destination,
+                              std::uint32_t count) {
+  std::uint32_t got;
+  RBSEEK(rb, offset);
+  RBREAD(rb, destination, count, got);
+  return got;
+}
 
 }  // namespace karvel

@@ -2,6 +2,8 @@
 // ReadBuffer, so the header and descriptors come from the first fill of a small table.
 #include "table/table_file.h"
 
+#include "common/byte_order.h"
+
 namespace karvel {
 
 namespace {
@@ -17,18 +19,10 @@ bool ISNAMECH(std::uint8_t byte) {
          (byte >= 'a' && byte <= 'z') || byte == '_';
 }
 
-std::uint32_t LITTLEND(const std::uint8_t* bytes, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
-}
-
 // Reads width bytes at offset; bytes beyond the end of the file read as 0.
 void READAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination, std::uint32_t width) {
   std::memset(destination, 0, width);
-  std::uint32_t got;
-  RBSEEK(rb, offset);
-  RBREAD(rb, destination, width, got);
+  RBREADAT(rb, offset, destination, width);
 }
 
 // Reads the descriptors up to the terminator into table; the Reader then stands anywhere.
@@ -122,7 +116,7 @@ void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
   READAT(rb, 10, recordLength, sizeof recordLength);
   READAT(rb, 8, headerLength, sizeof headerLength);
   READAT(rb, 29, &table.LanguageDriver, 1);
-  table.RecordCount = LITTLEND(count, 4);
+  table.RecordCount = static_cast<std::uint32_t>(LITTLEND(count, 4));
   table.RecordLength = static_cast<std::uint16_t>(LITTLEND(recordLength, 2));
   table.HeaderLength = static_cast<std::uint16_t>(LITTLEND(headerLength, 2));
 
