@@ -1,6 +1,8 @@
 // Memo text in the decoded listing; see memo_text.h. A memo arrives in pieces as the memo
 // file's read buffer holds them; the line rule is applied as they come, holding back only
 // counts (blanks at the end of a line, line ends at the end of the memo), never bytes.
+// Text that goes out as stored is written straight into the channel's buffer; converted
+// text and CSV values go through a sink, a run of a line's bytes at a time.
 #include "driver/memo_text.h"
 
 #include <bit>
@@ -22,8 +24,14 @@ namespace {
 inline constexpr std::uint8_t SoftReturn = 0x8D;
 // Further lines of a memo start under the value column.
 inline constexpr std::string_view Indent = "             ";
-// The longest run that a sink puts into the channel's buffer in one piece.
-inline constexpr std::size_t ShortRun = 4096;
+// The listing writes a memo into the channel's buffer a slice of up to this many bytes at
+// a time, after the line ends and blanks held back before it, when they are no more.
+inline constexpr std::size_t Slice = 4096;
+// The most bytes a slice's byte grows to in the listing, where a line of one byte becomes
+// that byte, the line end and the next line's indent: 16 bytes for two; a control byte
+// written as \xNN, 19 for two.
+template <bool Controls>
+inline constexpr std::size_t Growth = Controls ? 10 : 8;
 
 MemoFile CurMemo;
 bool MemoOpen = false;
@@ -71,13 +79,9 @@ inline std::uint64_t MARKS(const std::uint8_t* bytes, std::size_t at, std::size_
 // 16 bytes in the compiler's portable vectors.
 using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
 
-// The 16 bytes at bytes, with all bits set in each that is SPECIAL; when copy is not null,
-// the bytes are copied there.
+// The 16 bytes of piece, with all bits set in each that is SPECIAL.
 template <bool Controls>
-[[gnu::always_inline]] inline Piece PIECEHIT(const std::uint8_t* bytes, char* copy) {
-  Piece piece;
-  std::memcpy(&piece, bytes, Chunk);
-  if (copy != nullptr) std::memcpy(copy, &piece, Chunk);
+[[gnu::always_inline]] inline Piece HITS(Piece piece) {
   if constexpr (Controls) {
     return (Piece)(piece < 0x20) | (Piece)(piece == 0x7F) | (Piece)(piece == SoftReturn);
   } else {
@@ -86,50 +90,66 @@ template <bool Controls>
   }
 }
 
-// Where the first SPECIAL byte from bytes[at] on lies, or count when there is none: two
-// pieces of 16 bytes at a time, then one, then words; nothing at or after bytes[count] is
-// read. When copy is not null, the bytes from bytes[at] up to that place are copied there
-// on the way, and perhaps some after them, but none from bytes[count] on.
-template <bool Controls>
-[[gnu::always_inline]] inline std::size_t NEXTMARK(const std::uint8_t* bytes, std::size_t at,
-                                                   std::size_t count, char* copy) {
-  const std::size_t first = at;
-  auto out = [&](std::size_t offset) { return copy == nullptr ? copy : copy + (offset - first); };
-  // The place of the first byte marked in the words of one or two pieces, one of which is
-  // not zero.
-  auto place = [](const std::uint64_t* words, bool two) {
-    const std::size_t half = two && (words[0] | words[1]) == 0 ? 2 : 0;
-    const std::size_t i = words[half] == 0 ? half + 1 : half;
-    return i * WordSize + static_cast<std::size_t>(std::countr_zero(words[i])) / 8;
+// The place of the first byte set in the 32 bytes of two pieces of hits, one of which has
+// one.
+inline std::size_t FIRSTHIT(Piece first, Piece second) {
+  using Words = std::uint64_t __attribute__((vector_size(Chunk)));
+  const Words low = (Words)first;
+  const Words high = (Words)second;
+  auto zeros = [](std::uint64_t word) { return static_cast<std::size_t>(std::countr_zero(word)); };
+  const std::size_t bits = low[0] != 0    ? zeros(low[0])
+                           : low[1] != 0  ? 64 + zeros(low[1])
+                           : high[0] != 0 ? 128 + zeros(high[0])
+                                          : 192 + zeros(high[1]);
+  return bits / 8;
+}
+
+// Where the first SPECIAL byte from in on lies, or end when there is none: 32 bytes at a
+// time, then 16, then words; nothing at or after end is read. With Copy, the bytes from in
+// up to that place are copied to out on the way, and perhaps some after them, but none
+// from end on.
+template <bool Controls, bool Copy>
+[[gnu::always_inline]] inline const std::uint8_t* SCANTO(const std::uint8_t* in,
+                                                         const std::uint8_t* end, char* out) {
+  auto any = [](Piece hits) {
+    using Words = std::uint64_t __attribute__((vector_size(Chunk)));
+    const Words words = (Words)hits;
+    return (words[0] | words[1]) != 0;
   };
-  for (; at + 2 * Chunk <= count; at += 2 * Chunk) {
-    const Piece hits[2] = {PIECEHIT<Controls>(bytes + at, out(at)),
-                           PIECEHIT<Controls>(bytes + at + Chunk, out(at + Chunk))};
-    const Piece both = hits[0] | hits[1];
-    std::uint64_t any[2];
-    std::memcpy(any, &both, sizeof any);
-    if ((any[0] | any[1]) != 0) {
-      std::uint64_t words[4];
-      std::memcpy(words, hits, sizeof words);
-      return at + place(words, true);
-    }
+  // The piece at in + offset, copied on the way, and its hits.
+  auto take = [&](std::size_t offset) {
+    Piece piece;
+    std::memcpy(&piece, in + offset, Chunk);
+    if constexpr (Copy) std::memcpy(out + offset, &piece, Chunk);
+    return HITS<Controls>(piece);
+  };
+  for (; end - in >= static_cast<std::ptrdiff_t>(2 * Chunk); in += 2 * Chunk, out += 2 * Chunk) {
+    const Piece first = take(0);
+    const Piece second = take(Chunk);
+    if (any(first | second)) return in + FIRSTHIT(first, second);
   }
-  if (at + Chunk <= count) {
-    const Piece hits = PIECEHIT<Controls>(bytes + at, out(at));
-    std::uint64_t words[2];
-    std::memcpy(words, &hits, sizeof words);
-    if ((words[0] | words[1]) != 0) return at + place(words, false);
-    at += Chunk;
+  for (; end - in >= static_cast<std::ptrdiff_t>(Chunk); in += Chunk, out += Chunk) {
+    const Piece hits = take(0);
+    if (any(hits)) return in + FIRSTHIT(hits, Piece{});
   }
-  std::size_t next = count;
-  for (std::size_t word = at; word < count; word += WordSize) {
-    if (const std::uint64_t marks = MARKS<Controls>(bytes, word, count)) {
-      next = word + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  const std::uint8_t* next = end;
+  const std::size_t count = static_cast<std::size_t>(end - in);
+  for (std::size_t word = 0; word < count; word += WordSize) {
+    if (const std::uint64_t marks = MARKS<Controls>(in, word, count)) {
+      next = in + word + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
       break;
     }
   }
-  if (copy != nullptr) std::memcpy(out(at), bytes + at, next - at);
+  if constexpr (Copy) std::memcpy(out, in, static_cast<std::size_t>(next - in));
   return next;
+}
+
+inline constexpr std::size_t EscapeSize = 4;
+// Writes a control byte at out as the listing shows it under -b: "\x" and two hexadecimal
+// digits.
+void ESCAPE(std::uint8_t byte, char* out) {
+  const ShortString<EscapeSize> text = JOINSTR<EscapeSize>("\\x", NUMSTR(byte, 16, 2));
+  std::memcpy(out, text.data(), EscapeSize);
 }
 
 // Where a memo's converted text is made, a slice at a time.
@@ -164,55 +184,28 @@ void CONVEND(bool csv) {
   EMIT(Converted, csv);
 }
 
-// The listing's memo lines, written on ReportOut.
+// The listing's memo lines, written on ReportOut, converted under -e.
 struct ListSink {
+  static constexpr bool InPlace = true;
   std::string_view eol;
-  // eol as two bytes, copied so whatever its size: with a one-byte eol, what comes after
-  // it overwrites the second.
-  char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
-  char* start = nullptr;   // the room ROOM handed out
-  std::size_t prefix = 0;  // the bytes before the run's in it
+  // eol and the indent of a further line, as 16 bytes that are copied whole: with a
+  // one-byte eol, the indent starts a byte earlier.
+  char lineStart[16] = {};
+  explicit ListSink(std::string_view end) : eol(end) {
+    std::memset(lineStart, ' ', sizeof lineStart);
+    std::memcpy(lineStart, eol.data(), eol.size());
+  }
   // Line ends, then (after any) the indent of a further line, blanks, and a line's bytes.
   void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
-    if (TextFlag) {
-      if (breaks > 0) CONVEND(false);
-      for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
-      if (breaks > 0) CHWRITE(ReportOut, Indent);
-      CHBLANKS(ReportOut, blanks);
-      CONVERT(bytes, count, false);
-      return;
-    }
-    // Nearly every run is a short line: it goes into the channel's buffer in one piece.
-    if (char* const text = ROOM(breaks, blanks, count)) {
-      std::memcpy(text, bytes, count);
-      PLACED(breaks, blanks, count);
-      return;
-    }
+    if (TextFlag && breaks > 0) CONVEND(false);
     for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
     if (breaks > 0) CHWRITE(ReportOut, Indent);
     CHBLANKS(ReportOut, blanks);
-    CHWRITE(ReportOut, reinterpret_cast<const char*>(bytes), count);
-  }
-  // Where in the channel's buffer a run of up to most bytes goes that PUT(breaks, blanks)
-  // would write, so that it can be copied there as it is looked at; null when the run or
-  // what goes before it is no short one, or when the text is converted.
-  char* ROOM(std::size_t breaks, std::size_t blanks, std::size_t most) {
-    if (TextFlag) return nullptr;
-    prefix = breaks * eol.size() + (breaks > 0 ? Indent.size() : 0) + blanks;
-    if (prefix > ShortRun || most > ShortRun) return nullptr;
-    start = CHROOM(ReportOut, prefix + most);
-    return start + prefix;
-  }
-  // Writes what goes before a run of count bytes that lies where ROOM said, and keeps both.
-  void PLACED(std::size_t breaks, std::size_t blanks, std::size_t count) {
-    char* out = start;
-    if (breaks > 0) {
-      for (std::size_t i = 0; i < breaks; ++i, out += eol.size()) std::memcpy(out, lineEnd, 2);
-      std::memcpy(out, Indent.data(), Indent.size());
-      out += Indent.size();
+    if (TextFlag) {
+      CONVERT(bytes, count, false);
+    } else {
+      CHWRITE(ReportOut, reinterpret_cast<const char*>(bytes), count);
     }
-    if (blanks > 0) std::memset(out, ' ', blanks);
-    CHTAKE(ReportOut, prefix + count);
   }
   void END() {
     if (TextFlag) CONVEND(false);
@@ -222,7 +215,8 @@ struct ListSink {
 // The line rule, applied to the pieces of one memo in turn. What it lets through goes to a
 // sink, a run of a line's bytes at a time: PUT(breaks, blanks, bytes, count) writes the
 // line ends before the run (and, after any, the indent of a further line: an empty line
-// stays empty), the blanks before it inside its line, and its bytes.
+// stays empty), the blanks before it inside its line, and its bytes. A sink that is
+// InPlace takes text that goes out as stored in the channel's buffer instead (PLACE).
 template <typename Sink>
 struct LineSplit {
   Sink& sink;
@@ -232,12 +226,9 @@ struct LineSplit {
   bool afterCr = false;    // the last piece ended in CR: an LF first belongs to it
   bool afterSoft = false;  // the last piece ended in 0x8D: an LF first makes a soft return
   bool shown = false;      // some text has been let through
-  // The sink can take a run where it is to end up, copied as it is looked at.
-  static constexpr bool Direct = requires(Sink s) { s.ROOM(0, 0, 0); };
 
-  // Bytes of a line, none of which ends it; placed: they lie where the sink's ROOM said.
-  [[gnu::always_inline]] void KEEP(const std::uint8_t* bytes, std::size_t count,
-                                   bool placed = false) {
+  // Bytes of a line, none of which ends it.
+  void KEEP(const std::uint8_t* bytes, std::size_t count) {
     std::size_t kept = count;
     // The last word first: most lines end in at most a blank or two.
     if (count >= WordSize) {
@@ -249,15 +240,7 @@ struct LineSplit {
       blanks += count;
       return;
     }
-    if constexpr (Direct) {
-      if (placed) {
-        sink.PLACED(breaks, blanks, kept);
-      } else {
-        sink.PUT(breaks, blanks, bytes, kept);
-      }
-    } else {
-      sink.PUT(breaks, blanks, bytes, kept);
-    }
+    sink.PUT(breaks, blanks, bytes, kept);
     breaks = 0;
     blanks = count - kept;
     shown = true;
@@ -266,16 +249,23 @@ struct LineSplit {
     blanks = 0;
     ++breaks;
   }
-  void CONTROL(std::uint8_t byte) {
-    const ShortString<4> text = JOINSTR<4>("\\x", NUMSTR(byte, 16, 2));
-    KEEP(BYTES(text), text.size());
-  }
   void PIECE(const std::uint8_t* bytes, std::size_t count) {
     if (controls) {
-      SPLIT<true>(bytes, count);
+      TAKE<true>(bytes, count);
     } else {
-      SPLIT<false>(bytes, count);
+      TAKE<false>(bytes, count);
     }
+  }
+  template <bool Controls>
+  void TAKE(const std::uint8_t* bytes, std::size_t count) {
+    if constexpr (Sink::InPlace) {
+      if (!TextFlag) {
+        for (std::size_t at = 0; at < count; at += Slice)
+          PLACE<Controls>(bytes + at, count - at < Slice ? count - at : Slice);
+        return;
+      }
+    }
+    SPLIT<Controls>(bytes, count);
   }
   template <bool Controls>
   void SPLIT(const std::uint8_t* bytes, std::size_t count) {
@@ -292,18 +282,11 @@ struct LineSplit {
         KEEP(&SoftReturn, 1);
       }
     }
-    // A run is looked at up to ShortRun bytes at a time, so that its room stays small.
     for (std::size_t run = at;;) {
-      const std::size_t limit = count - run > ShortRun ? run + ShortRun : count;
-      char* copy = nullptr;
-      if constexpr (Direct) copy = sink.ROOM(breaks, blanks, limit - run);
-      const std::size_t next = NEXTMARK<Controls>(bytes, run, limit, copy);
-      if (next > run) KEEP(bytes + run, next - run, copy != nullptr);
-      if (next == limit) {
-        if (limit == count) return;
-        run = limit;
-        continue;
-      }
+      const std::size_t next = static_cast<std::size_t>(
+          SCANTO<Controls, false>(bytes + run, bytes + count, nullptr) - bytes);
+      if (next > run) KEEP(bytes + run, next - run);
+      if (next == count) return;
       const std::uint8_t byte = bytes[next];
       run = next + 1;
       if (byte == '\n') {
@@ -325,9 +308,103 @@ struct LineSplit {
           KEEP(&SoftReturn, 1);
         }
       } else {
-        CONTROL(byte);
+        std::uint8_t text[EscapeSize];
+        ESCAPE(byte, reinterpret_cast<char*>(text));
+        KEEP(text, EscapeSize);
       }
     }
+  }
+  // The line rule for a slice of text that goes out as stored, written where it is to end
+  // up: the bytes are copied into the channel's buffer as they are looked at, and a line
+  // end is written at once with the indent of the next line. At a line's end its trailing
+  // blanks are taken back, and with them its indent when the line stays empty (the indent
+  // is blanks too). What follows the last text is not kept in the buffer but held back as
+  // counts, as SPLIT holds it; when those counts are many, the slice goes to SPLIT, whose
+  // sink writes them as they are let through.
+  template <bool Controls>
+  void PLACE(const std::uint8_t* bytes, std::size_t count) {
+    const std::size_t eolSize = sink.eol.size();
+    const std::size_t prefix = breaks * eolSize + (breaks > 0 ? Indent.size() : 0) + blanks;
+    if (prefix > Slice) {
+      SPLIT<Controls>(bytes, count);
+      return;
+    }
+    char* const base = CHROOM(ReportOut, prefix + Growth<Controls> * count + 2 * Chunk);
+    char* out = base;
+    for (std::size_t i = 0; i < breaks; ++i, out += eolSize) std::memcpy(out, sink.lineStart, 2);
+    if (breaks > 0) {
+      std::memcpy(out, Indent.data(), Indent.size());
+      out += Indent.size();
+    }
+    char* line = out;                                      // the current line's text
+    char* floor = breaks > 0 ? out - Indent.size() : out;  // and its indent, if in the room
+    std::memset(out, ' ', blanks);
+    out += blanks;
+    char* kept = base;          // the end of the last text: what the room keeps
+    std::size_t ends = breaks;  // line ends since the last text
+    auto endLine = [&] {
+      while (out > floor && out[-1] == ' ') --out;
+      const bool text = out > floor;
+      kept = text ? out : kept;
+      ends = text ? 1 : ends + 1;
+      std::memcpy(out, sink.lineStart, sizeof sink.lineStart);
+      out += eolSize + Indent.size();
+      line = out;
+      floor = out - Indent.size();
+    };
+    const std::uint8_t* in = bytes;
+    const std::uint8_t* const end = bytes + count;
+    if (afterCr) {
+      afterCr = false;
+      if (*in == '\n') ++in;
+    } else if (afterSoft) {
+      afterSoft = false;
+      if (*in == '\n') {
+        endLine();
+        ++in;
+      } else {
+        *out++ = static_cast<char>(SoftReturn);
+      }
+    }
+    for (;;) {
+      const std::uint8_t* const next = SCANTO<Controls, true>(in, end, out);
+      out += next - in;
+      if (next == end) break;
+      const std::uint8_t byte = *next;
+      in = next + 1;
+      if (byte == '\r') {
+        endLine();
+        if (in == end) {
+          afterCr = true;
+        } else if (*in == '\n') {
+          ++in;
+        }
+      } else if (byte == '\n') {
+        endLine();
+      } else if (byte == SoftReturn) {
+        if (in == end) {
+          afterSoft = true;
+        } else if (*in == '\n') {
+          endLine();
+          ++in;
+        } else {
+          *out++ = static_cast<char>(SoftReturn);
+        }
+      } else {
+        ESCAPE(byte, out);
+        out += EscapeSize;
+      }
+    }
+    char* last = out;
+    while (last > line && last[-1] == ' ') --last;
+    if (last > line) {
+      kept = last;
+      ends = 0;
+    }
+    blanks = static_cast<std::size_t>(out - (last > line ? last : line));
+    breaks = ends;
+    shown = shown || kept > base;
+    CHTAKE(ReportOut, static_cast<std::size_t>(kept - base));
   }
   void FINISH() {
     if (afterSoft) KEEP(&SoftReturn, 1);
@@ -374,6 +451,7 @@ bool MEMOWALK(std::int32_t k, std::uint64_t block, Sink& sink, bool controls) {
 
 // The first pass over a memo for CSV: whether its value needs quotes.
 struct QuoteScan {
+  static constexpr bool InPlace = false;
   bool quote = false;
   void PUT(std::size_t breaks, std::size_t, const std::uint8_t* bytes, std::size_t count) {
     if (breaks > 0 || NEEDQUOT(bytes, count)) quote = true;
@@ -384,6 +462,7 @@ struct QuoteScan {
 // A memo as a CSV value: its lines joined by eol, every double quote doubled (it is only
 // written so when quoted).
 struct CsvSink {
+  static constexpr bool InPlace = false;
   std::string_view eol;
   void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
     if (TextFlag && breaks > 0) CONVEND(true);

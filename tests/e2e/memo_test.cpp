@@ -33,6 +33,12 @@ void WriteDbaseIII(const TempDir& dir, const std::vector<std::string>& memos) {
   memo.Write(dir, "T.DBT");
 }
 
+std::string CrLfs(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "\r\n";
+  return text;
+}
+
 TEST_F(MemoTest, AMemosLinesStandUnderTheValueColumn) {
   struct Case {
     std::string label;
@@ -72,6 +78,21 @@ TEST_F(MemoTest, AMemosLinesStandUnderTheValueColumn) {
       {"blanks across 4096 bytes at a line's end",
        std::string(4090, 'x') + std::string(10, ' ') + "\r\nz",
        {"NOTES        " + std::string(4090, 'x'), "             z"}},
+      {"CR LF across 4096 bytes",
+       std::string(4095, 'x') + "\r\nz",
+       {"NOTES        " + std::string(4095, 'x'), "             z"}},
+      {"a soft return across 4096 bytes",
+       std::string(4095, 'x') + "\x8D\nz",
+       {"NOTES        " + std::string(4095, 'x'), "             z"}},
+      {"0x8D without LF across 4096 bytes",
+       std::string(4095, 'x') + "\x8Dz",
+       {"NOTES        " + std::string(4095, 'x') + "\x8Dz"}},
+      // Line ends and blanks held back for longer than 4096 bytes.
+      {"more empty lines than 4096 bytes hold", "a" + CrLfs(5000) + "b",
+       Join({{"NOTES        a"}, std::vector<std::string>(4999, ""), {"             b"}})},
+      {"more blanks than 4096 bytes hold",
+       "a" + std::string(9000, ' ') + "b",
+       {"NOTES        a" + std::string(9000, ' ') + "b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
