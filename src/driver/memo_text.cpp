@@ -343,6 +343,8 @@ struct LineSplit {
     char* kept = base;          // the end of the last text: what the room keeps
     std::size_t ends = breaks;  // line ends since the last text
     auto endLine = [&] {
+      // Lines end in one blank or none about as often: that one goes without a branch.
+      out -= out > floor && out[-1] == ' ';
       while (out > floor && out[-1] == ' ') --out;
       const bool text = out > floor;
       kept = text ? out : kept;
