@@ -123,12 +123,17 @@ template <bool Controls, bool Copy>
     if constexpr (Copy) std::memcpy(out + offset, &piece, Chunk);
     return HITS<Controls>(piece);
   };
-  for (; end - in >= static_cast<std::ptrdiff_t>(2 * Chunk); in += 2 * Chunk, out += 2 * Chunk) {
+  // Without Copy, out may be null: it moves only with Copy.
+  auto advance = [&](std::size_t count) {
+    in += count;
+    if constexpr (Copy) out += count;
+  };
+  for (; end - in >= static_cast<std::ptrdiff_t>(2 * Chunk); advance(2 * Chunk)) {
     const Piece first = take(0);
     const Piece second = take(Chunk);
     if (any(first | second)) return in + FIRSTHIT(first, second);
   }
-  for (; end - in >= static_cast<std::ptrdiff_t>(Chunk); in += Chunk, out += Chunk) {
+  for (; end - in >= static_cast<std::ptrdiff_t>(Chunk); advance(Chunk)) {
     const Piece hits = take(0);
     if (any(hits)) return in + FIRSTHIT(hits, Piece{});
   }
