@@ -272,52 +272,70 @@ struct LineSplit {
     }
     SPLIT<Controls>(bytes, count);
   }
-  template <bool Controls>
-  void SPLIT(const std::uint8_t* bytes, std::size_t count) {
-    std::size_t at = 0;
+  // The line rule over one piece: the runs of bytes inside a line, the line ends (CR LF,
+  // LF, CR and 0x8D LF, also when a piece ends between the two bytes of one), 0x8D without
+  // LF, which is a byte of its line, and with Controls the control bytes. Each goes to its
+  // action: run(bytes, count) for a run (with Copy already copied to target()), end() for
+  // a line end, soft() for a lone 0x8D, control(byte) for a control byte.
+  template <bool Controls, bool Copy, typename Target, typename Run, typename End, typename Soft,
+            typename Control>
+  [[gnu::always_inline]] void WALK(const std::uint8_t* bytes, std::size_t count, Target target,
+                                   Run run, End end, Soft soft, Control control) {
+    const std::uint8_t* in = bytes;
+    const std::uint8_t* const last = bytes + count;
     if (afterCr) {
       afterCr = false;
-      if (bytes[0] == '\n') at = 1;
+      if (*in == '\n') ++in;
     } else if (afterSoft) {
       afterSoft = false;
-      if (bytes[0] == '\n') {
-        ENDLINE();
-        at = 1;
+      if (*in == '\n') {
+        end();
+        ++in;
       } else {
-        KEEP(&SoftReturn, 1);
+        soft();
       }
     }
-    for (std::size_t run = at;;) {
-      const std::size_t next = static_cast<std::size_t>(
-          SCANTO<Controls, false>(bytes + run, bytes + count, nullptr) - bytes);
-      if (next > run) KEEP(bytes + run, next - run);
-      if (next == count) return;
-      const std::uint8_t byte = bytes[next];
-      run = next + 1;
-      if (byte == '\n') {
-        ENDLINE();
-      } else if (byte == '\r') {
-        ENDLINE();
-        if (run == count) {
+    for (;;) {
+      const std::uint8_t* const next = SCANTO<Controls, Copy>(in, last, target());
+      if (next > in) run(in, static_cast<std::size_t>(next - in));
+      if (next == last) return;
+      const std::uint8_t byte = *next;
+      in = next + 1;
+      if (byte == '\r') {
+        end();
+        if (in == last) {
           afterCr = true;
-        } else if (bytes[run] == '\n') {
-          ++run;
+        } else if (*in == '\n') {
+          ++in;
         }
+      } else if (byte == '\n') {
+        end();
       } else if (byte == SoftReturn) {
-        if (run == count) {
+        if (in == last) {
           afterSoft = true;
-        } else if (bytes[run] == '\n') {
-          ENDLINE();
-          ++run;
+        } else if (*in == '\n') {
+          end();
+          ++in;
         } else {
-          KEEP(&SoftReturn, 1);
+          soft();
         }
       } else {
-        std::uint8_t text[EscapeSize];
-        ESCAPE(byte, reinterpret_cast<char*>(text));
-        KEEP(text, EscapeSize);
+        control(byte);
       }
     }
+  }
+  // The line rule through the sink.
+  template <bool Controls>
+  void SPLIT(const std::uint8_t* bytes, std::size_t count) {
+    WALK<Controls, false>(
+        bytes, count, [] { return static_cast<char*>(nullptr); },
+        [this](const std::uint8_t* run, std::size_t length) { KEEP(run, length); },
+        [this] { ENDLINE(); }, [this] { KEEP(&SoftReturn, 1); },
+        [this](std::uint8_t byte) {
+          std::uint8_t text[EscapeSize];
+          ESCAPE(byte, reinterpret_cast<char*>(text));
+          KEEP(text, EscapeSize);
+        });
   }
   // The line rule for a slice of text that goes out as stored, written where it is to end
   // up: the bytes are copied into the channel's buffer as they are looked at, and a line
@@ -359,49 +377,14 @@ struct LineSplit {
       line = out;
       floor = out - Indent.size();
     };
-    const std::uint8_t* in = bytes;
-    const std::uint8_t* const end = bytes + count;
-    if (afterCr) {
-      afterCr = false;
-      if (*in == '\n') ++in;
-    } else if (afterSoft) {
-      afterSoft = false;
-      if (*in == '\n') {
-        endLine();
-        ++in;
-      } else {
-        *out++ = static_cast<char>(SoftReturn);
-      }
-    }
-    for (;;) {
-      const std::uint8_t* const next = SCANTO<Controls, true>(in, end, out);
-      out += next - in;
-      if (next == end) break;
-      const std::uint8_t byte = *next;
-      in = next + 1;
-      if (byte == '\r') {
-        endLine();
-        if (in == end) {
-          afterCr = true;
-        } else if (*in == '\n') {
-          ++in;
-        }
-      } else if (byte == '\n') {
-        endLine();
-      } else if (byte == SoftReturn) {
-        if (in == end) {
-          afterSoft = true;
-        } else if (*in == '\n') {
-          endLine();
-          ++in;
-        } else {
-          *out++ = static_cast<char>(SoftReturn);
-        }
-      } else {
-        ESCAPE(byte, out);
-        out += EscapeSize;
-      }
-    }
+    WALK<Controls, true>(
+        bytes, count, [&] { return out; },
+        [&](const std::uint8_t*, std::size_t length) { out += length; }, endLine,
+        [&] { *out++ = static_cast<char>(SoftReturn); },
+        [&](std::uint8_t byte) {
+          ESCAPE(byte, out);
+          out += EscapeSize;
+        });
     char* last = out;
     while (last > line && last[-1] == ' ') --last;
     if (last > line) {
