@@ -7,8 +7,7 @@
 #include <string>
 
 #include "common/report_state.h"
-#include "driver/table_report.h"
-#include "messages/messages.h"
+#include "driver/report_of.h"
 #include "support/csv_reader.h"
 #include "table/table_builder.h"
 
@@ -28,20 +27,9 @@ class CsvReportTest : public ::testing::Test {
   // The report of a table under option c, with the other sections asked for too (they must
   // not appear); decoded takes the path of decoded values.
   std::string Csv(const TableBuilder& builder, bool decoded, std::string_view eol = "\n") {
-    std::string report;
-    OPENMEM(ReportOut, &report);
     CsvFlag = CountFlag = StructFlag = ListFlag = true;
     BinaryFlag = decoded;
-    EolText = eol;
-    CurName.assign(builder.Write(dir, "TEST.DBF"));
-    bool ok = false;
-    DBFOPEN(CurName, CurTable, ok);
-    EXPECT_TRUE(ok);
-    if (!ok) return "";
-    SHOWDBF();
-    DBFCLOSE(CurTable);
-    CHFLUSH(ReportOut);
-    return report;
+    return test::ReportOf(builder, dir, "TEST.DBF", eol);
   }
 
   // Checks the CSV of builder through both paths.

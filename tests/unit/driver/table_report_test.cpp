@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/report_state.h"
+#include "driver/report_of.h"
 #include "messages/messages.h"
 #include "messages/runtime_error.h"
 #include "platform/heap.h"
@@ -36,21 +37,10 @@ class TableReportTest : public ::testing::Test {
   // The report on a table written under name, with LF line ends unless eol says otherwise.
   std::string Report(const TableBuilder& builder, Switches switches, std::string_view eol = "\n",
                      std::string_view name = "TEST.DBF") {
-    std::string report;
-    OPENMEM(ReportOut, &report);
     CountFlag = switches.count;
     StructFlag = switches.structure;
     ListFlag = switches.list;
-    EolText = eol;
-    CurName.assign(builder.Write(dir, name));
-    bool ok = false;
-    DBFOPEN(CurName, CurTable, ok);
-    EXPECT_TRUE(ok);
-    if (!ok) return "";
-    SHOWDBF();
-    DBFCLOSE(CurTable);
-    CHFLUSH(ReportOut);
-    return report;
+    return test::ReportOf(builder, dir, name, eol);
   }
 
   test::TempDir dir;
