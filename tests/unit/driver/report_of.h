@@ -15,8 +15,8 @@ namespace karvel::test {
 
 // Writes builder's table into dir under name and returns what SHOWDBF reports on it, with
 // eol as the line end; empty, with a failure, when the table cannot be opened.
-inline std::string ReportOf(const TableBuilder& builder, const TempDir& dir,
-                            std::string_view name, std::string_view eol) {
+inline std::string ReportOf(const TableBuilder& builder, const TempDir& dir, std::string_view name,
+                            std::string_view eol) {
   std::string report;
   OPENMEM(ReportOut, &report);
   EolText = eol;
