@@ -85,7 +85,7 @@ Shown KINDOF(const FieldDescriptor& field) {
 }
 
 void ESCAPE(ByteText& text, std::uint8_t byte) {
-  const ShortString<4> escaped = JOINSTR<4>("\\x", NUMSTR(byte, 16, 2));
+  const EscapedByte escaped = CTRLTEXT(byte);
   std::memset(text.bytes, 0, sizeof text.bytes);
   std::memcpy(text.bytes, escaped.data(), escaped.size());
   text.length = static_cast<std::uint8_t>(escaped.size());
@@ -328,6 +328,10 @@ void TEXTOPEN(const TableFile& table) {
     PlainText = CPRUN(printable, sizeof printable, true, text, sizeof text) == sizeof printable &&
                 std::memcmp(text, printable, sizeof printable) == 0;
   }
+}
+
+EscapedByte CTRLTEXT(std::uint8_t byte) {
+  return JOINSTR<EscapedByte::capacity>("\\x", NUMSTR(byte, 16, 2));
 }
 
 bool TEXTPLAIN() {

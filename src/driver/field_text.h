@@ -40,6 +40,11 @@ void TEXTDONE();
 // copy such a value itself.
 bool TEXTPLAIN();
 
+// A control byte (0x00 to 0x1F, 0x7F) as the escaped text of a listing shows it: "\x" and
+// two upper-case hexadecimal digits ("\x0A").
+using EscapedByte = ShortString<4>;
+EscapedByte CTRLTEXT(std::uint8_t byte);
+
 // The text of field k of table, whose stored bytes are value[0] to value[length - 1].
 // value points into a record image as DBFREAD fills it: the null flags of a Visual FoxPro
 // table are read from the same image.

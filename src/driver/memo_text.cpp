@@ -76,8 +76,9 @@ inline std::uint64_t MARKS(const std::uint8_t* bytes, std::size_t at, std::size_
   return hits & within;
 }
 
-// 16 bytes in the compiler's portable vectors.
+// 16 bytes in the compiler's portable vectors, and the same as two words.
 using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
+using Words = std::uint64_t __attribute__((vector_size(Chunk)));
 
 // The 16 bytes of piece, with all bits set in each that is SPECIAL.
 template <bool Controls>
@@ -93,7 +94,6 @@ template <bool Controls>
 // The place of the first byte set in the 32 bytes of two pieces of hits, one of which has
 // one.
 inline std::size_t FIRSTHIT(Piece first, Piece second) {
-  using Words = std::uint64_t __attribute__((vector_size(Chunk)));
   const Words low = (Words)first;
   const Words high = (Words)second;
   auto zeros = [](std::uint64_t word) { return static_cast<std::size_t>(std::countr_zero(word)); };
@@ -112,7 +112,6 @@ template <bool Controls, bool Copy>
 [[gnu::always_inline]] inline const std::uint8_t* SCANTO(const std::uint8_t* in,
                                                          const std::uint8_t* end, char* out) {
   auto any = [](Piece hits) {
-    using Words = std::uint64_t __attribute__((vector_size(Chunk)));
     const Words words = (Words)hits;
     return (words[0] | words[1]) != 0;
   };
@@ -149,12 +148,10 @@ template <bool Controls, bool Copy>
   return next;
 }
 
-inline constexpr std::size_t EscapeSize = 4;
-// Writes a control byte at out as the listing shows it under -b: "\x" and two hexadecimal
-// digits.
+inline constexpr std::size_t EscapeSize = EscapedByte::capacity;
+// Writes a control byte at out as the listing shows it under -b.
 void ESCAPE(std::uint8_t byte, char* out) {
-  const ShortString<EscapeSize> text = JOINSTR<EscapeSize>("\\x", NUMSTR(byte, 16, 2));
-  std::memcpy(out, text.data(), EscapeSize);
+  std::memcpy(out, CTRLTEXT(byte).data(), EscapeSize);
 }
 
 // Where a memo's converted text is made, a slice at a time.
