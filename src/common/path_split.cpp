@@ -10,6 +10,10 @@ std::size_t DIRLENGTH(std::string_view path) {
   return last == std::string_view::npos ? 0 : last + 1;
 }
 
+std::string_view BARENAME(std::string_view path) {
+  return path.substr(DIRLENGTH(path));
+}
+
 PathParts SPLITPATH(std::string_view path) {
   PathParts parts;
   std::size_t nameStart = DIRLENGTH(path);

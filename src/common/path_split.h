@@ -23,6 +23,8 @@ PathParts SPLITPATH(std::string_view path);
 // The length of the directory part before it is cut: the position just after the last
 // "/", "\" or ":", 0 when there is none.
 std::size_t DIRLENGTH(std::string_view path);
+// The path without its directory part.
+std::string_view BARENAME(std::string_view path);
 
 // Name and extension parts of the first 79 bytes of a path, upper-cased.
 ShortString<8> NAMEPART(std::string_view path);

@@ -40,8 +40,8 @@ void TEXTDONE();
 // copy such a value itself.
 bool TEXTPLAIN();
 
-// A control byte (0x00 to 0x1F, 0x7F) as the escaped text of a listing shows it: "\x" and
-// two upper-case hexadecimal digits ("\x0A").
+// A byte as escaped text shows it, a control byte in a listing under -b say: "\x" and two
+// upper-case hexadecimal digits ("\x0A").
 using EscapedByte = ShortString<4>;
 EscapedByte CTRLTEXT(std::uint8_t byte);
 

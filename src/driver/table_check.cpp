@@ -8,6 +8,7 @@
 #include "common/path_split.h"
 #include "common/report_state.h"
 #include "common/upcase.h"
+#include "driver/field_text.h"
 #include "driver/table_report.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
@@ -62,8 +63,7 @@ void PUTQUOTE(std::string_view bytes) {
   for (char ch : bytes) {
     const auto byte = static_cast<std::uint8_t>(ch);
     if (byte < 0x20 || byte > 0x7E || byte == '\\') {
-      PUT("\\x");
-      PUTHEX(byte);
+      PUT(CTRLTEXT(byte));
     } else {
       CHWRITE(ReportOut, &ch, 1);
     }
@@ -75,12 +75,6 @@ void PUTLABEL(std::string_view label) {
   PUT(label);
   PUT(":");
   CHBLANKS(ReportOut, FactColumn - label.size() - 1);
-}
-
-// Two digits at least, with a leading zero.
-void PUTTWO(std::int64_t value) {
-  if (value < 10) PUT("0");
-  PUTNUM(value);
 }
 
 // What the version byte says about the table's format.
@@ -125,11 +119,6 @@ bool KNOWNTYP(char type) {
   return type != 0 && std::string_view("BCDFGILMNPQTVWY0").find(type) != std::string_view::npos;
 }
 
-// The name of a file without its directory part.
-std::string_view BARENAME(std::string_view path) {
-  return path.substr(DIRLENGTH(path));
-}
-
 void SHOWFACT() {
   const TableFile& table = CurTable;
   const std::uint8_t version = table.HeaderStart[0];
@@ -146,9 +135,9 @@ void SHOWFACT() {
   const std::uint8_t year = table.HeaderStart[1];
   PUTNUM(year < 80 ? 2000 + year : 1900 + year);
   PUT("-");
-  PUTTWO(table.HeaderStart[2]);
+  PUT(NUMSTR(table.HeaderStart[2], 10, 2));
   PUT("-");
-  PUTTWO(table.HeaderStart[3]);
+  PUT(NUMSTR(table.HeaderStart[3], 10, 2));
   ENDLINE();
 
   PUTLABEL("Header length");
@@ -234,9 +223,8 @@ void CHKHEAD() {
     PUT(": the records are read from ");
     PUTNUM(table.RecordStart);
   } else if (length - expected == VisualFoxProBlock) {
-    const std::uint8_t version = table.HeaderStart[0];
-    PUT(version >= 0x30 && version <= 0x32 ? ": the Visual FoxPro block (harmless)"
-                                           : ": room for a Visual FoxPro block (harmless)");
+    PUT(ISVISUAL(table) ? ": the Visual FoxPro block (harmless)"
+                        : ": room for a Visual FoxPro block (harmless)");
   }
   ENDLINE();
 }

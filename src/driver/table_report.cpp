@@ -60,7 +60,7 @@ inline constexpr std::string_view TitleRule = " =======================";
 // delivered it, whole, without its directory part.
 void SHOWHEAD(std::string_view eol) {
   if (InfoFlag) {
-    std::string_view name = CurName.view().substr(DIRLENGTH(CurName));
+    std::string_view name = BARENAME(CurName);
     CHWRITE(ReportOut, name);
     CHWRITE(ReportOut, TitleRule.substr(0, name.size() < 20 ? 24 - name.size() : 4));
   } else {
