@@ -39,48 +39,12 @@ bool MemoOpen = false;
 bool MemoFields[MaxFields];
 ShortString<79> MemoName;
 
-// Whether byte may end a line (CR, LF, the 0x8D of a soft return) or, with Controls, is a
-// control byte.
-template <bool Controls>
-inline bool SPECIAL(std::uint8_t byte) {
-  if (byte == '\r' || byte == '\n' || byte == SoftReturn) return true;
-  return Controls && (byte < 0x20 || byte == 0x7F);
-}
-
-// The top bit of byte i set for each SPECIAL byte bytes[at + i] of the 8 from bytes[at] on,
-// all other bits clear; only those before count are looked at. A whole word is looked at
-// in plain integer arithmetic, which every machine runs alike; fewer than 8 bytes before
-// count are taken as the end of the word that ends at count, when there is one.
-template <bool Controls>
-inline std::uint64_t MARKS(const std::uint8_t* bytes, std::size_t at, std::size_t count) {
-  std::uint64_t word;
-  std::uint64_t within = ~std::uint64_t{0};
-  if (at + WordSize <= count) {
-    word = LOADWORD(bytes + at);
-  } else if (count >= WordSize) {
-    word = LOADWORD(bytes + count - WordSize) >> (8 * (at + WordSize - count));
-    within = FirstBytes[count - at];
-  } else {
-    std::uint64_t marks = 0;
-    for (std::size_t i = 0; at + i < count; ++i)
-      marks |= std::uint64_t{SPECIAL<Controls>(bytes[at + i])} << (8 * i + 7);
-    return marks;
-  }
-  std::uint64_t hits = BYTEMARK(word, SoftReturn);
-  if constexpr (Controls) {
-    // The bytes below 0x20 are those whose top three bits are clear.
-    hits |= BYTEMARK(word & 0xE0E0E0E0E0E0E0E0u, 0) | BYTEMARK(word, 0x7F);
-  } else {
-    hits |= BYTEMARK(word, '\r') | BYTEMARK(word, '\n');
-  }
-  return hits & within;
-}
-
 // 16 bytes in the compiler's portable vectors, and the same as two words.
 using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
 using Words = std::uint64_t __attribute__((vector_size(Chunk)));
 
-// The 16 bytes of piece, with all bits set in each that is SPECIAL.
+// The 16 bytes of piece, with all bits set in each that may end a line or, with Controls,
+// is a control byte.
 template <bool Controls>
 [[gnu::always_inline]] inline Piece HITS(Piece piece) {
   if constexpr (Controls) {
@@ -104,8 +68,9 @@ inline std::size_t FIRSTHIT(Piece first, Piece second) {
   return bits / 8;
 }
 
-// Where the first SPECIAL byte from in on lies, or end when there is none: 32 bytes at a
-// time, then 16, then words; nothing at or after end is read. With Copy, the bytes from in
+// Where the first byte that may end a line (CR, LF, the 0x8D of a soft return) or, with
+// Controls, a control byte lies from in on, or end when there is none: 32 bytes at a
+// time, then 16, then the rest; nothing at or after end is read. With Copy, the bytes from in
 // up to that place are copied to out on the way, and perhaps some after them, but none
 // from end on.
 template <bool Controls, bool Copy>
@@ -136,14 +101,12 @@ template <bool Controls, bool Copy>
     const Piece hits = take(0);
     if (any(hits)) return in + FIRSTHIT(hits, Piece{});
   }
-  const std::uint8_t* next = end;
-  const std::size_t count = static_cast<std::size_t>(end - in);
-  for (std::size_t word = 0; word < count; word += WordSize) {
-    if (const std::uint64_t marks = MARKS<Controls>(in, word, count)) {
-      next = in + word + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-      break;
-    }
-  }
+  // The last bytes in a piece of blanks, which are never special.
+  const auto count = static_cast<std::size_t>(end - in);
+  Piece piece = Piece{} + ' ';
+  std::memcpy(&piece, in, count);
+  const Piece hits = HITS<Controls>(piece);
+  const std::uint8_t* next = any(hits) ? in + FIRSTHIT(hits, Piece{}) : end;
   if constexpr (Copy) std::memcpy(out, in, static_cast<std::size_t>(next - in));
   return next;
 }
