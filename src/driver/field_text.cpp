@@ -40,14 +40,11 @@ std::uint32_t Offsets[MaxFields];  // where each value starts in the record imag
 std::int32_t NullField = -1;       // the _NullFlags field, -1 when there is none
 bool EscapeControls = false;
 
-// The text of each byte, for values kept and for values escaped, and whether a value's
-// bytes go through the table at all: not when they are neither converted nor escaped, or
-// when a multi-byte code page converts them.
+// The text of each byte, for values kept and for values escaped.
 ByteText KeptBytes[256];
 ByteText EscapedBytes[256];
-bool KeptByTable = false;
-bool EscapedByTable = false;
-// The tables of bytes where values go through them, null where not.
+// The tables where a value's bytes go through them, null where not: when they are neither
+// converted nor escaped, or when a multi-byte code page converts them.
 const ByteText* KeptShown = nullptr;
 const ByteText* EscapedShown = nullptr;
 // Every field is shown as text and none has a null bit.
@@ -110,10 +107,8 @@ void MAKEBYTES() {
   AsciiSame = true;
   for (unsigned b = 0x20; b < 0x7F; ++b)
     AsciiSame = AsciiSame && KeptBytes[b].length == 1 && KeptBytes[b].bytes[0] == char(b);
-  KeptByTable = converted != nullptr;
-  EscapedByTable = converted != nullptr || (EscapeControls && !CPACTIVE());
-  KeptShown = KeptByTable ? KeptBytes : nullptr;
-  EscapedShown = EscapedByTable ? EscapedBytes : nullptr;
+  KeptShown = converted != nullptr ? KeptBytes : nullptr;
+  EscapedShown = converted != nullptr || (EscapeControls && !CPACTIVE()) ? EscapedBytes : nullptr;
 }
 
 std::size_t PUTHEX(const std::uint8_t* value, std::size_t length, char* out) {
@@ -255,8 +250,8 @@ std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
 std::size_t PUTTEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Controls controls,
                     char* out, std::size_t room) {
   const bool escaped = controls == Controls::Escaped;
-  if (escaped ? EscapedByTable : KeptByTable)
-    return PUTBYTES(escaped ? EscapedBytes : KeptBytes, bytes, count, count, out, room);
+  if (const ByteText* shown = escaped ? EscapedShown : KeptShown)
+    return PUTBYTES(shown, bytes, count, count, out, room);
   if (!escaped || !EscapeControls) return CPRUN(bytes, count, ends, out, room);
   // A multi-byte code page converts first; the control bytes of its text are then escaped.
   char converted[MaxValueText];
