@@ -54,19 +54,27 @@ class NameSourceTest : public test::InTempDir {
   NameSourceTest() { NAMEINIT(); }
 };
 
-// The matching itself is the directory search's (file_system_test.cpp); a source adds that
-// it is refused when nothing matches.
+// The matching is the directory search's (file_system_test.cpp), seen here through a
+// source, which adds that it is refused when nothing matches.
 TEST_F(NameSourceTest, SearchDeliversFoundFilesAndIsRefusedWhenNoneMatches) {
   dir.write("cds.dbf", "");
   dir.write("Mixed.Dbf", "");
+  dir.write(".hidden.dbf", "");
+  ::chmod(dir.write("locked.dbf", "").c_str(), 0444);
+  dir.write("NOTES.TXT", "");
   dir.mkdir("sub.dbf");
   struct Case {
     const char* name;
     std::optional<Texts> expected;
   };
   const Case cases[] = {
-      {"*.dbf", Texts{"CDS.DBF", "MIXED.DBF"}},
+      {"*.dbf", Texts{".HIDDEN.DBF", "CDS.DBF", "LOCKED.DBF", "MIXED.DBF"}},
+      {"*.*", Texts{".HIDDEN.DBF", "CDS.DBF", "LOCKED.DBF", "MIXED.DBF", "NOTES.TXT"}},
+      {"?DS.DBF", Texts{"CDS.DBF"}},
+      {"cds.dbf", Texts{"CDS.DBF"}},
+      {"MIXED.DBF", Texts{"MIXED.DBF"}},
       {"mixed.dbf", Texts{"MIXED.DBF"}},
+      {".hidden.dbf", Texts{".HIDDEN.DBF"}},
       {"sub.dbf", std::nullopt},
       {"none.dbf", std::nullopt},
       {"*.ndx", std::nullopt},
@@ -109,8 +117,8 @@ TEST_F(NameSourceTest, LongDirectoryPartIsCutTo67AndTheNameTo79) {
   EXPECT_EQ(namesFrom(directory + "*.dbf"), (Texts{directory.substr(0, 67) + "ABCDEFGHIJKL"}));
 }
 
-// The line rule itself is the input channel's (channel_test.cpp); a Listfile's lines are
-// upper-cased and otherwise taken as they stand.
+// The line rule is the input channel's (channel_test.cpp), seen here through a Listfile,
+// whose lines are upper-cased and otherwise taken as they stand.
 TEST_F(NameSourceTest, ListfileLinesAreUpperCasedNamesTakenAsTheyStand) {
   struct Case {
     const char* label;
@@ -122,7 +130,16 @@ TEST_F(NameSourceTest, ListfileLinesAreUpperCasedNamesTakenAsTheyStand) {
       {"empty line, last line without CR", "a\r\n\r\nb", {"A", "", "B"}},
       {"trailing blank", "a.dbf \r\n", {"A.DBF "}},
       {"over 79", std::string(85, 'x') + "\r\nnext\r\n", {std::string(79, 'X'), "NEXT"}},
+      {"LF only", "a\nb\n" + std::string(90, 'c'), {"A\nB\n" + std::string(75, 'C')}},
+      {"lone CR", "a\r\r\nb", {"A", "", "B"}},
+      {"one LF after CR", "a\r\n\nb", {"A", "\nB"}},
       {"Ctrl-Z after the last line", "a\r\nb\r\n\x1a", {"A", "B"}},
+      {"Ctrl-Z inside a line", "a\x1a\r\nb\r\n", {"A"}},
+      {"Ctrl-Z at a line start",
+       "a\r\n\x1a"
+       "b\r\n",
+       {"A"}},
+      {"empty file", "", {}},
       {"umlauts", "\x84\x94\x81.dbf", {"\x8E\x99\x9A.DBF"}},
       {"nothing interpreted", "*.dbf\r\n@other\r\n-\r\n", {"*.DBF", "@OTHER", "-"}},
   };
