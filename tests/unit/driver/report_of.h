@@ -1,4 +1,4 @@
-// The report of a table the test wrote: the switches are the caller's to set first.
+// The report on a table the test wrote: the switches are the caller's to set first.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,22 +13,33 @@
 
 namespace karvel::test {
 
-// Writes builder's table into dir under name and returns what SHOWDBF reports on it, with
-// eol as the line end; empty, with a failure, when the table cannot be opened.
-inline std::string ReportOf(const TableBuilder& builder, const TempDir& dir, std::string_view name,
-                            std::string_view eol) {
+// Opens the table at path as CurTable and returns what show writes on ReportOut then;
+// empty, with a failure, when the table cannot be opened. ReportOut is standard output
+// again afterwards.
+template <typename Show>
+std::string ReportOn(const std::string& path, Show show) {
   std::string report;
   OPENMEM(ReportOut, &report);
-  EolText = eol;
-  CurName.assign(builder.Write(dir, name));
+  CurName.assign(path);
   bool ok = false;
   DBFOPEN(CurName, CurTable, ok);
   EXPECT_TRUE(ok);
-  if (!ok) return "";
-  SHOWDBF();
-  DBFCLOSE(CurTable);
-  CHFLUSH(ReportOut);
+  if (ok) {
+    show();
+    DBFCLOSE(CurTable);
+    CHFLUSH(ReportOut);
+  }
+  // The string dies with this call: the channel goes back to standard output.
+  OPENOUT(ReportOut, "");
   return report;
+}
+
+// What SHOWDBF reports on builder's table, written into dir under name, with eol as the
+// line end.
+inline std::string ReportOf(const TableBuilder& builder, const TempDir& dir, std::string_view name,
+                            std::string_view eol) {
+  EolText = eol;
+  return ReportOn(builder.Write(dir, name), [] { SHOWDBF(); });
 }
 
 }  // namespace karvel::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/report_state.h"
+#include "driver/report_of.h"
 #include "driver/table_report.h"
 #include "messages/messages.h"
 #include "table/table_builder.h"
@@ -30,18 +31,11 @@ class TableCheckTest : public ::testing::Test {
  protected:
   // The block for a table of these bytes, written as T.DBF, line by line.
   std::vector<std::string> Check(const std::string& bytes, std::string_view eol = "\n") {
-    std::string report;
-    OPENMEM(ReportOut, &report);
-    CurName.assign(dir.write("T.DBF", bytes));
-    bool ok = false;
-    DBFOPEN(CurName, CurTable, ok);
-    EXPECT_TRUE(ok);
-    if (!ok) return {};
-    SHOWCHK(eol);
-    // The table stays on its first record for the listing.
-    EXPECT_EQ(CurTable.Reader.ReadPos, CurTable.RecordStart);
-    DBFCLOSE(CurTable);
-    CHFLUSH(ReportOut);
+    const std::string report = test::ReportOn(dir.write("T.DBF", bytes), [&] {
+      SHOWCHK(eol);
+      // The table stays on its first record for the listing.
+      EXPECT_EQ(CurTable.Reader.ReadPos, CurTable.RecordStart);
+    });
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = report.find(eol, start)) != std::string::npos;
@@ -155,15 +149,8 @@ TEST_F(TableCheckTest, SideFilesBesideTheTableAreNamedWithWhatTheyHold) {
     for (const auto& [name, bytes] : c.files) fresh.write(name, bytes);
     TableBuilder builder = TwoFields().Version(c.version);
     if (c.memoField) builder.Field("NOTES", 'M', 10);
-    std::string report;
-    OPENMEM(ReportOut, &report);
-    CurName.assign(builder.EndMarker().Write(fresh, "T.DBF"));
-    bool ok = false;
-    DBFOPEN(CurName, CurTable, ok);
-    ASSERT_TRUE(ok);
-    SHOWCHK("\n");
-    DBFCLOSE(CurTable);
-    CHFLUSH(ReportOut);
+    const std::string report =
+        test::ReportOn(builder.EndMarker().Write(fresh, "T.DBF"), [] { SHOWCHK("\n"); });
     EXPECT_NE(report.find("\nMemo file:     " + std::string(c.memo) + "\n"), std::string::npos)
         << report;
     EXPECT_NE(report.find("\nCode page:     " + std::string(c.codePage) + "\n"), std::string::npos)
