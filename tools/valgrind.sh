@@ -2,23 +2,23 @@
 # The unit and end-to-end tests under valgrind memcheck: no memory errors and no definite or
 # indirect leaks. Memory still held when the program ends through _exit (the channel buffers,
 # a read buffer after a fatal error) is still reachable, and that is fine.
-#   tools/valgrind.sh            build build/valgrind and run both suites
+#   tools/valgrind.sh            build the default preset's tree and run both suites
 # The unit tests run under valgrind themselves, split into shards that run side by side;
 # the end-to-end tests run as they are, with every karvel they start under valgrind
 # (KARVEL_WRAPPER, see tests/e2e/run_karvel.h). Exit status 0 when both suites pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build/valgrind
+build=build/default
 jobs="${VALGRIND_JOBS:-$(nproc)}"
 shards=$((2 * jobs))
 memcheck="valgrind --tool=memcheck -q --error-exitcode=99 --leak-check=full \
 --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect"
 
-# No sanitizers: valgrind and AddressSanitizer cannot share a process.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVEL_WERROR=ON \
-  -DKARVEL_SANITIZE=OFF -DKARVEL_FUZZ=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target karvel karvel_unit_tests karvel_e2e_tests
+# The default preset's tree, which the test suite builds too: no sanitizers, as valgrind
+# and AddressSanitizer cannot share a process.
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs" --target karvel karvel_unit_tests karvel_e2e_tests
 
 logs="$build/valgrind-logs"
 rm -rf "$logs"
