@@ -1,7 +1,7 @@
 // CSV rows; see csv_report.h. Rows of stored bytes are put together straight in ReportOut's
 // buffer, as the plain listing's entries are, from records where they lie in the table's
 // read buffer, their values copied in pieces; only a value that needs quotes goes through
-// the channel's writers. Rows of decoded values take each value's text from FLDTEXT and
+// the channel's writers. Rows of decoded values take each value's text from FLDPUT and
 // write it through the same quoting rule.
 #include "driver/csv_report.h"
 
@@ -66,9 +66,8 @@ void PUTHEAD(std::string_view eol) {
 void CSVVALUE(std::int32_t k, const std::uint8_t* value, std::size_t length, bool single,
               std::string_view eol) {
   if (MEMOFLD(k) && CSVMEMO(k, value, length, eol, single)) return;
-  ValueText text;
-  FLDTEXT(CurTable, k, value, length, Controls::Kept, text);
-  std::string_view shown = text;
+  char text[MaxValueText];
+  std::string_view shown(text, FLDPUT(CurTable, k, value, length, Controls::Kept, text));
   if (Numeric[k]) shown.remove_prefix(std::min(shown.find_first_not_of(' '), shown.size()));
   PUTVALUE(shown, single);
 }

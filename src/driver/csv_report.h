@@ -12,7 +12,7 @@
 
 namespace karvel {
 
-// Writes CurTable as CSV on ReportOut. With decoded on, every value is the text FLDTEXT
+// Writes CurTable as CSV on ReportOut. With decoded on, every value is the text FLDPUT
 // gives (as in the decoded listing); otherwise the stored bytes, through a fast path. A
 // table that ends before its record count ends the program with "Cannot read record" after
 // the rows of the records before.

@@ -395,12 +395,6 @@ std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* v
   return ANYTEXT(table, k, value, length, controls, out);
 }
 
-void FLDTEXT(const TableFile& table, std::int32_t k, const std::uint8_t* value, std::size_t length,
-             Controls controls, ValueText& text) {
-  char out[MaxValueText];
-  text.assign(std::string_view(out, FLDPUT(table, k, value, length, controls, out)));
-}
-
 void TEXTRUN(const std::uint8_t* bytes, std::size_t count, Controls controls, ValueText& text) {
   char out[MaxValueText];
   while (count > 0 && text.size() < text.capacity) {

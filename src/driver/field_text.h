@@ -45,12 +45,10 @@ bool TEXTPLAIN();
 using EscapedByte = ShortString<4>;
 EscapedByte CTRLTEXT(std::uint8_t byte);
 
-// The text of field k of table, whose stored bytes are value[0] to value[length - 1].
-// value points into a record image as DBFREAD fills it: the null flags of a Visual FoxPro
-// table are read from the same image.
-void FLDTEXT(const TableFile& table, std::int32_t k, const std::uint8_t* value, std::size_t length,
-             Controls controls, ValueText& text);
-// The same text written to out, which has room for MaxValueText bytes; its length.
+// The text of field k of table, whose stored bytes are value[0] to value[length - 1],
+// written to out, which has room for MaxValueText bytes; its length. value points into a
+// record image as DBFREAD fills it: the null flags of a Visual FoxPro table are read from
+// the same image.
 std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* value,
                    std::size_t length, Controls controls, char* out);
 

@@ -53,9 +53,8 @@ class FieldTextTest : public ::testing::Test {
     std::vector<std::string> texts;
     const auto* at = reinterpret_cast<const std::uint8_t*>(image.data());
     for (std::int32_t k = 0; k < table->FieldCount; ++k) {
-      ValueText text;
-      FLDTEXT(*table, k, at + 1, *at, controls, text);
-      texts.emplace_back(text.view());
+      char text[MaxValueText];
+      texts.emplace_back(text, FLDPUT(*table, k, at + 1, *at, controls, text));
       at += 1 + *at;
     }
     return texts;
