@@ -149,33 +149,39 @@ void CONVEND(bool csv) {
   EMIT(Converted, csv);
 }
 
-// The listing's memo lines, written on ReportOut, converted under -e.
-struct ListSink {
-  static constexpr bool InPlace = true;
+// Memo lines written on ReportOut, converted under -e: the listing's (InPlace: a further
+// line starts with the indent), or those of a CSV value (joined by eol alone, every double
+// quote doubled).
+template <bool Csv>
+struct LineSink {
+  static constexpr bool InPlace = !Csv;
   std::string_view eol;
   // eol and the indent of a further line, as 16 bytes that are copied whole: with a
   // one-byte eol, the indent starts a byte earlier.
   char lineStart[16] = {};
-  explicit ListSink(std::string_view end) : eol(end) {
+  explicit LineSink(std::string_view end) : eol(end) {
     std::memset(lineStart, ' ', sizeof lineStart);
     std::memcpy(lineStart, eol.data(), eol.size());
   }
-  // Line ends, then (after any) the indent of a further line, blanks, and a line's bytes.
+  // Line ends, then (after any, in the listing) the indent of a further line, blanks, and
+  // a line's bytes.
   void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
-    if (TextFlag && breaks > 0) CONVEND(false);
+    if (TextFlag && breaks > 0) CONVEND(Csv);
     for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
-    if (breaks > 0) CHWRITE(ReportOut, Indent);
+    if (!Csv && breaks > 0) CHWRITE(ReportOut, Indent);
     CHBLANKS(ReportOut, blanks);
     if (TextFlag) {
-      CONVERT(bytes, count, false);
+      CONVERT(bytes, count, Csv);
     } else {
-      CHWRITE(ReportOut, reinterpret_cast<const char*>(bytes), count);
+      EMIT(std::string_view(reinterpret_cast<const char*>(bytes), count), Csv);
     }
   }
   void END() {
-    if (TextFlag) CONVEND(false);
+    if (TextFlag) CONVEND(Csv);
   }
 };
+using ListSink = LineSink<false>;
+using CsvSink = LineSink<true>;
 
 // The line rule, applied to the pieces of one memo in turn. What it lets through goes to a
 // sink, a run of a line's bytes at a time: PUT(breaks, blanks, bytes, count) writes the
@@ -407,26 +413,6 @@ struct QuoteScan {
     if (breaks > 0 || NEEDQUOT(bytes, count)) quote = true;
   }
   void END() {}
-};
-
-// A memo as a CSV value: its lines joined by eol, every double quote doubled (it is only
-// written so when quoted).
-struct CsvSink {
-  static constexpr bool InPlace = false;
-  std::string_view eol;
-  void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
-    if (TextFlag && breaks > 0) CONVEND(true);
-    for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
-    CHBLANKS(ReportOut, blanks);
-    if (TextFlag) {
-      CONVERT(bytes, count, true);
-    } else {
-      CSVPIECE(std::string_view(reinterpret_cast<const char*>(bytes), count));
-    }
-  }
-  void END() {
-    if (TextFlag) CONVEND(true);
-  }
 };
 
 }  // namespace
