@@ -56,25 +56,30 @@ void MEMOFIND(const TableFile& table, MemoLookup& lookup) {
   const ShortString<79> dbtName = SIDENAME(table.TableName, ".DBT");
   const ShortString<79> fptName = SIDENAME(table.TableName, ".FPT");
   lookup.Kind = MEMOKIND(table.HeaderStart[0]);
+  bool found = false;
   switch (lookup.Kind) {
     case MemoKind::DbaseIII:
     case MemoKind::DbaseIV:
       lookup.MemoName = dbtName;
+      found = EXISTS(dbtName);
       break;
     case MemoKind::FoxPro:
       lookup.MemoName = fptName;
+      found = EXISTS(fptName);
       break;
     case MemoKind::None:
     case MemoKind::Unknown:
       lookup.Kind = MemoKind::Unknown;
       lookup.MemoName = dbtName;
-      if (!EXISTS(dbtName) && EXISTS(fptName)) {
+      found = EXISTS(dbtName);
+      if (!found && EXISTS(fptName)) {
         lookup.Kind = MemoKind::FoxPro;
         lookup.MemoName = fptName;
+        found = true;
       }
       break;
   }
-  lookup.State = EXISTS(lookup.MemoName) ? MemoState::Found : MemoState::Missing;
+  lookup.State = found ? MemoState::Found : MemoState::Missing;
 }
 
 MemoRef MEMOREF(const TableFile& table, const std::uint8_t* value, std::size_t length,
