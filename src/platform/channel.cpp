@@ -100,17 +100,14 @@ void OPENMEM(OutChannel& channel, std::string* sink) {
   channel.used = 0;
 }
 
-void CHFLUSH(OutChannel& channel) {
-  if (channel.used == 0) return;
-  int error = emit(channel, channel.buffer, channel.used);
-  channel.used = 0;
-  if (error != 0) writeFailed(error, __builtin_return_address(0));
-}
-
 int CHTRYFLUSH(OutChannel& channel) {
   int error = channel.used == 0 ? 0 : emit(channel, channel.buffer, channel.used);
   channel.used = 0;
   return error;
+}
+
+void CHFLUSH(OutChannel& channel) {
+  if (const int error = CHTRYFLUSH(channel)) writeFailed(error, __builtin_return_address(0));
 }
 
 void CHFAIL(int osError) {
@@ -124,8 +121,7 @@ void CHCLOSE(OutChannel& channel) {
 }
 
 void CHSPILL(OutChannel& channel, const char* bytes, std::size_t count) {
-  int error = channel.used == 0 ? 0 : emit(channel, channel.buffer, channel.used);
-  channel.used = 0;
+  int error = CHTRYFLUSH(channel);
   if (error == 0 && count > channel.capacity) {
     error = emit(channel, bytes, count);
   } else if (error == 0) {
