@@ -25,6 +25,27 @@ void CUTSHORT(MemoFile& memo, MemoRun& run) {
   memo.Damaged = true;
 }
 
+// The memo file that a version byte names.
+MemoKind MEMOKIND(std::uint8_t version) {
+  switch (version) {
+    case 0x03:
+      return MemoKind::None;
+    case 0x83:
+      return MemoKind::DbaseIII;
+    case 0x8B:
+    case 0xCB:
+    case 0xFB:
+      return MemoKind::DbaseIV;
+    case 0xF5:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+      return MemoKind::FoxPro;
+    default:
+      return MemoKind::Unknown;
+  }
+}
+
 bool EXISTS(std::string_view name) {
   ByteFile file;
   if (!BFOPEN(file, name)) return false;

@@ -33,6 +33,15 @@
 
 namespace karvel {
 
+// The memo file that a table's version byte names.
+enum class MemoKind : std::uint8_t {
+  None,      // a version without memos
+  Unknown,   // a version that names no format: whichever memo file exists
+  DbaseIII,  // NAME.DBT of 512-byte blocks
+  DbaseIV,   // NAME.DBT with its block size in the header
+  FoxPro,    // NAME.FPT
+};
+
 enum class MemoState : std::uint8_t {
   None,     // no field of the table keeps its value in a memo file
   Missing,  // the memo file is not there

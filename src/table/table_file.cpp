@@ -139,26 +139,6 @@ void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
       table.RecordLength >= 1 + fieldBytes ? table.RecordLength - 1 - fieldBytes : 0;
 }
 
-MemoKind MEMOKIND(std::uint8_t version) {
-  switch (version) {
-    case 0x03:
-      return MemoKind::None;
-    case 0x83:
-      return MemoKind::DbaseIII;
-    case 0x8B:
-    case 0xCB:
-    case 0xFB:
-      return MemoKind::DbaseIV;
-    case 0xF5:
-    case 0x30:
-    case 0x31:
-    case 0x32:
-      return MemoKind::FoxPro;
-    default:
-      return MemoKind::Unknown;
-  }
-}
-
 bool ISVISUAL(const TableFile& table) {
   const std::uint8_t version = table.HeaderStart[0];
   return version == 0x30 || version == 0x31 || version == 0x32;

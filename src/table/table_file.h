@@ -28,16 +28,6 @@ struct FieldDescriptor {
   char FieldType = 0;              // the type letter as stored
 };
 
-// The memo file that a table's version byte names.
-enum class MemoKind : std::uint8_t {
-  None,      // a version without memos
-  Unknown,   // a version that names no format: whichever memo file exists
-  DbaseIII,  // NAME.DBT of 512-byte blocks
-  DbaseIV,   // NAME.DBT with its block size in the header
-  FoxPro,    // NAME.FPT
-};
-MemoKind MEMOKIND(std::uint8_t version);
-
 // Why DBFOPEN gave false.
 enum class OpenFault : std::uint8_t {
   None,           // the table is open
