@@ -10,7 +10,7 @@
 namespace karvel {
 
 // Start-up: takes the command tail from the platform (CMDTAIL) and splits it. Arguments
-// that joined by blanks are longer than 127 characters are the fatal error "Command line
+// that, joined by blanks, are longer than 127 characters are the fatal error "Command line
 // longer than 127 characters".
 void TOKINIT();
 // Builds the argument table afresh from the command tail.

@@ -57,7 +57,8 @@ void CPCLEAR();
 bool CPACTIVE();
 
 // The UTF-8 text of one byte of a single-byte code page: its first length bytes, at most
-// MaxByteText (one character).
+// MaxByteText (one character). The record is 8 bytes, the rest zeros, so that a writer may
+// copy it whole and keep length bytes of it.
 inline constexpr std::size_t MaxByteText = 4;
 struct ByteText {
   char bytes[7];
