@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "driver/entry_number.h"
 #include "driver/field_text.h"
 #include "driver/memo_text.h"
 #include "driver/table_report.h"
@@ -158,7 +159,8 @@ void SHOWCSV(std::string_view eol, bool decoded) {
   PUTHEAD(eol);
   const std::uint32_t count = DBFRECS(CurTable);
   if (count == 0) return;
-  const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
+  char lineEnd[2];
+  EOLPAIR(eol, lineEnd);
   std::uint8_t* image = IMAGEGET();
   for (std::uint32_t left = count; left > 0; --left) {
     // A live record that the read buffer holds with room for the pieces after it is taken

@@ -24,8 +24,7 @@ TableFile CurTable;
 
 namespace {
 
-// A field's name, its blanks up to column 12 and one more: every value starts in column 14.
-inline constexpr std::size_t ValueColumn = 13;
+// A field's name and blanks in the structure take this many columns.
 inline constexpr std::size_t StructColumn = 12;
 
 // The spare room of the listing. An entry is put together in pieces of Chunk bytes, and
@@ -46,8 +45,7 @@ static_assert(EntryRoom >= ValueColumn + 255 + Chunk && EntryRoom >= 10 + 10 + 2
 static_assert(EntryRoom <= ReportBufferSize);
 static_assert(decltype(FieldDescriptor::FieldName)::capacity < ValueColumn && ValueColumn <= Chunk);
 
-// The start of each field's listing line, its name and blanks to column 13 (and on to the
-// piece size), made once per table.
+// The start of each field's listing line (LINEHEAD).
 char LinePrefix[MaxFields][Chunk];
 
 void LINEEND(std::string_view eol) {
@@ -139,12 +137,9 @@ void SHOWLIST(std::string_view eol) {
   const std::uint32_t count = DBFRECS(CurTable);
   if (count == 0) return;
   const std::int32_t fieldCount = CurTable.FieldCount;
-  for (std::int32_t k = 0; k < fieldCount; ++k) {
-    const ShortString<11>& name = CurTable.Fields[k].FieldName;
-    std::memset(LinePrefix[k], ' ', Chunk);
-    std::memcpy(LinePrefix[k], name.data(), name.size());
-  }
-  const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
+  LINEHEAD(CurTable, LinePrefix);
+  char lineEnd[2];
+  EOLPAIR(eol, lineEnd);
 
   std::uint8_t* image = IMAGEGET();
   EntryNumber number;

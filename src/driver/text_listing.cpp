@@ -19,14 +19,12 @@ namespace karvel {
 
 namespace {
 
-inline constexpr std::size_t ValueColumn = 13;
 // The longest line: name and blanks, the longest text, the line end.
 inline constexpr std::size_t LineRoom = ValueColumn + MaxValueText + 2;
 // The room asked for at a time: several lines of the longest kind, many of a usual table.
 inline constexpr std::size_t EntryRoom = 4 * LineRoom;
 
-// The start of each field's line, its name and blanks to column 13 and on to 16 bytes,
-// made once per table.
+// The start of each field's line (LINEHEAD).
 char NameColumns[MaxFields][16];
 // Which fields show memo text, settled once per table.
 bool MemoShown[MaxFields];
@@ -87,13 +85,10 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* record, std::string
 void SHOWTEXT(std::string_view eol) {
   const std::uint32_t count = DBFRECS(CurTable);
   if (count == 0) return;
-  for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) {
-    const ShortString<11>& name = CurTable.Fields[k].FieldName;
-    std::memset(NameColumns[k], ' ', sizeof NameColumns[k]);
-    std::memcpy(NameColumns[k], name.data(), name.size());
-    MemoShown[k] = MEMOFLD(k);
-  }
-  const char lineEnd[2] = {eol[0], eol.size() > 1 ? eol[1] : '\n'};
+  LINEHEAD(CurTable, NameColumns);
+  for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) MemoShown[k] = MEMOFLD(k);
+  char lineEnd[2];
+  EOLPAIR(eol, lineEnd);
   const bool plain = TEXTPLAIN();
   // Null flags are found where a value sits in an image, so a table that has them is read
   // through the image; any other live record held whole by the read buffer is taken where
