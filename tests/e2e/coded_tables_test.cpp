@@ -9,11 +9,13 @@
 #include <string>
 
 #include "dbfread_decoded.h"
+#include "e2e_support.h"
 #include "run_karvel.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using karvel::test::Title;
 
 using karvel::test::Decoded;
 using karvel::test::DecodedRecord;
@@ -28,8 +30,7 @@ TEST_P(CodedTableTest, ListingAgreesWithDbfreadDecoding) {
   const std::string table = std::string(GetParam()) + ".DBF";
   const Decoded decoded = readDecoded(TableDir / (std::string(GetParam()) + ".decoded"));
   ASSERT_FALSE(decoded.readings.empty()) << "no reading for " << table;
-  std::string title = table + " ";
-  title.resize(24, '=');
+  const std::string title = Title(table);
   for (const Reading& reading : decoded.readings) {
     SCOPED_TRACE(reading.options);
     karvel::test::Run command;

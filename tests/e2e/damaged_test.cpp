@@ -22,17 +22,13 @@ constexpr std::uint64_t SmallAddressSpace = 32u << 20;
 // Seconds a run over a small table may take before it counts as a hang.
 constexpr unsigned QuickRun = 20;
 
-std::string Title(const std::string& name) {
-  return (name + " " + std::string(23, '=')).substr(0, 24);
-}
-
 // What karvel -ri writes for a table the test builder made (dBase III of 2024-01-31, no code
 // page, no memo file): the title, the count and the check block with these facts and
 // problems.
 std::vector<std::string> CheckReport(const std::string& name, std::uint32_t headerLength,
                                      std::uint32_t recordLength, std::uint32_t count,
                                      std::uint64_t size, std::vector<std::string> problems) {
-  std::vector<std::string> lines = {name + " " + std::string(23 - name.size(), '='),
+  std::vector<std::string> lines = {Title(name),
                                     "",
                                     "Total: " + std::to_string(count) + " Records",
                                     "",

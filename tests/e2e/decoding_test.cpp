@@ -17,12 +17,6 @@ TableBuilder MullerTable(std::uint8_t languageDriver) {
       .Record({"\xE1"});
 }
 
-std::string Title(const std::string& table) {
-  std::string title = table + " ";
-  title.resize(24, '=');
-  return title;
-}
-
 std::string Listing(const std::string& title, const std::string& first, const std::string& second) {
   return Lines(
       {title, "", "--------- 1", "NAME         " + first, "--------- 2", "NAME         " + second});

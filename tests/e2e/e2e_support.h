@@ -85,8 +85,14 @@ inline TableBuilder TestTable() {
       .EndMarker();
 }
 
+// The title line of a report on the table of this name: the name, a blank and rule signs
+// to 24 characters, or three of them after a name of 20 or more.
+inline std::string Title(const std::string& name) {
+  return name + " " + std::string(name.size() < 20 ? 23 - name.size() : 3, '=');
+}
+
 inline std::vector<std::string> TestTitle() {
-  return {"TEST.DBF ===============", ""};
+  return {Title("TEST.DBF"), ""};
 }
 inline std::vector<std::string> TestCount() {
   return {"Total: 2 Records"};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dbfread_reading.h"
+#include "e2e_support.h"
 #include "run_karvel.h"
 #include "support/csv_reader.h"
 
@@ -26,6 +27,7 @@ using karvel::test::ExpectedMemo;
 using karvel::test::ExpectedRecord;
 using karvel::test::ReadCsv;
 using karvel::test::readExpected;
+using karvel::test::Title;
 
 const fs::path TableDir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/foreign";
 
@@ -127,8 +129,7 @@ TEST_P(ForeignTableTest, ReportAgreesWithDbfread) {
   std::vector<std::string> lines = splitLines(run.out, endsWithEol);
   EXPECT_TRUE(endsWithEol) << "the report does not end with CR LF";
 
-  std::string title = table + " ";
-  title.resize(24, '=');
+  const std::string title = Title(table);
   std::vector<std::string> head = {title, "",
                                    "Total: " + std::to_string(expected.recordCount) + " Records",
                                    "", "File Structure ---------"};
@@ -187,8 +188,7 @@ TEST_P(ForeignMemoTest, MemoTextAgreesWithDbfread) {
   for (bool decoded : {false, true}) {
     if (decoded && !decodable) continue;
     SCOPED_TRACE(decoded ? "-lme" : "-lm");
-    std::string title = table + " ";
-    title.resize(24, '=');
+    const std::string title = Title(table);
     std::string listing = title + "\r\n\r\n";
     std::size_t memoCount = 0;
     for (const ExpectedRecord& record : expected.records) {

@@ -15,10 +15,6 @@ using Format = MemoBuilder::Format;
 // Enough for the program and its buffers, far too little for a memo of 4 GiB.
 constexpr std::uint64_t SmallAddressSpace = 32u << 20;
 
-std::string Title(const std::string& name) {
-  return (name + " " + std::string(23, '=')).substr(0, 24);
-}
-
 // A dBase III table T.DBF with a title and a memo per record; the memos go into T.DBT.
 void WriteDbaseIII(const TempDir& dir, const std::vector<std::string>& memos) {
   MemoBuilder memo(Format::DbaseIII);

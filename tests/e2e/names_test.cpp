@@ -85,8 +85,7 @@ TEST_F(NamesTest, AWildcardReportsEveryMatchingTableBeyondTheLimitOfTwentyNames)
     TableBuilder table = TableBuilder().Field("N", 'N', 2);
     for (int r = 0; r < k; ++r) table.Record({"1"});
     table.Write(dir, "many/" + (k % 5 == 0 ? "t" + name.substr(1, 2) + ".dbf" : name));
-    expected.push_back(Lines({name + " " + std::string(23 - name.size(), '='), "",
-                              "Total: " + std::to_string(k) + " Records"}));
+    expected.push_back(Lines({Title(name), "", "Total: " + std::to_string(k) + " Records"}));
   }
   dir.write("many/T99.TXT", "not matched");
   dir.mkdir("many/T98.DBF");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dbfread_reading.h"
+#include "e2e_support.h"
 #include "run_karvel.h"
 #include "support/temp_dir.h"
 #include "table/table_builder.h"
@@ -22,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using karvel::test::Title;
 
 const fs::path ForeignDir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/foreign";
 const fs::path ExampleDir = fs::path(KARVEL_SOURCE_DIR) / "examples";
@@ -127,10 +129,6 @@ void expectHeaderFacts(const InfoReport& report, const fs::path& path) {
   EXPECT_EQ(report.decimals, decimals);
 }
 
-std::string ruled(const std::string& name) {
-  return name + " " + std::string(name.size() < 20 ? 23 - name.size() : 3, '=');
-}
-
 const std::string FoxProBlock = "263 bytes more than 33 + 32 * ";
 const std::string NoEndMarker = "No 0x1A after the last record (harmless)";
 
@@ -148,7 +146,7 @@ void checkTable(const fs::path& tableDir, const fs::path& factsDir, const Table&
   ASSERT_FALSE(dbfread.empty()) << "no facts for " << file;
   InfoReport report = runInfo(tableDir, file);
   ASSERT_EQ(report.facts.size(), 8U);
-  EXPECT_EQ(report.title, ruled(file));
+  EXPECT_EQ(report.title, Title(file));
   expectHeaderFacts(report, tableDir / file);
 
   EXPECT_EQ(report.facts["Version"].substr(0, 2), hexByte(std::stoul(dbfread["version"])));
