@@ -333,6 +333,10 @@ bool TEXTPLAIN() {
   return PlainText;
 }
 
+bool TEXTNULLS() {
+  return NullField >= 0;
+}
+
 void TEXTDONE() {
   CPCLEAR();
   EscapeControls = false;

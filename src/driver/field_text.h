@@ -39,6 +39,9 @@ void TEXTDONE();
 // 0x7E (after its trailing blanks are dropped) shows as those bytes: the listing may then
 // copy such a value itself.
 bool TEXTPLAIN();
+// True when values of that table may show as null (-b on a table with null flags): the
+// flags are found where a value sits in a record image, so its values come from one.
+bool TEXTNULLS();
 
 // A byte as escaped text shows it, a control byte in a listing under -b say: "\x" and two
 // upper-case hexadecimal digits ("\x0A").

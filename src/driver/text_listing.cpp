@@ -90,12 +90,9 @@ void SHOWTEXT(std::string_view eol) {
   char lineEnd[2];
   EOLPAIR(eol, lineEnd);
   const bool plain = TEXTPLAIN();
-  // Null flags are found where a value sits in an image, so a table that has them is read
-  // through the image; any other live record held whole by the read buffer is taken where
-  // it lies.
-  bool stored = true;
-  for (std::int32_t k = 0; k < CurTable.FieldCount; ++k)
-    stored = stored && CurTable.Fields[k].FieldType != '0';
+  // A live record held whole by the read buffer is taken where it lies, unless null flags
+  // are shown, which are found through an image.
+  const bool stored = !TEXTNULLS();
   std::uint8_t* image = IMAGEGET();
   EntryNumber number;
   for (std::uint32_t left = count; left > 0; --left) {
