@@ -399,19 +399,20 @@ std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* v
   return ANYTEXT(table, k, value, length, controls, out);
 }
 
-void TEXTRUN(const std::uint8_t* bytes, std::size_t count, Controls controls, ValueText& text) {
+void TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text) {
   char out[MaxValueText];
   while (count > 0 && text.size() < text.capacity) {
     const std::size_t slice = count < 255 ? count : 255;
-    text.append(std::string_view(out, PUTTEXT(bytes, slice, false, controls, out, sizeof out)));
+    text.append(
+        std::string_view(out, PUTTEXT(bytes, slice, false, Controls::Kept, out, sizeof out)));
     bytes += slice;
     count -= slice;
   }
 }
 
-void TEXTEND(Controls controls, ValueText& text) {
+void TEXTEND(ValueText& text) {
   char out[MaxValueText];
-  text.append(std::string_view(out, PUTTEXT(nullptr, 0, true, controls, out, sizeof out)));
+  text.append(std::string_view(out, PUTTEXT(nullptr, 0, true, Controls::Kept, out, sizeof out)));
 }
 
 }  // namespace karvel

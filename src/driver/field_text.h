@@ -57,10 +57,10 @@ std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* v
 
 // Text that comes in pieces, such as memo text: appends the text of count bytes to text
 // (up to its capacity; a piece of at most 255 bytes always fits into an empty text),
-// converted like a value. A character of a multi-byte code page split between two pieces
-// is held back and comes with the piece that completes it; TEXTEND ends the text, and
-// writes what is still held as U+FFFD. Nothing is trimmed.
-void TEXTRUN(const std::uint8_t* bytes, std::size_t count, Controls controls, ValueText& text);
-void TEXTEND(Controls controls, ValueText& text);
+// converted like a value, its control bytes kept. A character of a multi-byte code page
+// split between two pieces is held back and comes with the piece that completes it;
+// TEXTEND ends the text, and writes what is still held as U+FFFD. Nothing is trimmed.
+void TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text);
+void TEXTEND(ValueText& text);
 
 }  // namespace karvel

@@ -135,7 +135,7 @@ void CONVERT(const std::uint8_t* bytes, std::size_t count, bool csv) {
   while (count > 0) {
     const std::size_t slice = count < 255 ? count : 255;
     Converted.clear();
-    TEXTRUN(bytes, slice, Controls::Kept, Converted);
+    TEXTRUN(bytes, slice, Converted);
     EMIT(Converted, csv);
     bytes += slice;
     count -= slice;
@@ -145,7 +145,7 @@ void CONVERT(const std::uint8_t* bytes, std::size_t count, bool csv) {
 // Ends converted text: what is still held back goes out, as U+FFFD.
 void CONVEND(bool csv) {
   Converted.clear();
-  TEXTEND(Controls::Kept, Converted);
+  TEXTEND(Converted);
   EMIT(Converted, csv);
 }
 
