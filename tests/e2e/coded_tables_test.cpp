@@ -57,14 +57,7 @@ TEST_P(CodedTableTest, ListingAgreesWithDbfreadDecoding) {
 // in a lower-case .cpg. NUM1250, NUM65001: a .CPG naming the code page by number. BOTH:
 // byte 29 says 866, the .cpg 1251. BINARY: Visual FoxPro I, Y, B, T, M, nullable fields
 // and control bytes in code page 1252.
-INSTANTIATE_TEST_SUITE_P(Writers, CodedTableTest,
-                         testing::Values("LD437", "LD850", "LD852", "LD866", "LD1250", "LD1251",
-                                         "LD1252", "LD932", "LD936", "CPG437", "CPG850", "CPG852",
-                                         "CPG866", "CPG1250", "CPG1251", "CPG1252", "CPG932",
-                                         "CPG936", "CPGUTF8", "NUM1250", "NUM65001", "BOTH",
-                                         "BINARY"),
-                         [](const testing::TestParamInfo<const char*>& table) {
-                           return std::string(table.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Writers, CodedTableTest, testing::ValuesIn(karvel::test::CodedTables),
+                         karvel::test::ParamName);
 
 }  // namespace

@@ -186,15 +186,7 @@ TEST_P(CsvDecodedTest, RowsAreThoseOfDbfreadDecoding) {
 
 // The tables of coded_tables_test.cpp: code pages in the language-driver byte and in a
 // .cpg, and Visual FoxPro binary fields.
-INSTANTIATE_TEST_SUITE_P(Writers, CsvDecodedTest,
-                         ::testing::Values("LD437", "LD850", "LD852", "LD866", "LD1250", "LD1251",
-                                           "LD1252", "LD932", "LD936", "CPG437", "CPG850", "CPG852",
-                                           "CPG866", "CPG1250", "CPG1251", "CPG1252", "CPG932",
-                                           "CPG936", "CPGUTF8", "NUM1250", "NUM65001", "BOTH",
-                                           "BINARY"),
-                         [](const ::testing::TestParamInfo<const char*>& table) {
-                           return std::string(table.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Writers, CsvDecodedTest, ::testing::ValuesIn(CodedTables), ParamName);
 
 }  // namespace
 }  // namespace karvel::test

@@ -51,4 +51,11 @@ inline Decoded readDecoded(const std::filesystem::path& path) {
   return decoded;
 }
 
+// The tables in code pages and with binary fields whose readings are committed beside
+// them, by the name of their .decoded file.
+inline constexpr const char* CodedTables[] = {
+    "LD437",  "LD850",  "LD852",   "LD866",   "LD1250",   "LD1251",  "LD1252",  "LD932",
+    "LD936",  "CPG437", "CPG850",  "CPG852",  "CPG866",   "CPG1250", "CPG1251", "CPG1252",
+    "CPG932", "CPG936", "CPGUTF8", "NUM1250", "NUM65001", "BOTH",    "BINARY"};
+
 }  // namespace karvel::test

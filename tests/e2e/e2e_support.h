@@ -147,4 +147,9 @@ class KarvelRun : public ::testing::Test {
   TempDir dir;
 };
 
+// A parameterised test named after its table.
+inline std::string ParamName(const testing::TestParamInfo<const char*>& table) {
+  return table.param;
+}
+
 }  // namespace karvel::test

@@ -262,9 +262,7 @@ TEST_P(ForeignMemoTest, MemoCsvAgreesWithDbfread) {
 INSTANTIATE_TEST_SUITE_P(Writers, ForeignMemoTest,
                          testing::Values("MEMO", "FOXPRO", "VISUAL", "MEMOLINE", "FOXMEMO",
                                          "VFPMEMO", "DBASE4"),
-                         [](const testing::TestParamInfo<const char*>& table) {
-                           return std::string(table.param);
-                         });
+                         karvel::test::ParamName);
 
 // python3-dbf: dBase III with deleted records first, in the middle and last; without
 // records; 254-byte character fields; code page 437 bytes above 127; a dBase III memo
@@ -276,8 +274,6 @@ INSTANTIATE_TEST_SUITE_P(Writers, ForeignTableTest,
                          testing::Values("DELETED", "EMPTY", "LONGCHAR", "HIGHBYTE", "MEMO",
                                          "FOXPRO", "VISUAL", "WIDE", "SHAPEEMP", "OGR", "DECIMALS",
                                          "MEMOLINE", "FOXMEMO", "VFPMEMO", "DBASE4"),
-                         [](const testing::TestParamInfo<const char*>& table) {
-                           return std::string(table.param);
-                         });
+                         karvel::test::ParamName);
 
 }  // namespace
