@@ -55,17 +55,16 @@ template <bool Controls>
   }
 }
 
-// The place of the first byte set in the 32 bytes of two pieces of hits, one of which has
-// one.
-inline std::size_t FIRSTHIT(Piece first, Piece second) {
-  const Words low = (Words)first;
-  const Words high = (Words)second;
-  auto zeros = [](std::uint64_t word) { return static_cast<std::size_t>(std::countr_zero(word)); };
-  const std::size_t bits = low[0] != 0    ? zeros(low[0])
-                           : low[1] != 0  ? 64 + zeros(low[1])
-                           : high[0] != 0 ? 128 + zeros(high[0])
-                                          : 192 + zeros(high[1]);
-  return bits / 8;
+// One bit a byte of hits, bit i for byte i: the top bits gathered by one instruction
+// where the machine has it, else by PACKMARK's multiplication.
+inline std::uint32_t HITMASK(Piece hits) {
+#if defined(__SSE2__)
+  return static_cast<std::uint32_t>(
+      __builtin_ia32_pmovmskb128((__attribute__((vector_size(16))) char)hits));
+#else
+  const Words words = (Words)hits;
+  return PACKMARK(words[0] & 0x8080808080808080u) | PACKMARK(words[1] & 0x8080808080808080u) << 8;
+#endif
 }
 
 // Where the first byte that may end a line (CR, LF, the 0x8D of a soft return) or, with
@@ -76,10 +75,6 @@ inline std::size_t FIRSTHIT(Piece first, Piece second) {
 template <bool Controls, bool Copy>
 [[gnu::always_inline]] inline const std::uint8_t* SCANTO(const std::uint8_t* in,
                                                          const std::uint8_t* end, char* out) {
-  auto any = [](Piece hits) {
-    const Words words = (Words)hits;
-    return (words[0] | words[1]) != 0;
-  };
   // The piece at in + offset, copied on the way, and its hits.
   auto take = [&](std::size_t offset) {
     Piece piece;
@@ -95,18 +90,18 @@ template <bool Controls, bool Copy>
   for (; end - in >= static_cast<std::ptrdiff_t>(2 * Chunk); advance(2 * Chunk)) {
     const Piece first = take(0);
     const Piece second = take(Chunk);
-    if (any(first | second)) return in + FIRSTHIT(first, second);
+    if (const std::uint32_t mask = HITMASK(first) | HITMASK(second) << Chunk)
+      return in + std::countr_zero(mask);
   }
   for (; end - in >= static_cast<std::ptrdiff_t>(Chunk); advance(Chunk)) {
-    const Piece hits = take(0);
-    if (any(hits)) return in + FIRSTHIT(hits, Piece{});
+    if (const std::uint32_t mask = HITMASK(take(0))) return in + std::countr_zero(mask);
   }
   // The last bytes in a piece of blanks, which are never special.
   const auto count = static_cast<std::size_t>(end - in);
   Piece piece = Piece{} + ' ';
   std::memcpy(&piece, in, count);
-  const Piece hits = HITS<Controls>(piece);
-  const std::uint8_t* next = any(hits) ? in + FIRSTHIT(hits, Piece{}) : end;
+  const std::uint32_t mask = HITMASK(HITS<Controls>(piece));
+  const std::uint8_t* next = mask != 0 ? in + std::countr_zero(mask) : end;
   if constexpr (Copy) std::memcpy(out, in, static_cast<std::size_t>(next - in));
   return next;
 }
