@@ -64,7 +64,9 @@ bool ISMEMO(const TableFile& table, std::int32_t k);
 // NAME.DBT is looked for first, then NAME.FPT; when neither is there, NAME.DBT is missing.
 void MEMOFIND(const TableFile& table, MemoLookup& lookup);
 
-inline constexpr std::uint16_t MemoBufferSize = 32768;
+// 127 blocks of 512 bytes, the most of them that a read buffer holds: memo text is read a
+// few large pieces at a time, and every fill starts at a block of a dBase memo file.
+inline constexpr std::uint16_t MemoBufferSize = 65024;
 
 struct MemoFile {
   MemoKind Kind = MemoKind::None;  // as MemoLookup's

@@ -2,9 +2,12 @@
 // column, binary memos, the formats' block numbers, and the faults of a memo file (missing,
 // blocks and lengths past its end, a claimed length of 4 GiB), each warned about once.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "table/memo_builder.h"
+#include "table/memo_file.h"
 
 namespace karvel::test {
 namespace {
@@ -161,13 +164,13 @@ TEST_F(MemoTest, ControlBytesOfAMemoAreEscapedUnderOptionB) {
 
 TEST_F(MemoTest, UnderOptionEMemoTextIsConvertedAsValuesAre) {
   // Code page 850: "Müller", "Straße"; code page 936: a character of two bytes that the
-  // read buffer's first fill splits, 32768 bytes into the memo file (in code page 850,
-  // two characters).
+  // read buffer's first fill splits, at the end of its first block (in code page 850, two
+  // characters).
+  const std::string filler(MemoBufferSize - 512 - 1, 'x');
   WriteDbaseIII(dir, {"M\x81ller\r\nStra\xE1"
                       "e",
-                      std::string(32768 - 512 - 1, 'x') + "\xC4\xE3|"});
-  const std::string longLine =
-      "NOTES        " + std::string(32768 - 512 - 1, 'x') + "\xE4\xBD\xA0|";
+                      filler + "\xC4\xE3|"});
+  const std::string longLine = "NOTES        " + filler + "\xE4\xBD\xA0|";
   CheckAll(
       dir,
       {{{"-lme850", "T.DBF"},
@@ -175,7 +178,7 @@ TEST_F(MemoTest, UnderOptionEMemoTextIsConvertedAsValuesAre) {
                "             Stra\xC3\x9F"
                "e",
                "--------- 2", "TITLE        r2",
-               "NOTES        " + std::string(32768 - 512 - 1, 'x') + "\xE2\x94\x80\xC3\x92|"}),
+               "NOTES        " + filler + "\xE2\x94\x80\xC3\x92|"}),
         "",
         0},
        {{"-lme936", "T.DBF"},
@@ -189,7 +192,7 @@ TEST_F(MemoTest, UnderOptionEMemoTextIsConvertedAsValuesAre) {
         Lines({"TITLE,NOTES", "r1,\"M\xC3\xBCller",
                "Stra\xC3\x9F"
                "e\"",
-               "r2," + std::string(32768 - 512 - 1, 'x') + "\xE2\x94\x80\xC3\x92|"}),
+               "r2," + filler + "\xE2\x94\x80\xC3\x92|"}),
         "",
         0}});
 }
@@ -397,10 +400,12 @@ TEST_F(MemoTest, TheMemoFilesReadBufferIsTracedAsTheTablesIs) {
   Outcome got = Karvel({"-lm*", "T.DBF"});
   EXPECT_EQ(got.status, 0);
   // The table's buffer opens, then the memo file's, which closes before the table's.
-  for (std::string line : {"KARVEL: Debug: Read buffer size (T.DBT) : 32768\r\n",
-                           "KARVEL: Debug: Read buffer end (T.DBT) : 1024\r\n",
-                           "KARVEL: Debug: Read file position (T.DBT) : 0\r\n",
-                           "KARVEL: Debug: Close read buffer (T.DBT) at file position 516\r\n"})
+  const std::string sizeLine =
+      "KARVEL: Debug: Read buffer size (T.DBT) : " + std::to_string(MemoBufferSize) + "\r\n";
+  for (const std::string& line : std::vector<std::string>{
+           sizeLine, "KARVEL: Debug: Read buffer end (T.DBT) : 1024\r\n",
+           "KARVEL: Debug: Read file position (T.DBT) : 0\r\n",
+           "KARVEL: Debug: Close read buffer (T.DBT) at file position 516\r\n"})
     EXPECT_NE(got.err.find(line), std::string::npos) << line;
   EXPECT_LT(got.err.find("Read buffer size (T.DBF)"), got.err.find("Read buffer size (T.DBT)"));
   EXPECT_LT(got.err.find("Close read buffer (T.DBT)"), got.err.find("Close read buffer (T.DBF)"));
