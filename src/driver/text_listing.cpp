@@ -29,14 +29,12 @@ char NameColumns[MaxFields][16];
 // Which fields show memo text, settled once per table.
 bool MemoShown[MaxFields];
 
-// Copies the value into out when it holds only plain bytes after its trailing blanks are
-// dropped, in pieces that may run past it: its length, or -1 when it holds another byte
-// (and nothing is copied).
+// Copies the value without its trailing blanks into out, in pieces that may run past it:
+// its length when it holds only plain bytes, or -1 when it holds another byte (and what
+// was copied is to be written over).
 std::ptrdiff_t PUTPLAIN(const std::uint8_t* value, std::size_t length, char* out) {
   const std::size_t kept = TRIMLEN(value, length);
-  if (!ALLPLAIN(value, kept)) return -1;
-  PUTPIECE(out, value, kept);
-  return static_cast<std::ptrdiff_t>(kept);
+  return PUTPLAINS(out, value, kept) ? static_cast<std::ptrdiff_t>(kept) : -1;
 }
 
 // Line ends are copied as two bytes, of which the size of eol is kept. Stored: record holds

@@ -144,10 +144,11 @@ inline std::uint64_t PLAINOUT(std::uint64_t word) {
   return (word | (low + Ones) | ~(low + 0x60 * Ones)) & ~Low;
 }
 
-// True when every byte from bytes[0] to bytes[length - 1] is plain printable ASCII. Whole
-// pieces at a time, in the compiler's portable vectors; the last piece is looked at whole,
-// its bytes beyond the value not judged.
-inline bool ALLPLAIN(const std::uint8_t* bytes, std::size_t length) {
+// Copies length bytes as PUTPIECE does, in pieces that may run up to Chunk - 1 bytes past
+// them, and tells whether each of them is plain printable ASCII: the pieces are judged as
+// they are copied, the last one's bytes beyond the value not judged. A caller that finds
+// another byte writes over the copy.
+inline bool PUTPLAINS(char* out, const std::uint8_t* bytes, std::size_t length) {
   using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
   // 16 bytes from Edge + 16 - n on: the bytes of a piece within the first n of a value.
   static constexpr std::uint8_t Edge[2 * Chunk] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -155,17 +156,17 @@ inline bool ALLPLAIN(const std::uint8_t* bytes, std::size_t length) {
   Piece found = {};
   std::size_t i = 0;
   // A byte is plain when it less 0x20, as an unsigned byte, is at most 0x5E.
-  for (; i + Chunk <= length; i += Chunk) {
+  auto take = [&](Piece within) {
     Piece piece;
     std::memcpy(&piece, bytes + i, Chunk);
-    found |= (Piece)((Piece)(piece - 0x20) > 0x5E);
-  }
+    std::memcpy(out + i, &piece, Chunk);
+    found |= (Piece)((Piece)(piece - 0x20) > 0x5E) & within;
+  };
+  for (; i + Chunk <= length; i += Chunk) take(Piece{} + 0xFF);
   if (i < length) {
-    Piece piece;
-    std::memcpy(&piece, bytes + i, Chunk);
     Piece within;
     std::memcpy(&within, Edge + Chunk - (length - i), Chunk);
-    found |= (Piece)((Piece)(piece - 0x20) > 0x5E) & within;
+    take(within);
   }
   std::uint64_t halves[2];
   std::memcpy(halves, &found, sizeof halves);

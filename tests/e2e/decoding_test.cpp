@@ -3,6 +3,9 @@
 // binary values of a Visual FoxPro table that cannot be decoded.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "e2e_support.h"
 
 namespace karvel::test {
@@ -44,6 +47,29 @@ TEST(DecodingTest, CodePageComesFromTheOptionElseTheCpgElseByteTwentyNine) {
                // CSV rows are converted the same way.
                {{"-ce", "LD.DBF"}, Lines({"NAME", "M\xC3\xBCller", "\xC3\x9F"}), "", 0},
            });
+}
+
+TEST(DecodingTest, AByteToConvertIsFoundWhereverItStandsInAValue) {
+  // Values are judged 16 bytes at a time as they are copied: one byte of code page 850 at
+  // every place of a 40-byte field, in the first, a middle and the last piece, at a value's
+  // end and before trailing blanks, and a control byte (kept, as -b is not given).
+  TempDir dir;
+  TableBuilder table = TableBuilder().LanguageDriver(0x02).Field("NAME", 'C', 40);
+  std::vector<std::string> lines = {Title("T.DBF"), ""};
+  std::size_t record = 0;
+  for (std::size_t at = 0; at < 40; ++at) {
+    for (const std::string& after : {std::string(), std::string("yz  ")}) {
+      if (at + 1 + after.size() > 40) continue;
+      const char stored = at % 3 == 2 ? '\x7F' : '\x81';
+      table.Record({std::string(at, 'x') + stored + after});
+      const std::string shown = stored == '\x7F' ? "\x7F" : "\xC3\xBC";
+      const std::string kept = after.empty() ? "" : "yz";
+      lines.push_back("--------- " + std::to_string(++record));
+      lines.push_back("NAME         " + std::string(at, 'x') + shown + kept);
+    }
+  }
+  table.Write(dir, "T.DBF");
+  CheckAll(dir, {{{"-le850", "T.DBF"}, Lines(lines), "", 0}});
 }
 
 TEST(DecodingTest, UnknownCodePageOnTheCommandLineEndsTheRunBeforeAnyTable) {
