@@ -29,14 +29,6 @@ char NameColumns[MaxFields][16];
 // Which fields show memo text, settled once per table.
 bool MemoShown[MaxFields];
 
-// Copies the value without its trailing blanks into out, in pieces that may run past it:
-// its length when it holds only plain bytes, or -1 when it holds another byte (and what
-// was copied is to be written over).
-std::ptrdiff_t PUTPLAIN(const std::uint8_t* value, std::size_t length, char* out) {
-  const std::size_t kept = TRIMLEN(value, length);
-  return PUTPLAINS(out, value, kept) ? static_cast<std::ptrdiff_t>(kept) : -1;
-}
-
 // Line ends are copied as two bytes, of which the size of eol is kept. Stored: record holds
 // the values as the table stores them, one after the other, not as an image.
 template <bool Stored>
@@ -67,9 +59,13 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* record, std::string
       limit = start + EntryRoom;
     }
     if (!shown) {
-      const std::ptrdiff_t copied = plain ? PUTPLAIN(value, length, out) : -1;
-      out += copied >= 0 ? static_cast<std::size_t>(copied)
-                         : FLDPUT(CurTable, k, value, length, Controls::Escaped, out);
+      if (plain) {
+        // Copied as stored when that is its text, else written over with its text.
+        const std::size_t kept = TRIMLEN(value, length);
+        out += PUTPLAINS(out, value, kept) ? kept : PLAINPUT(value, kept, out);
+      } else {
+        out += FLDPUT(CurTable, k, value, length, Controls::Escaped, out);
+      }
     }
     std::memcpy(out, lineEnd, 2);
     out += eol.size();
