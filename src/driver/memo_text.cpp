@@ -39,10 +39,6 @@ bool MemoOpen = false;
 bool MemoFields[MaxFields];
 ShortString<79> MemoName;
 
-// 16 bytes in the compiler's portable vectors, and the same as two words.
-using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
-using Words = std::uint64_t __attribute__((vector_size(Chunk)));
-
 // The 16 bytes of piece, with all bits set in each that may end a line or, with Controls,
 // is a control byte.
 template <bool Controls>
@@ -53,18 +49,6 @@ template <bool Controls>
     // CR and 0x8D differ only in the top bit.
     return (Piece)((Piece)(piece & 0x7F) == '\r') | (Piece)(piece == '\n');
   }
-}
-
-// One bit a byte of hits, bit i for byte i: the top bits gathered by one instruction
-// where the machine has it, else by PACKMARK's multiplication.
-inline std::uint32_t HITMASK(Piece hits) {
-#if defined(__SSE2__)
-  return static_cast<std::uint32_t>(
-      __builtin_ia32_pmovmskb128((__attribute__((vector_size(16))) char)hits));
-#else
-  const Words words = (Words)hits;
-  return PACKMARK(words[0] & 0x8080808080808080u) | PACKMARK(words[1] & 0x8080808080808080u) << 8;
-#endif
 }
 
 // Where the first byte that may end a line (CR, LF, the 0x8D of a soft return) or, with
@@ -90,17 +74,17 @@ template <bool Controls, bool Copy>
   for (; end - in >= static_cast<std::ptrdiff_t>(2 * Chunk); advance(2 * Chunk)) {
     const Piece first = take(0);
     const Piece second = take(Chunk);
-    if (const std::uint32_t mask = HITMASK(first) | HITMASK(second) << Chunk)
+    if (const std::uint32_t mask = PIECEMASK(first) | PIECEMASK(second) << Chunk)
       return in + std::countr_zero(mask);
   }
   for (; end - in >= static_cast<std::ptrdiff_t>(Chunk); advance(Chunk)) {
-    if (const std::uint32_t mask = HITMASK(take(0))) return in + std::countr_zero(mask);
+    if (const std::uint32_t mask = PIECEMASK(take(0))) return in + std::countr_zero(mask);
   }
   // The last bytes in a piece of blanks, which are never special.
   const auto count = static_cast<std::size_t>(end - in);
   Piece piece = Piece{} + ' ';
   std::memcpy(&piece, in, count);
-  const std::uint32_t mask = HITMASK(HITS<Controls>(piece));
+  const std::uint32_t mask = PIECEMASK(HITS<Controls>(piece));
   const std::uint8_t* next = mask != 0 ? in + std::countr_zero(mask) : end;
   if constexpr (Copy) std::memcpy(out, in, static_cast<std::size_t>(next - in));
   return next;

@@ -23,6 +23,10 @@ inline const std::uint8_t* BYTES(std::string_view text) {
 // The size of the pieces in which values are scanned and copied.
 inline constexpr std::size_t Chunk = 16;
 
+// A piece as one value in the compiler's portable vectors, and the same as two words.
+using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
+using PieceWords = std::uint64_t __attribute__((vector_size(Chunk)));
+
 // Blanks are looked for 8 bytes at a time, as one 64-bit word, in plain integer arithmetic
 // that every machine runs alike: a word of blanks costs one comparison.
 inline constexpr std::size_t WordSize = 8;
@@ -121,7 +125,6 @@ inline bool NEEDQUOT(const std::uint8_t* value, std::size_t length) {
 // in the compiler's portable vectors: a byte after the value can only make a false alarm,
 // which a caller settles with NEEDQUOT.
 inline bool ANYQUOT(const std::uint8_t* bytes, std::size_t length) {
-  using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
   Piece found = {};
   for (std::size_t i = 0; i < length; i += Chunk) {
     Piece piece;
@@ -133,15 +136,10 @@ inline bool ANYQUOT(const std::uint8_t* bytes, std::size_t length) {
   return (halves[0] | halves[1]) != 0;
 }
 
-// The top bit of every byte of word that is not plain printable ASCII (0x20 to 0x7E), all
-// other bits clear: a byte is above 0x7E when its top bit is set or its low seven bits plus
-// 1 reach 0x80, below 0x20 when its low seven bits plus 0x60 do not; no sum carries into the
-// next byte.
-inline std::uint64_t PLAINOUT(std::uint64_t word) {
-  constexpr std::uint64_t Ones = 0x0101010101010101u;
-  constexpr std::uint64_t Low = 0x7F7F7F7F7F7F7F7Fu;
-  const std::uint64_t low = word & Low;
-  return (word | (low + Ones) | ~(low + 0x60 * Ones)) & ~Low;
+// All bits set in each byte of piece that is not plain printable ASCII (0x20 to 0x7E): a
+// byte is plain when it less 0x20, as an unsigned byte, is at most 0x5E.
+inline Piece OFFPLAIN(Piece piece) {
+  return (Piece)((Piece)(piece - 0x20) > 0x5E);
 }
 
 // Copies length bytes as PUTPIECE does, in pieces that may run up to Chunk - 1 bytes past
@@ -149,18 +147,16 @@ inline std::uint64_t PLAINOUT(std::uint64_t word) {
 // they are copied, the last one's bytes beyond the value not judged. A caller that finds
 // another byte writes over the copy.
 inline bool PUTPLAINS(char* out, const std::uint8_t* bytes, std::size_t length) {
-  using Piece = std::uint8_t __attribute__((vector_size(Chunk)));
   // 16 bytes from Edge + 16 - n on: the bytes of a piece within the first n of a value.
   static constexpr std::uint8_t Edge[2 * Chunk] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   Piece found = {};
   std::size_t i = 0;
-  // A byte is plain when it less 0x20, as an unsigned byte, is at most 0x5E.
   auto take = [&](Piece within) {
     Piece piece;
     std::memcpy(&piece, bytes + i, Chunk);
     std::memcpy(out + i, &piece, Chunk);
-    found |= (Piece)((Piece)(piece - 0x20) > 0x5E) & within;
+    found |= OFFPLAIN(piece) & within;
   };
   for (; i + Chunk <= length; i += Chunk) take(Piece{} + 0xFF);
   if (i < length) {
@@ -180,11 +176,26 @@ inline unsigned PACKMARK(std::uint64_t marks) {
   return static_cast<unsigned>((marks >> 7) * 0x0102040810204080u >> 56);
 }
 
+// One bit a byte of a piece whose bytes are all bits set or all clear, bit i for byte i:
+// the top bits gathered by one instruction where the machine has it, else by PACKMARK's
+// multiplication.
+inline std::uint32_t PIECEMASK(Piece marks) {
+#if defined(__SSE2__)
+  return static_cast<std::uint32_t>(
+      __builtin_ia32_pmovmskb128((__attribute__((vector_size(Chunk))) char)marks));
+#else
+  constexpr std::uint64_t Tops = 0x8080808080808080u;
+  const PieceWords words = (PieceWords)marks;
+  return PACKMARK(words[0] & Tops) | PACKMARK(words[1] & Tops) << WordSize;
+#endif
+}
+
 // A mark for each of the 16 bytes at bytes that is not plain printable ASCII (0x20 to
-// 0x7E): bit i for byte i. Plain integer arithmetic on two words, as every machine runs it.
+// 0x7E): bit i for byte i.
 inline unsigned NOTPLAIN(const std::uint8_t* bytes) {
-  return PACKMARK(PLAINOUT(LOADWORD(bytes))) | PACKMARK(PLAINOUT(LOADWORD(bytes + WordSize)))
-                                                   << WordSize;
+  Piece piece;
+  std::memcpy(&piece, bytes, Chunk);
+  return PIECEMASK(OFFPLAIN(piece));
 }
 
 }  // namespace karvel
