@@ -176,17 +176,21 @@ inline unsigned PACKMARK(std::uint64_t marks) {
   return static_cast<unsigned>((marks >> 7) * 0x0102040810204080u >> 56);
 }
 
-// One bit a byte of a piece whose bytes are all bits set or all clear, bit i for byte i:
-// the top bits gathered by one instruction where the machine has it, else by PACKMARK's
-// multiplication.
+// One bit a byte of a piece whose bytes are all bits set or all clear, bit i for byte i,
+// in plain integer arithmetic that every machine runs alike.
+inline std::uint32_t PIECEBITS(Piece marks) {
+  constexpr std::uint64_t Tops = 0x8080808080808080u;
+  const PieceWords words = (PieceWords)marks;
+  return PACKMARK(words[0] & Tops) | PACKMARK(words[1] & Tops) << WordSize;
+}
+
+// PIECEBITS by one instruction where the machine has it.
 inline std::uint32_t PIECEMASK(Piece marks) {
 #if defined(__SSE2__)
   return static_cast<std::uint32_t>(
       __builtin_ia32_pmovmskb128((__attribute__((vector_size(Chunk))) char)marks));
 #else
-  constexpr std::uint64_t Tops = 0x8080808080808080u;
-  const PieceWords words = (PieceWords)marks;
-  return PACKMARK(words[0] & Tops) | PACKMARK(words[1] & Tops) << WordSize;
+  return PIECEBITS(marks);
 #endif
 }
 
