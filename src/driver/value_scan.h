@@ -32,6 +32,31 @@ using PieceWords = std::uint64_t __attribute__((vector_size(Chunk)));
 inline constexpr std::size_t WordSize = 8;
 inline constexpr std::uint64_t BlankWord = 0x2020202020202020u;
 
+// The top bits of the 8 bytes of marks (as BYTEMARK leaves them) as the low 8 bits of the
+// result, bit i for byte i: the multiplication moves the top bit of byte i to bit 56 + i,
+// and no two products meet.
+inline unsigned PACKMARK(std::uint64_t marks) {
+  return static_cast<unsigned>((marks >> 7) * 0x0102040810204080u >> 56);
+}
+
+// One bit a byte of a piece whose bytes are all bits set or all clear, bit i for byte i,
+// in plain integer arithmetic that every machine runs alike.
+inline std::uint32_t PIECEBITS(Piece marks) {
+  constexpr std::uint64_t Tops = 0x8080808080808080u;
+  const PieceWords words = (PieceWords)marks;
+  return PACKMARK(words[0] & Tops) | PACKMARK(words[1] & Tops) << WordSize;
+}
+
+// PIECEBITS by one instruction where the machine has it.
+inline std::uint32_t PIECEMASK(Piece marks) {
+#if defined(__SSE2__)
+  return static_cast<std::uint32_t>(
+      __builtin_ia32_pmovmskb128((__attribute__((vector_size(Chunk))) char)marks));
+#else
+  return PIECEBITS(marks);
+#endif
+}
+
 // The 8 bytes at bytes as a word, the first in its low byte, whatever the machine's byte
 // order; compilers make that one load (on a big-endian machine, and a byte swap).
 inline std::uint64_t LOADWORD(const std::uint8_t* bytes) {
@@ -131,9 +156,7 @@ inline bool ANYQUOT(const std::uint8_t* bytes, std::size_t length) {
     std::memcpy(&piece, bytes + i, Chunk);
     found |= (piece == ',') | (piece == '"') | (piece == '\r') | (piece == '\n');
   }
-  std::uint64_t halves[2];
-  std::memcpy(halves, &found, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+  return PIECEMASK(found) != 0;
 }
 
 // All bits set in each byte of piece that is not plain printable ASCII (0x20 to 0x7E): a
@@ -164,34 +187,7 @@ inline bool PUTPLAINS(char* out, const std::uint8_t* bytes, std::size_t length) 
     std::memcpy(&within, Edge + Chunk - (length - i), Chunk);
     take(within);
   }
-  std::uint64_t halves[2];
-  std::memcpy(halves, &found, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
-}
-
-// The top bits of the 8 bytes of marks (as BYTEMARK leaves them) as the low 8 bits of the
-// result, bit i for byte i: the multiplication moves the top bit of byte i to bit 56 + i,
-// and no two products meet.
-inline unsigned PACKMARK(std::uint64_t marks) {
-  return static_cast<unsigned>((marks >> 7) * 0x0102040810204080u >> 56);
-}
-
-// One bit a byte of a piece whose bytes are all bits set or all clear, bit i for byte i,
-// in plain integer arithmetic that every machine runs alike.
-inline std::uint32_t PIECEBITS(Piece marks) {
-  constexpr std::uint64_t Tops = 0x8080808080808080u;
-  const PieceWords words = (PieceWords)marks;
-  return PACKMARK(words[0] & Tops) | PACKMARK(words[1] & Tops) << WordSize;
-}
-
-// PIECEBITS by one instruction where the machine has it.
-inline std::uint32_t PIECEMASK(Piece marks) {
-#if defined(__SSE2__)
-  return static_cast<std::uint32_t>(
-      __builtin_ia32_pmovmskb128((__attribute__((vector_size(Chunk))) char)marks));
-#else
-  return PIECEBITS(marks);
-#endif
+  return PIECEMASK(found) == 0;
 }
 
 // A mark for each of the 16 bytes at bytes that is not plain printable ASCII (0x20 to
