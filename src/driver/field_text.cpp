@@ -186,15 +186,6 @@ std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
   return static_cast<std::size_t>(at - out);
 }
 
-// The length of a value without its trailing blanks; readable bytes from value on may be
-// read (at least length): 16 bytes at a time when that is a piece or more.
-[[gnu::always_inline]] inline std::size_t TRIMMED(const std::uint8_t* value, std::size_t length,
-                                                  std::size_t readable) {
-  if (readable >= Chunk) return TRIMLEN(value, length);
-  while (length > 0 && value[length - 1] == ' ') --length;
-  return length;
-}
-
 // Writes the text of the count bytes at bytes by the table shown to out, at most room bytes
 // of it; readable bytes from bytes on may be read (at least count). While there is room to
 // spare, 16 bytes are looked at a time: their plain bytes are copied in runs, each of the
@@ -268,13 +259,6 @@ std::size_t PUTTEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Con
     count -= slice;
   } while (count > 0);
   return static_cast<std::size_t>(at - out);
-}
-
-// The bytes that may be read from the start of field k's value on: to the end of the record
-// image, at least its length.
-std::size_t READABLE(const TableFile& table, std::int32_t k, std::size_t length) {
-  const std::size_t rest = table.ImageSize > Offsets[k] ? table.ImageSize - Offsets[k] : 0;
-  return rest > length ? rest : length;
 }
 
 }  // namespace
@@ -359,8 +343,7 @@ namespace {
   }
   switch (Kinds[k]) {
     case Shown::Text:
-      length = TRIMMED(value, length, READABLE(table, k, length));
-      return PUTTEXT(value, length, true, controls, out, MaxValueText);
+      return PUTTEXT(value, TRIMLEN(value, length), true, controls, out, MaxValueText);
     case Shown::Integer: {
       const auto number = static_cast<std::int32_t>(LITTLEND(value, 4));
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
@@ -393,8 +376,7 @@ std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* v
   // The common case first: every field text, every byte looked up.
   const ByteText* shown = controls == Controls::Escaped ? EscapedShown : KeptShown;
   if (AllText && shown != nullptr) {
-    const std::size_t readable = READABLE(table, k, length);
-    return PUTBYTES(shown, value, TRIMMED(value, length, readable), readable, out, MaxValueText);
+    return PUTBYTES(shown, value, TRIMLEN(value, length), length + Chunk, out, MaxValueText);
   }
   return ANYTEXT(table, k, value, length, controls, out);
 }

@@ -50,14 +50,14 @@ EscapedByte CTRLTEXT(std::uint8_t byte);
 
 // The text of field k of table, whose stored bytes are value[0] to value[length - 1],
 // written to out, which has room for MaxValueText bytes; its length. value points into a
-// record image as DBFREAD fills it: the null flags of a Visual FoxPro table are read from
-// the same image.
+// record image as DBFREAD fills it, or into a record where the read buffer holds it when
+// TEXTNULLS is false: the null flags of a Visual FoxPro table are read from the same image.
+// Either way Chunk bytes after the value may be read, as the record's spare room allows.
 std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* value,
                    std::size_t length, Controls controls, char* out);
 
-// FLDPUT for a value of a table whose values TEXTPLAIN finds plain, in the listing, where
-// the kept bytes at value are the value without its trailing blanks and Chunk bytes after
-// them may be read.
+// FLDPUT for a value of a table whose values TEXTPLAIN finds plain, in the listing: the
+// kept bytes at value are the value without its trailing blanks.
 std::size_t PLAINPUT(const std::uint8_t* value, std::size_t kept, char* out);
 
 // Text that comes in pieces, such as memo text: appends the text of count bytes to text

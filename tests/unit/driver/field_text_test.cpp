@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/report_state.h"
+#include "driver/value_scan.h"
 
 namespace karvel {
 namespace {
@@ -50,6 +51,8 @@ class FieldTextTest : public ::testing::Test {
                                  Controls controls = Controls::Escaped) {
     std::string image;
     for (const std::string& value : values) image += static_cast<char>(value.size()) + value;
+    // The spare room after an image, which a value's pieces may reach into.
+    image += std::string(Chunk, ' ');
     std::vector<std::string> texts;
     const auto* at = reinterpret_cast<const std::uint8_t*>(image.data());
     for (std::int32_t k = 0; k < table->FieldCount; ++k) {
