@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "common/upcase.h"
 
@@ -40,9 +43,84 @@ bool TAKECOMP(std::string_view text, Component& component) {
   return true;
 }
 
+// The names of the directory looked in last, as a filter of their upper-cased names: a
+// name whose bits are not all set is there in no case, and the directory need not be read
+// for it. Without it, each missing side file of many tables in one directory would read
+// the whole directory again. The directory is known by its device and inode, and its
+// modification and change times: any change to its entries reads it again. A directory
+// changed in the last seconds is not filtered, as a change within the same tick of the
+// file system's clock would leave its times as they were.
+struct NameFilter {
+  // 64 KiB: of 10,000 names, about one lookup in 5,000 of a missing name reads the
+  // directory all the same.
+  static constexpr std::uint64_t Bits = std::uint64_t{1} << 19;
+  static constexpr int Probes = 3;
+  bool valid = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified = {};
+  timespec changed = {};
+  std::uint64_t words[Bits / 64] = {};
+};
+NameFilter Filter;
+
+// FNV-1a of the upper-cased name; its halves give the filter's bits by double hashing.
+std::uint64_t NAMEHASH(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (char byte : name) hash = (hash ^ static_cast<unsigned char>(UPCHAR(byte))) * 1099511628211u;
+  return hash;
+}
+
+std::uint64_t PROBE(std::uint64_t hash, int probe) {
+  const std::uint64_t step = (hash >> 32) | 1;
+  return (hash + static_cast<std::uint64_t>(probe) * step) % NameFilter::Bits;
+}
+
+void FILTERADD(std::string_view name) {
+  const std::uint64_t hash = NAMEHASH(name);
+  for (int probe = 0; probe < NameFilter::Probes; ++probe) {
+    const std::uint64_t bit = PROBE(hash, probe);
+    Filter.words[bit / 64] |= std::uint64_t{1} << bit % 64;
+  }
+}
+
+bool FILTERHAS(std::string_view name) {
+  const std::uint64_t hash = NAMEHASH(name);
+  for (int probe = 0; probe < NameFilter::Probes; ++probe) {
+    const std::uint64_t bit = PROBE(hash, probe);
+    if ((Filter.words[bit / 64] >> bit % 64 & 1) == 0) return false;
+  }
+  return true;
+}
+
+bool SAMETIME(const timespec& left, const timespec& right) {
+  return left.tv_sec == right.tv_sec && left.tv_nsec == right.tv_nsec;
+}
+
+// Whole seconds on the clock since the directory last changed: at least one full second
+// passes before a directory counts as settled.
+inline constexpr time_t SettledSeconds = 2;
+bool SETTLED(const struct stat& status) {
+  timespec now;
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  const time_t last = std::max(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
+  return now.tv_sec - last >= SettledSeconds;
+}
+
 // Looks for an entry of the directory whose name matches component case-insensitively and
 // writes its name over component (same length, only the case differs). False if none.
-bool MATCHIN(int directory, Component& component) {
+// With filtered, a directory whose names the filter holds is read only when the filter may
+// have the name, and any other is read whole, its names filling the filter: the last
+// component of a name, where the side files of many tables are looked for one after the
+// other; a directory on the way is looked for as it is met. MATCHIN leaves errno as it was.
+bool FINDIN(int directory, Component& component, bool filtered) {
+  const std::string_view wanted(component.text, component.length);
+  struct stat status;
+  const bool known = filtered && ::fstatat(directory, ".", &status, 0) == 0;
+  const bool current = known && Filter.valid && Filter.device == status.st_dev &&
+                       Filter.inode == status.st_ino && SAMETIME(Filter.modified, status.st_mtim) &&
+                       SAMETIME(Filter.changed, status.st_ctim);
+  if (current && !FILTERHAS(wanted)) return false;
   // The stream takes a descriptor of its own, so that the directory's stays open.
   int handle = ::openat(directory, ".", DirectoryFlags);
   if (handle < 0) return false;
@@ -51,16 +129,44 @@ bool MATCHIN(int directory, Component& component) {
     ::close(handle);
     return false;
   }
+  const bool filling = known && !current && SETTLED(status);
+  if (filling) {
+    Filter.valid = false;
+    std::memset(Filter.words, 0, sizeof Filter.words);
+  }
   bool found = false;
-  const std::string_view wanted(component.text, component.length);
-  while (dirent* entry = ::readdir(stream)) {
-    if (std::strlen(entry->d_name) == component.length && SAMENAME(entry->d_name, wanted)) {
-      std::memcpy(component.text, entry->d_name, component.length);
-      found = true;
+  bool whole = false;  // read to its end without an error
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream);
+    if (entry == nullptr) {
+      whole = errno == 0;
       break;
     }
+    const std::string_view name(entry->d_name);
+    if (filling) FILTERADD(name);
+    if (!found && name.size() == component.length && SAMENAME(name, wanted)) {
+      std::memcpy(component.text, entry->d_name, component.length);
+      found = true;
+      if (!filling) break;
+    }
+  }
+  if (filling && whole) {
+    Filter.valid = true;
+    Filter.device = status.st_dev;
+    Filter.inode = status.st_ino;
+    Filter.modified = status.st_mtim;
+    Filter.changed = status.st_ctim;
   }
   ::closedir(stream);
+  return found;
+}
+
+bool MATCHIN(int directory, Component& component, bool filtered) {
+  // The caller reports the error that sent it here when nothing matches.
+  const int error = errno;
+  const bool found = FINDIN(directory, component, filtered);
+  errno = error;
   return found;
 }
 
@@ -96,7 +202,7 @@ bool WALKTO(std::string_view name, int& directory, Component& leaf, bool& direct
       int inner = -1;
       if (TAKECOMP(name.substr(at, next - at), part)) {
         inner = ::openat(directory, part.text, DirectoryFlags);
-        if (inner < 0 && errno == ENOENT && MATCHIN(directory, part))
+        if (inner < 0 && errno == ENOENT && MATCHIN(directory, part, false))
           inner = ::openat(directory, part.text, DirectoryFlags);
       }
       if (inner >= 0) {
@@ -141,7 +247,7 @@ int OPENNAME(std::string_view name, int flags) {
   if (!WALKTO(name, directory, leaf, directoryOnly)) return -1;
   if (directoryOnly) flags |= O_DIRECTORY;
   int handle = ::openat(directory, leaf.text, flags);
-  if (handle < 0 && errno == ENOENT && MATCHIN(directory, leaf))
+  if (handle < 0 && errno == ENOENT && MATCHIN(directory, leaf, true))
     handle = ::openat(directory, leaf.text, flags);
   const int error = errno;
   CLOSEDIR(directory);
@@ -157,7 +263,7 @@ bool NAMEFOUND(std::string_view name) {
   if (!WALKTO(name, directory, leaf, directoryOnly)) return false;
   struct stat status;
   bool found = ::fstatat(directory, leaf.text, &status, AT_SYMLINK_NOFOLLOW) == 0 ||
-               MATCHIN(directory, leaf);
+               MATCHIN(directory, leaf, true);
   CLOSEDIR(directory);
   return found;
 }

@@ -82,6 +82,30 @@ TEST_F(FileLookupTest, ComponentsMatchCaseInsensitivelyAndExactMatchWins) {
   EXPECT_FALSE(NAMEFOUND("NONE/CDS.DBF"));
 }
 
+TEST_F(FileLookupTest, ADirectoryThatHasSettledIsReadOnceForManyMissingNamesAndAgainOnAChange) {
+  // Many names of one directory, then a wait until it counts as settled: its names are then
+  // kept as a filter, which must neither hide a name that is there in another case nor
+  // outlive a change to the directory.
+  for (int i = 0; i < 200; ++i) dir.write("many/t" + std::to_string(i) + ".dbf", "t");
+  dir.write("many/Kept.Cpg", "kept");
+  ::sleep(3);
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(opened("MANY/T" + std::to_string(i) + ".CPG"), "(none)");
+    EXPECT_EQ(opened("MANY/T" + std::to_string(i) + ".DBF"), "t");
+  }
+  EXPECT_EQ(opened("MANY/KEPT.CPG"), "kept");
+  EXPECT_FALSE(NAMEFOUND("many/T7.DBT"));
+  // A name that comes later, in another case, is found at once.
+  dir.write("many/t7.dbt", "new");
+  EXPECT_TRUE(NAMEFOUND("many/T7.DBT"));
+  EXPECT_EQ(opened("MANY/T7.DBT"), "new");
+  // So is one that a rename brings.
+  ASSERT_EQ(::rename(dir.at("many/t8.dbf").c_str(), dir.at("many/t8.fpt").c_str()), 0);
+  EXPECT_EQ(opened("MANY/T8.FPT"), "t");
+  EXPECT_EQ(opened("MANY/T8.DBF"), "(none)");
+}
+
 TEST_F(FileLookupTest, NamesLongerThanAnySystemPathAreWalkedComponentByComponent) {
   // 24 directories of 200 bytes each make a name of more than 4,800 bytes, longer than one
   // system call takes; the directories are made one inside the other for that reason.
