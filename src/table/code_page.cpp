@@ -17,9 +17,12 @@ constexpr char Replacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 constexpr std::size_t ReplacementSize = 3;
 
 bool Active = false;
-Converter Current;  // open while a code page is selected
+Converter Current;  // open while a multi-byte code page is selected
 bool SingleByte = false;
 ByteText Bytes[256];
+// The single-byte code page whose texts Bytes holds, kept from one table to the next, so
+// that the many tables of one run in the same code page open it once; empty when none.
+ShortString<127> BytesOf;
 
 // The start of a character split between two pieces of a text, held for the next piece:
 // longer than any character of any code page.
@@ -64,9 +67,20 @@ bool BYTETAB() {
 
 bool OPENPAGE(std::string_view name) {
   CPCLEAR();
-  if (!CVOPEN(Current, CPNAME(name))) return false;
+  const ShortString<127> page = CPNAME(name);
+  if (!BytesOf.empty() && page.view() == BytesOf.view()) {
+    Active = SingleByte = true;
+    return true;
+  }
+  if (!CVOPEN(Current, page)) return false;
   Active = true;
+  BytesOf.clear();
   SingleByte = BYTETAB();
+  // A single-byte code page converts by its table alone.
+  if (SingleByte) {
+    BytesOf = page;
+    CVCLOSE(Current);
+  }
   return true;
 }
 

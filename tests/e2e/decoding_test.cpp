@@ -1,5 +1,6 @@
 // The decoding options on tables made for the case: the code page from byte 29, from a .CPG
-// and from the command line, a byte to convert at every place of a value, an unknown code
+// and from the command line, each table of a run in its own, a byte to convert at every
+// place of a value, an unknown code
 // page, unreadable and nonsense .CPG files, and binary values of a Visual FoxPro table that
 // cannot be decoded.
 #include <gtest/gtest.h>
@@ -48,6 +49,36 @@ TEST(DecodingTest, CodePageComesFromTheOptionElseTheCpgElseByteTwentyNine) {
                // CSV rows are converted the same way.
                {{"-ce", "LD.DBF"}, Lines({"NAME", "M\xC3\xBCller", "\xC3\x9F"}), "", 0},
            });
+}
+
+TEST(DecodingTest, EachTableOfARunIsConvertedFromItsOwnCodePage) {
+  // The code page of one table is kept for the next that has the same: tables in turns of
+  // two single-byte code pages, one multi-byte and none must each get their own. 0x80 is a
+  // character of each of the three, another one in code page 850 than in the others.
+  TempDir dir;
+  auto write = [&](std::uint8_t languageDriver, const std::string& name) {
+    MullerTable(languageDriver).Record({"\x80"}).Write(dir, name);
+  };
+  write(0x02, "D850.DBF");
+  write(0x00, "W1252.DBF");
+  dir.write("W1252.CPG", "1252");
+  write(0x00, "G936.DBF");
+  dir.write("G936.CPG", "936");
+  write(0x00, "NONE.DBF");
+  auto listing = [](const std::string& name, const std::string& first, const std::string& second,
+                    const std::string& third) {
+    return Listing(Title(name), first, second) + Lines({"--------- 3", "NAME         " + third});
+  };
+  const std::string d850 = listing("D850.DBF", "M\xC3\xBCller", "\xC3\x9F", "\xC3\x87");
+  const std::string w1252 = listing("W1252.DBF", "M\xEF\xBF\xBDller", "\xC3\xA1", "\xE2\x82\xAC");
+  // 0x81 0x6C is one character of code page 936; 0xE1 alone ends the value cut short.
+  const std::string g936 = listing("G936.DBF", "M\xE4\xB9\xB4ler", "\xEF\xBF\xBD", "\xE2\x82\xAC");
+  const std::string none = listing("NONE.DBF", "M\x81ller", "\xE1", "\x80");
+  CheckAll(dir, {{{"-le", "D850.DBF", "W1252.DBF", "D850.DBF", "G936.DBF", "D850.DBF", "NONE.DBF",
+                   "W1252.DBF"},
+                  d850 + w1252 + d850 + g936 + d850 + none + w1252,
+                  "",
+                  0}});
 }
 
 TEST(DecodingTest, AByteToConvertIsFoundWhereverItStandsInAValue) {
