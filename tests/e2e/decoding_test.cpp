@@ -1,8 +1,7 @@
 // The decoding options on tables made for the case: the code page from byte 29, from a .CPG
 // and from the command line, each table of a run in its own, a byte to convert at every
-// place of a value, an unknown code
-// page, unreadable and nonsense .CPG files, and binary values of a Visual FoxPro table that
-// cannot be decoded.
+// place of a value, an unknown code page, unreadable and nonsense .CPG files, and binary
+// values of a Visual FoxPro table that cannot be decoded.
 #include <gtest/gtest.h>
 
 #include <string>
