@@ -317,6 +317,10 @@ bool TEXTPLAIN() {
   return PlainText;
 }
 
+bool TEXTSTORED() {
+  return AllText && !EscapeControls && !CPACTIVE();
+}
+
 bool TEXTNULLS() {
   return NullField >= 0;
 }

@@ -39,6 +39,9 @@ void TEXTDONE();
 // 0x7E (after its trailing blanks are dropped) shows as those bytes: the listing may then
 // copy such a value itself.
 bool TEXTPLAIN();
+// True when every value of that table shows as its stored bytes without trailing blanks:
+// nothing is converted, escaped or decoded. The listing then copies values itself.
+bool TEXTSTORED();
 // True when values of that table may show as null (-b on a table with null flags): the
 // flags are found where a value sits in a record image, so its values come from one.
 bool TEXTNULLS();

@@ -29,11 +29,18 @@ char NameColumns[MaxFields][16];
 // Which fields show memo text, settled once per table.
 bool MemoShown[MaxFields];
 
+// How the values of a table are written, settled once per table.
+enum class ValueWay : std::uint8_t {
+  Stored,   // as stored (TEXTSTORED)
+  Plain,    // copied as stored when that is their text (TEXTPLAIN), else as FLDPUT writes it
+  Decoded,  // as FLDPUT writes them
+};
+
 // Line ends are copied as two bytes, of which the size of eol is kept. Stored: record holds
 // the values as the table stores them, one after the other, not as an image.
 template <bool Stored>
 void PUTENTRY(const EntryNumber& number, const std::uint8_t* record, std::string_view eol,
-              const char (&lineEnd)[2], bool plain) {
+              const char (&lineEnd)[2], ValueWay way) {
   char* start = CHROOM(ReportOut, EntryRoom);
   char* limit = start + EntryRoom;
   char* out = PUTNUMLN(number, start, lineEnd, eol.size());
@@ -59,12 +66,17 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* record, std::string
       limit = start + EntryRoom;
     }
     if (!shown) {
-      if (plain) {
-        // Copied as stored when that is its text, else written over with its text.
-        const std::size_t kept = TRIMLEN(value, length);
-        out += PUTPLAINS(out, value, kept) ? kept : PLAINPUT(value, kept, out);
-      } else {
+      if (way == ValueWay::Decoded) {
         out += FLDPUT(CurTable, k, value, length, Controls::Escaped, out);
+      } else {
+        const std::size_t kept = TRIMLEN(value, length);
+        if (way == ValueWay::Stored) {
+          PUTPIECE(out, value, kept);
+          out += kept;
+        } else {
+          // Copied as stored when that is its text, else written over with its text.
+          out += PUTPLAINS(out, value, kept) ? kept : PLAINPUT(value, kept, out);
+        }
       }
     }
     std::memcpy(out, lineEnd, 2);
@@ -83,7 +95,9 @@ void SHOWTEXT(std::string_view eol) {
   for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) MemoShown[k] = MEMOFLD(k);
   char lineEnd[2];
   EOLPAIR(eol, lineEnd);
-  const bool plain = TEXTPLAIN();
+  const ValueWay way = TEXTSTORED()  ? ValueWay::Stored
+                       : TEXTPLAIN() ? ValueWay::Plain
+                                     : ValueWay::Decoded;
   // A live record held whole by the read buffer is taken where it lies, unless null flags
   // are shown, which are found through an image.
   const bool stored = !TEXTNULLS();
@@ -93,11 +107,11 @@ void SHOWTEXT(std::string_view eol) {
     NEXTNUM(number);
     if (stored) {
       if (const std::uint8_t* record = DBFPEEK(CurTable, Chunk)) {
-        PUTENTRY<true>(number, record, eol, lineEnd, plain);
+        PUTENTRY<true>(number, record, eol, lineEnd, way);
         continue;
       }
     }
-    if (LIVEREAD(image)) PUTENTRY<false>(number, image, eol, lineEnd, plain);
+    if (LIVEREAD(image)) PUTENTRY<false>(number, image, eol, lineEnd, way);
   }
   HEAPFREE(image);
 }
