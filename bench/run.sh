@@ -131,7 +131,10 @@ measure CODE --shell=none \
   "$Karvel -le T1M850.DBF" \
   "$Karvel -le T1M.DBF"
 # A shell here, for the wildcard of cat; both commands take far longer than its start-up.
-measure SMALL --shell=sh "$Karvel -rs \"'SMALL/*.DBF'\"" "cat SMALL/*.DBF"
+# Then the listing of every small table, and the same from each table's own code page: a
+# .CPG looked for beside each, which none has.
+measure SMALL --shell=sh "$Karvel -rs \"'SMALL/*.DBF'\"" "cat SMALL/*.DBF" \
+  "$Karvel -rl \"'SMALL/*.DBF'\"" "$Karvel -rle \"'SMALL/*.DBF'\""
 # Memo text: Debian's python3, where python3-dbfread lives.
 measure MEMO --shell=none \
   "$Karvel -lm M100K.DBF" \
