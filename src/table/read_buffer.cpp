@@ -101,19 +101,20 @@ void RBSPAN(ReadBuffer& rb, void* destination, std::uint32_t count, std::uint32_
 void RBSEEK(ReadBuffer& rb, std::int64_t offset) {
   if (offset > rb.FileLength - 1) offset = rb.FileLength;
   if (offset < 0) offset = 0;
-  std::int64_t targetBlock = offset / rb.BufSize;
-  std::int64_t heldBlock = (rb.ReadPos - rb.BufIndex) / rb.BufSize;
-  if (targetBlock != heldBlock) {
+  // The block held starts where the buffer's first byte lies in the file: a seek inside it,
+  // the common case, needs no division and no file access.
+  std::int64_t blockStart = rb.ReadPos - rb.BufIndex;
+  if (offset < blockStart || offset - blockStart >= rb.BufSize) {
     // The system's position is where the last fill stopped: the block after a whole one
     // is read from there without a seek.
-    const std::int64_t blockStart = targetBlock * rb.BufSize;
+    blockStart = offset / rb.BufSize * rb.BufSize;
     if (rb.FillEnd != blockStart) BFSEEK(rb.DataFile, blockStart);
     rb.FillEnd = blockStart;
     RBFILL(rb);
     // The fill may have found the file cut short.
     if (offset > rb.FileLength) offset = rb.FileLength;
   }
-  rb.BufIndex = static_cast<std::uint32_t>(offset % rb.BufSize);
+  rb.BufIndex = static_cast<std::uint32_t>(offset - blockStart);
   rb.ReadPos = offset;
   KARVEL_ASSERT(rb.BufIndex <= rb.BufFilled);
 }
