@@ -1,6 +1,7 @@
 // Scanning and copying the stored bytes of field values, shared by the fast plain listing,
 // the CSV rows and the decoded values: trailing and leading blanks, the bytes CSV must
-// quote, the bytes that are not plain printable ASCII, and copies in fixed-size pieces.
+// quote, the bytes that are not plain printable ASCII, and copies in fixed-size pieces; and
+// the gather of a piece's marks into one bit a byte, which the search of memo text uses too.
 //
 // The routines that read or write in pieces may pass the end of what they look at by up to
 // Chunk bytes; their callers keep that much room after a record image and in the output.
