@@ -158,6 +158,7 @@ struct LineSink {
   void END() {
     if (TextFlag) CONVEND(Csv);
   }
+  static constexpr bool DONE() { return false; }
 };
 using ListSink = LineSink<false>;
 using CsvSink = LineSink<true>;
@@ -242,7 +243,11 @@ struct LineSplit {
     }
     for (;;) {
       const std::uint8_t* const next = SCANTO<Controls, Copy>(in, last, target());
-      if (next > in) run(in, static_cast<std::size_t>(next - in));
+      if (next > in) {
+        run(in, static_cast<std::size_t>(next - in));
+        // A sink that has learnt all it needs (the quote scan) takes no more.
+        if (sink.DONE()) return;
+      }
       if (next == last) return;
       const std::uint8_t byte = *next;
       in = next + 1;
@@ -372,7 +377,7 @@ bool MEMOWALK(std::int32_t k, std::uint64_t block, Sink& sink, bool controls) {
     LineSplit<Sink> lines{sink, controls};
     const std::uint8_t* bytes;
     std::size_t count;
-    while (MEMOPART(CurMemo, run, bytes, count)) lines.PIECE(bytes, count);
+    while (!sink.DONE() && MEMOPART(CurMemo, run, bytes, count)) lines.PIECE(bytes, count);
     lines.FINISH();
     shown = lines.shown;
   }
@@ -392,6 +397,8 @@ struct QuoteScan {
     if (breaks > 0 || NEEDQUOT(bytes, count)) quote = true;
   }
   void END() {}
+  // Once quotes are needed, the rest of the memo cannot change that: the walk stops.
+  bool DONE() const { return quote; }
 };
 
 }  // namespace

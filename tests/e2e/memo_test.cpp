@@ -373,6 +373,15 @@ TEST_F(MemoTest, InCsvBinaryMemosMemosCutShortAndMissingMemoFilesShowAsInTheList
       .Write(dir, "F.DBF");
   fox.Write(dir, "F.FPT");
   TableBuilder().Version(0x83).Field("NOTES", 'M', 10).Record({"         7"}).Write(dir, "M.DBF");
+  // A memo of two lines cut short: that it needs quotes is known at its second line, and
+  // the rest of it, its mark and the warning still follow.
+  MemoBuilder lines(Format::FoxPro, 64);
+  TableBuilder()
+      .Version(0xF5)
+      .Field("NOTES", 'M', 10)
+      .Record({MemoBuilder::Digits(lines.FoxBlock(1, 0xFFFFFFFF, "a\r\nb"))})
+      .Write(dir, "L.DBF");
+  lines.Write(dir, "L.FPT");
   const std::string padding(64 - 8 - 3, '\0');
   CheckAll(dir,
            {{{"-cm", "F.DBF", "M.DBF"},
@@ -381,6 +390,10 @@ TEST_F(MemoTest, InCsvBinaryMemosMemosCutShortAndMissingMemoFilesShowAsInTheList
                     "(memo cut short)", "NOTES", "         7"}),
              WarningLine("Memo file \"F.FPT\" is damaged") +
                  WarningLine("Memo file \"M.DBT\" not found"),
+             0},
+            {{"-cm", "L.DBF"},
+             Lines({"NOTES", "\"a", "b" + std::string(64 - 8 - 4, '\0') + " (memo cut short)\""}),
+             WarningLine("Memo file \"L.FPT\" is damaged"),
              0}});
 }
 
