@@ -385,14 +385,6 @@ std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* v
   return ANYTEXT(table, k, value, length, controls, out);
 }
 
-std::size_t PLAINPUT(const std::uint8_t* value, std::size_t kept, char* out) {
-  // Every field is text: its table's bytes are looked up, or converted by a multi-byte
-  // code page.
-  if (EscapedShown != nullptr)
-    return PUTBYTES(EscapedShown, value, kept, kept + Chunk, out, MaxValueText);
-  return PUTTEXT(value, kept, true, Controls::Escaped, out, MaxValueText);
-}
-
 void TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text) {
   char out[MaxValueText];
   while (count > 0 && text.size() < text.capacity) {

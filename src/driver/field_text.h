@@ -59,10 +59,6 @@ EscapedByte CTRLTEXT(std::uint8_t byte);
 std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* value,
                    std::size_t length, Controls controls, char* out);
 
-// FLDPUT for a value of a table whose values TEXTPLAIN finds plain, in the listing: the
-// kept bytes at value are the value without its trailing blanks.
-std::size_t PLAINPUT(const std::uint8_t* value, std::size_t kept, char* out);
-
 // Text that comes in pieces, such as memo text: appends the text of count bytes to text
 // (up to its capacity; a piece of at most 255 bytes always fits into an empty text),
 // converted like a value, its control bytes kept. A character of a multi-byte code page

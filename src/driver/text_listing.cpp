@@ -74,8 +74,11 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* record, std::string
           PUTPIECE(out, value, kept);
           out += kept;
         } else {
-          // Copied as stored when that is its text, else written over with its text.
-          out += PUTPLAINS(out, value, kept) ? kept : PLAINPUT(value, kept, out);
+          // Copied as stored when that is its text, else written over with its text, from
+          // the length already trimmed.
+          out += PUTPLAINS(out, value, kept)
+                     ? kept
+                     : FLDPUT(CurTable, k, value, kept, Controls::Escaped, out);
         }
       }
     }
