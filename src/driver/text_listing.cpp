@@ -31,9 +31,9 @@ bool MemoShown[MaxFields];
 
 // How the values of a table are written, settled once per table.
 enum class ValueWay : std::uint8_t {
-  Stored,   // as stored (TEXTSTORED)
-  Plain,    // copied as stored when that is their text (TEXTPLAIN), else as FLDPUT writes it
-  Decoded,  // as FLDPUT writes them
+  AsStored,  // as stored (TEXTSTORED)
+  Plain,     // copied as stored when that is their text (TEXTPLAIN), else as FLDPUT writes it
+  Decoded,   // as FLDPUT writes them
 };
 
 // Line ends are copied as two bytes, of which the size of eol is kept. Stored: record holds
@@ -70,7 +70,7 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* record, std::string
         out += FLDPUT(CurTable, k, value, length, Controls::Escaped, out);
       } else {
         const std::size_t kept = TRIMLEN(value, length);
-        if (way == ValueWay::Stored) {
+        if (way == ValueWay::AsStored) {
           PUTPIECE(out, value, kept);
           out += kept;
         } else {
@@ -98,7 +98,7 @@ void SHOWTEXT(std::string_view eol) {
   for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) MemoShown[k] = MEMOFLD(k);
   char lineEnd[2];
   EOLPAIR(eol, lineEnd);
-  const ValueWay way = TEXTSTORED()  ? ValueWay::Stored
+  const ValueWay way = TEXTSTORED()  ? ValueWay::AsStored
                        : TEXTPLAIN() ? ValueWay::Plain
                                      : ValueWay::Decoded;
   // A live record held whole by the read buffer is taken where it lies, unless null flags
