@@ -195,6 +195,12 @@ const std::uint8_t* DBFPEEK(TableFile& table, std::uint32_t spare) {
   return from + 1;
 }
 
+void DBFSEEK(TableFile& table, std::uint32_t recordNumber) {
+  KARVEL_ASSERT(recordNumber >= 1);
+  const std::int64_t step = 1 + static_cast<std::int64_t>(RECBYTES(table));
+  RBSEEK(table.Reader, table.RecordStart + step * (std::int64_t{recordNumber} - 1));
+}
+
 void DBFCLOSE(TableFile& table) {
   RBCLOSE(table.Reader);
 }

@@ -77,6 +77,11 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result);
 // record is live; the record is then taken. Null otherwise, with nothing taken: DBFREAD then
 // reads the record. For a reader that needs no image of its own.
 const std::uint8_t* DBFPEEK(TableFile& table, std::uint32_t spare);
+// Puts the Reader on record recordNumber (1-based), laid out as DBFREAD reads them, so that
+// the next DBFREAD or DBFPEEK takes it; the records before it are not read. A record that
+// would begin past the end of the file leaves the Reader at the end: DBFREAD finds it
+// Missing. The record count is not consulted.
+void DBFSEEK(TableFile& table, std::uint32_t recordNumber);
 void DBFCLOSE(TableFile& table);
 
 // What one pass over the deletion flags finds, the records laid out as DBFREAD reads them.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +276,163 @@ TEST_F(TableFileTest, PeekAndReadTakeEveryRecordOnceAcrossBlockBoundaries) {
   // Records that straddle a block boundary go through the reader.
   EXPECT_GT(peeked, records / 2);
   EXPECT_LT(peeked, records);
+}
+
+TEST_F(TableFileTest, SeekPutsTheReaderOnTheRecordOfThatNumber) {
+  struct Case {
+    const char* what;
+    std::uint16_t recordLength;  // 0: as the fields make it
+    std::size_t afterTerminator;
+    std::uint16_t headerLength;  // 0: as the descriptors make it
+    bool endMarker;
+    std::uint32_t record;
+    Seen seen;
+  };
+  const Case cases[] = {
+      {"the first", 0, 0, 0, false, 1, {"ab", "*", "ef", "-"}},
+      {"a deleted one", 0, 0, 0, false, 2, {"*", "ef", "-"}},
+      {"the last", 0, 0, 0, false, 3, {"ef", "-"}},
+      {"records padded to the record length", 7, 0, 0, false, 3, {"ef", "-"}},
+      {"a header padded after the terminator", 0, 263, 0, false, 2, {"*", "ef", "-"}},
+      // The header length cannot be right, so the records follow the terminator.
+      {"a header length below the descriptors", 0, 0, 40, false, 3, {"ef", "-"}},
+      {"just past the last record", 0, 0, 0, false, 4, {"-"}},
+      {"past the last record, onto the end marker", 0, 0, 0, true, 4, {"-"}},
+      {"far past the end of the file", 0, 0, 0, false, 4294967295u, {"-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TableBuilder builder;
+    builder.Field("F", 'C', 2);
+    // Before the records, which are padded as it says.
+    if (c.recordLength > 0) builder.RecordLength(c.recordLength).PaddingByte('#');
+    builder.Record({"ab"}).DeletedRecord({"cd"}).Record({"ef"});
+    builder.AfterTerminator(std::string(c.afterTerminator, '\0')).EndMarker(c.endMarker);
+    if (c.headerLength > 0) builder.HeaderLength(c.headerLength);
+    ASSERT_TRUE(Open(builder));
+    // Read on first, so that the seek has a position to leave.
+    ReadAll(2);
+    DBFSEEK(*table, c.record);
+    EXPECT_EQ(ReadAll(static_cast<int>(c.seen.size())), c.seen);
+    DBFCLOSE(*table);
+    open = false;
+  }
+}
+
+TEST_F(TableFileTest, SeekAcrossBlocksHandsTheRecordToReadAndPeekAlike) {
+  TableBuilder builder;
+  builder.Field("A", 'C', 17).Field("B", 'C', 15).RecordLength(37).PaddingByte('#');
+  const std::uint32_t records = 2000;
+  for (std::uint32_t r = 1; r <= records; ++r) builder.Record({"a", std::to_string(r)});
+  ASSERT_TRUE(Open(builder));
+  auto value = [](std::uint32_t r) {
+    std::string b = std::to_string(r);
+    b.resize(15, ' ');
+    return "a" + std::string(16, ' ') + b;
+  };
+  // Forward and back, inside the block held and into others, onto records that straddle a
+  // block boundary (record 443 runs from 16,384 - 4 on) and onto the last.
+  const std::uint32_t order[] = {1000, 1001, 443, 444, 442, 2000, 1, 1999, 886, 1500, 2};
+  for (std::uint32_t r : order) {
+    SCOPED_TRACE(r);
+    DBFSEEK(*table, r);
+    RecordRead result;
+    std::string read = Next(result);
+    EXPECT_EQ(read, value(r).substr(0, 17) + "|" + value(r).substr(17));
+    DBFSEEK(*table, r);
+    if (const std::uint8_t* record = DBFPEEK(*table, 0)) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), 32), value(r));
+    } else {
+      EXPECT_EQ(Next(result), read);
+    }
+    // The record after it follows in order.
+    if (r < records) {
+      EXPECT_EQ(Next(result).substr(18), value(r + 1).substr(17));
+    }
+  }
+}
+
+TEST_F(TableFileTest, SeekNearTheEndFillsOnlyTheBlockThatHoldsTheRecord) {
+  // 5,000 records of 10 bytes after a header of 65: blocks 0 to 3, record 4,990 in block 3.
+  TableBuilder builder;
+  builder.Field("V", 'C', 9);
+  for (int i = 1; i <= 5000; ++i) builder.Record({std::to_string(i)});
+  ASSERT_TRUE(Open(builder));
+  std::string console;
+  ProgName = "KARVEL";
+  OPENMEM(ConsoleOut, &console);
+  DEBUGON();
+  DBFSEEK(*table, 4990);
+  std::vector<std::string> seen = ReadAll(12);
+  // Inside the block held: no fill, no line.
+  DBFSEEK(*table, 4995);
+  seen.push_back(ReadAll(1)[0]);
+  const std::string name(table->TableName.view());
+  DBFCLOSE(*table);
+  open = false;
+  DebugFlag = false;
+  OPENOUT(ConsoleOut, "CON");
+  // As any seek into another block: the fill, then the position the reader stood on.
+  EXPECT_EQ(console, "KARVEL: Debug: Read buffer end (" + name + ") : " +
+                         std::to_string(50065 - 3 * 16384) + "\r\nKARVEL: Debug: Read file " +
+                         "position (" + name + ") : 65\r\nKARVEL: Debug: Close read buffer (" +
+                         name + ") at file position 50015\r\n");
+  Seen expected;
+  for (int i = 4990; i <= 5000; ++i)
+    expected.push_back(std::to_string(i) + std::string(9 - std::to_string(i).size(), ' '));
+  expected.push_back("-");
+  expected.push_back("4995     ");
+  EXPECT_EQ(seen, expected);
+}
+
+// For every table of dir (and below) that opens: each record, sought from the last back to
+// the first, reads as it did when the records were read in order.
+void checkSeekAgainstReading(const std::filesystem::path& dir, int& tables) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    std::string extension = entry.path().extension().string();
+    if (extension != ".DBF" && extension != ".dbf") continue;
+    SCOPED_TRACE(entry.path().string());
+    auto table = std::make_unique<TableFile>();
+    bool ok = false;
+    DBFOPEN(entry.path().string(), *table, ok);
+    if (!ok) continue;
+    ++tables;
+    std::vector<std::vector<std::uint8_t>> images;
+    std::vector<RecordRead> results;
+    for (std::uint32_t r = 0; r < DBFRECS(*table); ++r) {
+      images.emplace_back(table->ImageSize);
+      results.emplace_back();
+      DBFREAD(*table, images.back().data(), results.back());
+      if (results.back() == RecordRead::Missing) break;
+    }
+    for (std::uint32_t r = static_cast<std::uint32_t>(images.size()); r >= 1; --r) {
+      std::vector<std::uint8_t> image(table->ImageSize);
+      RecordRead result;
+      DBFSEEK(*table, r);
+      DBFREAD(*table, image.data(), result);
+      ASSERT_EQ(result, results[r - 1]) << "record " << r;
+      if (result == RecordRead::Live) {
+        ASSERT_EQ(image, images[r - 1]) << "record " << r;
+      }
+    }
+    DBFCLOSE(*table);
+  }
+}
+
+TEST(TableSeekTest, SeekReadsTheRecordsOfOtherWritersAsReadingInOrderDoes) {
+  int tables = 0;
+  checkSeekAgainstReading(std::filesystem::path(KARVEL_SOURCE_DIR) / "tests/e2e/foreign", tables);
+  EXPECT_GT(tables, 10);
+}
+
+TEST(TableSeekTest, SeekReadsTheSharedRealTablesAsReadingInOrderDoes) {
+  const std::filesystem::path shared =
+      std::filesystem::path(KARVEL_SOURCE_DIR) / "../shared/tables";
+  if (!std::filesystem::is_directory(shared))
+    GTEST_SKIP() << "no ../shared/tables beside the checkout: the real tables are not checked";
+  int tables = 0;
+  checkSeekAgainstReading(shared, tables);
+  EXPECT_GT(tables, 0);
 }
 
 TEST_F(TableFileTest, DeletedRecordIsConsumedWhole) {
