@@ -75,6 +75,12 @@ TEST(OptionsTest, SortsArgumentsIntoOptionsAndNames) {
       {"-ob-x", "bo:", {"o=b-x"}, {}},
       // The first occurrence of a letter decides.
       {"-rs", "rsr:", {"r", "s"}, {}},
+      // Letters that take the rest of their group, among those that take nothing; the
+      // program's own quotes keep a blank inside one argument.
+      {"'-fLength CM,ID' T.DBF", "tdf:n:", {"f=Length CM,ID"}, {"T.DBF"}},
+      {"-tdn10-20 T.DBF", "tdf:n:", {"t", "d", "n=10-20"}, {"T.DBF"}},
+      {"-n-50 -fname,city", "tdf:n:", {"n=-50", "f=name,city"}, {}},
+      {"-nf5 -ftd", "tdf:n:", {"n=f5", "f=td"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);

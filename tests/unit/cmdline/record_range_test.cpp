@@ -34,10 +34,10 @@ TEST(RecordRangeTest, TheFourFormsGiveTheirFirstAndLastRecords) {
 
 TEST(RecordRangeTest, EveryOtherTextIsRefusedAndLeavesTheRangeAsItWas) {
   const char* const texts[] = {
-      "",   "-",          "0",   "0-5",  "00",   "-0",    "0-", "5-3", "2-1",  "5-0",
-      "1--2", "1-2-3",    "--5", "5--",  "a",    "1a",    "1-b", " 1", "1 ",   "1 -2",
-      "+1", "1-+2",       "1.5", "1,5",  "0x10", "4294967296", "1-4294967296",
-      "99999999999999999999-",
+      "",     "-",   "0",   "0-5",  "00",         "-0",           "0-",
+      "5-3",  "2-1", "5-0", "1--2", "1-2-3",      "--5",          "5--",
+      "a",    "1a",  "1-b", " 1",   "1 ",         "1 -2",         "+1",
+      "1-+2", "1.5", "1,5", "0x10", "4294967296", "1-4294967296", "99999999999999999999-",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
