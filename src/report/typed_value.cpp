@@ -75,6 +75,8 @@ std::int64_t MONTHLEN(std::int64_t year, std::int64_t month) {
   return month == 2 && ISLEAP(year) ? 29 : Days[month - 1];
 }
 
+constexpr std::size_t MaxExponentDigits = 4;
+
 // Julian day numbers of 0001-01-01 and 9999-12-31: the days a four-digit year can show.
 constexpr std::int64_t FirstDay = 1721426;
 constexpr std::int64_t LastDay = 5373484;
@@ -266,8 +268,12 @@ void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
     ++at;
     if (at < length && (bytes[at] == '-' || bytes[at] == '+')) ++at;
     const std::size_t digits = at;
+    std::size_t first = at;
     while (at < length && ISDIGIT(bytes[at])) ++at;
-    valid = at > digits;
+    while (first + 1 < at && bytes[first] == '0') ++first;
+    // PostgreSQL's numeric type fails a load beyond about 16000 decimal places: an
+    // exponent of more than four digits is no number a table means.
+    valid = at > digits && at - first <= MaxExponentDigits;
   }
   if (!valid || at != length) {
     SETKEPT(value, bytes, length);

@@ -43,7 +43,8 @@ struct TypedValue {
 enum class BinaryLayout : std::uint8_t { None, Visual, Level7 };
 
 // True when TYPEDVAL types fields of this type letter in a table of this layout: N, F, D, L
-// always; under Visual I, Y, B, T and Q; under Level7 I, +, O and @.
+// always; under Visual I, Y, B, T and Q; under Level7 I, +, O and @. A Q (varbinary) value
+// is given with its own length, which the writer takes from the table's length bit.
 bool ISTYPED(char type, BinaryLayout layout);
 
 // The value of a field of a type ISTYPED accepts, from its length stored bytes.
@@ -53,7 +54,8 @@ void TYPEDVAL(char type, BinaryLayout layout, const std::uint8_t* bytes, std::si
 // The routines TYPEDVAL chooses from, for the types named.
 // N, F: the number with its stored digits, blanks and zero bytes around it dropped, a "+"
 // and leading zeros dropped, "0" before a bare point, no point at the end ("-.5" is
-// "-0.5", "007" and "+7" are "7", "5." is "5"); an exponent stays. Blank: Null.
+// "-0.5", "007" and "+7" are "7", "5." is "5"); an exponent of up to four digits stays
+// (one of more is kept as a String, as PostgreSQL could not load it). Blank: Null.
 void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
 // D: "YYYYMMDD" as "YYYY-MM-DD"; blank or all "0": Null; a day the calendar lacks: String.
 void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);

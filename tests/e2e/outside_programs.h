@@ -9,8 +9,11 @@
 // not installed makes the test skip with a message that names its package.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -67,7 +70,11 @@ class PostgresServer {
   }
 
   ~PostgresServer() {
-    if (running_) Server(ctl_, {"stop", "-D", data_, "-m", "immediate", "-s"});
+    if (!running_) return;
+    ::kill(watcher_, SIGKILL);
+    ::waitpid(watcher_, nullptr, 0);
+    ::close(watch_);
+    Server(ctl_, {"stop", "-D", data_, "-m", "immediate", "-s"});
   }
   PostgresServer(const PostgresServer&) = delete;
   PostgresServer& operator=(const PostgresServer&) = delete;
@@ -135,6 +142,35 @@ class PostgresServer {
       return;
     }
     running_ = true;
+    WATCH();
+  }
+
+  // A test process that dies before its end (a crash, an abort under a sanitizer) would
+  // leave the server running: a watcher process waits for the end of a pipe that only
+  // this process holds open, and when the pipe ends without being told stops the server
+  // and removes its directory.
+  void WATCH() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    const std::string prefix = runuser_.empty() ? "" : "'" + runuser_ + "' -u nobody -- ";
+    const std::string script = prefix + "'" + ctl_ + "' stop -D '" + data_ +
+                               "' -m immediate -s; rm -rf '" + dir_.path() + "'";
+    watcher_ = ::fork();
+    if (watcher_ == 0) {
+      ::close(ends[1]);
+      ::setsid();
+      const int quiet = ::open("/dev/null", O_RDWR);
+      ::dup2(quiet, 0);
+      ::dup2(quiet, 1);
+      ::dup2(quiet, 2);
+      char byte;
+      while (::read(ends[0], &byte, 1) > 0) {
+      }
+      ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ends[0]);
+    watch_ = ends[1];
   }
 
   // Runs a server program, as nobody under root.
@@ -151,6 +187,8 @@ class PostgresServer {
   std::string data_;
   bool running_ = false;
   int databases_ = 0;
+  pid_t watcher_ = -1;
+  int watch_ = -1;
 };
 
 // Skips the calling test when no PostgreSQL server could be started; else server is it.

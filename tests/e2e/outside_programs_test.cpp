@@ -76,6 +76,7 @@ TEST(OutsideProgramsTest, PostgresqlRefusesWhatTheOutputMustNotWrite) {
       {"SELECT '2021-02-29'::date;", "date/time field value out of range"},
       {"SELECT 'NaN'::numeric::integer;", "cannot convert NaN to integer"},
       {"SELECT '\xFF';", "invalid byte sequence for encoding \"UTF8\""},
+      {"SELECT 1e-20000::numeric;", "value overflows numeric format"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -83,6 +84,11 @@ TEST(OutsideProgramsTest, PostgresqlRefusesWhatTheOutputMustNotWrite) {
     EXPECT_EQ(refused.status, 3);
     EXPECT_NE(refused.err.find(c.error), std::string::npos) << refused.err;
   }
+  // The numbers a stored value can write, exponents of four digits among them, load.
+  const Outcome taken = server->Psql(
+      database, "SELECT 1e+0009999::numeric > 0, -12345678901234567.5e-9999::numeric < 0;");
+  EXPECT_EQ(taken.err, "");
+  EXPECT_EQ(taken.out, "t|t\n");
 }
 
 TEST(OutsideProgramsTest, TheSqlFormLoadsIntoSqlite) {

@@ -18,24 +18,19 @@ struct Case {
   std::string expected;
 };
 
-// Bytes that are not well-formed UTF-8, each of which must become U+FFFD.
+// Bytes that are not well-formed UTF-8: each byte that starts no character becomes U+FFFD.
+#define R "\xEF\xBF\xBD"
 const std::vector<Case> Broken = {
-    {"\x80", "\xEF\xBF\xBD"},                                  // a stray continuation byte
-    {"\xC3", "\xEF\xBF\xBD"},                                  // a sequence cut short
-    {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong "/"
-    {"\xE0\x80\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong, three bytes
-    {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
-    {"\xF4\x90\x80\x80", std::string(4 * 3, 'x')},             // above U+10FFFF
-    {"\xFF", "\xEF\xBF\xBD"},
-    {"a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"\x80", R},                    // a stray continuation byte
+    {"\xC3", R},                    // a sequence cut short
+    {"\xC0\xAF", R R},              // overlong "/"
+    {"\xE0\x80\xAF", R R R},        // overlong, three bytes
+    {"\xED\xA0\x80", R R R},        // a surrogate
+    {"\xF4\x90\x80\x80", R R R R},  // above U+10FFFF
+    {"\xFF", R},
+    {"a\xE2\x82", "a" R R},
 };
-
-std::string Replaced(const Case& c) {
-  if (c.expected.find('x') == std::string::npos) return c.expected;
-  std::string all;
-  for (std::size_t i = 0; i < c.expected.size() / 3; ++i) all += Replacement;
-  return all;
-}
+#undef R
 
 std::string Json(const std::string& text) {
   std::string out(JSONROOM(text.size()), '\0');
@@ -85,7 +80,7 @@ TEST(JsonTextTest, EscapesWhatJsonRequires) {
   }
   for (const Case& c : Broken) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(Json(c.text), Replaced(c));
+    EXPECT_EQ(Json(c.text), c.expected);
   }
 }
 
@@ -117,7 +112,7 @@ TEST(SqlTextTest, LiteralsDoubleQuotesAndLeaveOutZeroBytes) {
   for (const Case& c : Broken) {
     SCOPED_TRACE(c.text);
     std::uint32_t zeros = 0;
-    EXPECT_EQ(Sql(c.text, zeros), Replaced(c));
+    EXPECT_EQ(Sql(c.text, zeros), c.expected);
   }
   const std::string quotes(50, '\'');
   std::uint32_t zeros = 0;

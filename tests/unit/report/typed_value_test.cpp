@@ -88,6 +88,8 @@ TEST(TypedValueTest, NumbersKeepTheirStoredDigits) {
          {"-0", Number, "-0", false},
          {"1.5E+03", Number, "1.5E+03", false},
          {"2e-7", Number, "2e-7", false},
+         {"1e+0009999", Number, "1e+0009999", false},
+         {"1e-10000", String, "1e-10000", true},
          {"12345678901234567890.123456789", Number, "12345678901234567890.123456789", false},
          {"      ", Null, "", false},
          {"", Null, "", false},
