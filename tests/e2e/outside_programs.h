@@ -46,8 +46,8 @@ inline Outcome RunOutside(const std::string& program, std::vector<std::string> a
                     .workDir = std::move(workDir),
                     .input = std::move(input),
                     .program = program,
-                    .outside = true,
-                    .timeLimit = 120});
+                    .timeLimit = 120,
+                    .outside = true});
 }
 
 // Skips the calling test when program is not installed; say names its package.

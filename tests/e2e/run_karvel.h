@@ -19,12 +19,9 @@ namespace karvel::test {
 
 struct Run {
   std::vector<std::string> args = {};
-  std::string workDir = {};  // the child's working directory; empty keeps the test's own
-  std::string input = {};    // standard input
-  std::string program = {};  // the file executed; empty is the karvel under test
-  // The program is another one (a database client, jq), run as it is: never under the
-  // wrapper, which checks karvel alone.
-  bool outside = false;
+  std::string workDir = {};     // the child's working directory; empty keeps the test's own
+  std::string input = {};       // standard input
+  std::string program = {};     // the file executed; empty is the karvel under test
   std::string outputFile = {};  // standard output goes to this file instead (e.g. /dev/full)
   // Standard output is closed when the program starts. Such a run goes without a wrapper,
   // which would take the free handle for a file of its own.
@@ -44,6 +41,9 @@ struct Run {
   // Seconds after which SIGALRM ends the child, so a hang fails as status 142 instead of
   // stalling the suite; 0 for no limit. A wrapper gets ten times as long.
   unsigned timeLimit = 0;
+  // The program is another one (a database client, jq), run as it is: never under the
+  // wrapper, which checks karvel alone.
+  bool outside = false;
 };
 
 struct Outcome {
