@@ -39,6 +39,12 @@ inline std::string FindProgram(const std::string& name) {
   return {};
 }
 
+// Debian's own Python, which reads with the Debian packages of its modules; empty when it
+// is missing.
+inline std::string SystemPython() {
+  return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "";
+}
+
 // Runs an outside program with its arguments, standard input and working directory.
 inline Outcome RunOutside(const std::string& program, std::vector<std::string> args,
                           std::string input = "", std::string workDir = "") {
@@ -194,7 +200,8 @@ class PostgresServer {
 // Skips the calling test when no PostgreSQL server could be started; else server is it.
 #define KARVEL_NEED_POSTGRES(server)                 \
   PostgresServer* server = PostgresServer::Shared(); \
-  if (server == nullptr) GTEST_SKIP() << PostgresServer::Why() << ": this test does not run"
+  if (server == nullptr)                             \
+  GTEST_SKIP() << PostgresServer::Why() << ": this test does not run (./dev test installs it)"
 
 // Runs SQL text through sqlite3 on the database file, stopping at the first error: the rows
 // of a query as Psql writes them.
@@ -229,7 +236,7 @@ for line in text.split('\n')[:-1]:
     out += [key + '=' + repr(value) for key, value in record.items()] + ['']
 sys.stdout.buffer.write(''.join(line + '\n' for line in out).encode('utf-8'))
 )";
-  return RunOutside("/usr/bin/python3", {"-c", Script}, lines);
+  return RunOutside(SystemPython(), {"-c", Script}, lines);
 }
 
 }  // namespace karvel::test

@@ -137,7 +137,7 @@ TEST(OutsideProgramsTest, JsonLinesGoThroughJq) {
 }
 
 TEST(OutsideProgramsTest, JsonLinesGoThroughPythonsJsonModule) {
-  KARVEL_NEED_PROGRAM(FindProgram("python3"), "Python (package python3)");
+  KARVEL_NEED_PROGRAM(SystemPython(), "Python (package python3)");
   const Outcome read = PythonJsonLines(JsonLines);
   EXPECT_EQ(read.status, 0) << read.err;
   EXPECT_EQ(read.out,
