@@ -124,8 +124,9 @@ Outcome RunKarvel(const Run& run) {
   const std::string program = run.program.empty() ? KarvelPath() : run.program;
   // A wrapper started with a standard handle closed takes that handle for files of its own,
   // and the program then uses them: such a run goes without the wrapper.
-  std::vector<std::string> words =
-      run.closedOutput || run.closedInput ? std::vector<std::string>{} : wrapperWords();
+  std::vector<std::string> words = run.closedOutput || run.closedInput || run.outside
+                                       ? std::vector<std::string>{}
+                                       : wrapperWords();
   const bool wrapped = !words.empty();
   std::string logPath;
   if (wrapped) {

@@ -1,0 +1,79 @@
+// Typed values: a field's stored bytes as the data a database or a JSON reader takes, for
+// the writers of JSON Lines and SQL.
+//
+// Each routine reads one stored value and fills a TypedValue: its kind and its text in the
+// form both outputs write, so that a writer only quotes or escapes. Numbers keep their
+// stored digits (no binary floating point between the table and the output); a value that
+// its type cannot hold (letters in a number, a 13th month) is kept as its stored bytes and
+// flagged, so the writer can count it and decide: JSON writes it as a string, SQL as NULL.
+// Text fields and memos are not typed here: their text comes from the code page conversion.
+// The routines are pure and keep no state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/short_string.h"
+
+namespace karvel {
+
+enum class ValueKind : std::uint8_t {
+  Null,       // no value: blank, all zeros, a null bit, NaN; Text is empty
+  Number,     // a JSON number and an SQL numeric literal: "-0.5", "12.90", "1e-07"
+  String,     // the stored bytes, not of the field's type (Flagged): to convert as text
+  Bool,       // "true" or "false"
+  Date,       // "YYYY-MM-DD"
+  Timestamp,  // "YYYY-MM-DDTHH:MM:SS"
+  Hex,        // upper-case hexadecimal digits of the bytes, two for each
+};
+
+// The text of the longest typed value: the hexadecimal digits of 255 bytes.
+inline constexpr std::size_t MaxTypedText = 2 * 255;
+
+struct TypedValue {
+  ValueKind Kind = ValueKind::Null;
+  // The stored value is not one of its type: kept as a String, or Null (NaN or an
+  // infinity), or Hex (a binary date and time that is no date).
+  bool Flagged = false;
+  ShortString<MaxTypedText> Text;
+};
+
+// The layout of a table's binary fields: none (dBase III and IV, FoxPro 2), Visual FoxPro's
+// (little-endian) or dBase 7's (big-endian, stored so that the bytes sort as the numbers).
+enum class BinaryLayout : std::uint8_t { None, Visual, Level7 };
+
+// True when TYPEDVAL types fields of this type letter in a table of this layout: N, F, D, L
+// always; under Visual I, Y, B, T and Q; under Level7 I, +, O and @. A Q (varbinary) value
+// is given with its own length, which the writer takes from the table's length bit.
+bool ISTYPED(char type, BinaryLayout layout);
+
+// The value of a field of a type ISTYPED accepts, from its length stored bytes.
+void TYPEDVAL(char type, BinaryLayout layout, const std::uint8_t* bytes, std::size_t length,
+              TypedValue& value);
+
+// The routines TYPEDVAL chooses from, for the types named.
+// N, F: the number with its stored digits, blanks and zero bytes around it dropped, a "+"
+// and leading zeros dropped, "0" before a bare point, no point at the end ("-.5" is
+// "-0.5", "007" and "+7" are "7", "5." is "5"); an exponent of up to four digits stays
+// (one of more is kept as a String, as PostgreSQL could not load it). Blank: Null.
+void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
+// D: "YYYYMMDD" as "YYYY-MM-DD"; blank or all "0": Null; a day the calendar lacks: String.
+void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
+// L: T t Y y true, F f N n false, anything else ("?", blank) Null.
+void BOOLVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
+// A double as the shortest text that reads back as the same double; NaN and the
+// infinities, which neither JSON nor SQL can write, are Null and Flagged.
+void DBLVAL(double number, TypedValue& value);
+// The bytes in upper-case hexadecimal (at most 255 of them).
+void HEXVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
+// A date and time from its Julian day number and the milliseconds since its midnight,
+// rounded to the nearest second; Hex of stored (the value's 8 bytes), Flagged, when the
+// time is beyond the day or the day is outside the years 1 to 9999.
+void STAMPVAL(std::int64_t day, std::int64_t milliseconds, const std::uint8_t* stored,
+              TypedValue& value);
+
+// Upper-case hexadecimal of count bytes, for binary memos that come in pieces: writes
+// 2 * count digits to out.
+void HEXRUN(const std::uint8_t* bytes, std::size_t count, char* out);
+
+}  // namespace karvel
