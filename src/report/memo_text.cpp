@@ -3,18 +3,16 @@
 // counts (blanks at the end of a line, line ends at the end of the memo), never bytes.
 // Text that goes out as stored is written straight into the channel's buffer; converted
 // text and CSV values go through a sink, a run of a line's bytes at a time.
-#include "driver/memo_text.h"
+#include "report/memo_text.h"
 
 #include <bit>
 #include <cstring>
 
-#include "common/report_state.h"
-#include "driver/csv_report.h"
-#include "driver/field_text.h"
-#include "driver/table_report.h"
-#include "driver/value_scan.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
+#include "report/csv_text.h"
+#include "report/field_text.h"
+#include "report/value_scan.h"
 #include "table/memo_file.h"
 
 namespace karvel {
@@ -35,9 +33,9 @@ inline constexpr std::size_t Growth = Controls ? 10 : 8;
 
 MemoFile CurMemo;
 bool MemoOpen = false;
-// Which fields of CurTable show memo text while the memo file is open.
-bool MemoFields[MaxFields];
 ShortString<79> MemoName;
+// Memo text is converted as values are (option e), for the table of the memo file open.
+bool ConvertText = false;
 
 // The 16 bytes of piece, with all bits set in each that may end a line or, with Controls,
 // is a control byte.
@@ -145,18 +143,18 @@ struct LineSink {
   // Line ends, then (after any, in the listing) the indent of a further line, blanks, and
   // a line's bytes.
   void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
-    if (TextFlag && breaks > 0) CONVEND(Csv);
+    if (ConvertText && breaks > 0) CONVEND(Csv);
     for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
     if (!Csv && breaks > 0) CHWRITE(ReportOut, Indent);
     CHBLANKS(ReportOut, blanks);
-    if (TextFlag) {
+    if (ConvertText) {
       CONVERT(bytes, count, Csv);
     } else {
       EMIT(std::string_view(reinterpret_cast<const char*>(bytes), count), Csv);
     }
   }
   void END() {
-    if (TextFlag) CONVEND(Csv);
+    if (ConvertText) CONVEND(Csv);
   }
   static constexpr bool DONE() { return false; }
 };
@@ -210,7 +208,7 @@ struct LineSplit {
   template <bool Controls>
   void TAKE(const std::uint8_t* bytes, std::size_t count) {
     if constexpr (Sink::InPlace) {
-      if (!TextFlag) {
+      if (!ConvertText) {
         for (std::size_t at = 0; at < count; at += Slice)
           PLACE<Controls>(bytes + at, count - at < Slice ? count - at : Slice);
         return;
@@ -352,19 +350,19 @@ struct LineSplit {
   }
 };
 
-bool BINARY(std::int32_t k, const MemoRun& run) {
-  return CurTable.Fields[k].FieldType != 'M' || run.Binary;
+bool BINARY(const FieldRow& row, const MemoRun& run) {
+  return row.kind != 'M' || run.Binary;
 }
 
 // Hands what the memo at block shows to sink: its lines, or the size of a binary memo, and
 // the mark of a memo cut short. controls: control bytes are written as \xNN. False when
 // the memo shows nothing.
 template <typename Sink>
-bool MEMOWALK(std::int32_t k, std::uint64_t block, Sink& sink, bool controls) {
+bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool controls) {
   MemoRun run;
   MEMOSEEK(CurMemo, block, run);
   bool shown;
-  if (BINARY(k, run)) {
+  if (BINARY(row, run)) {
     std::uint64_t size;
     MEMOSKIP(CurMemo, run, size);
     shown = size > 0;
@@ -403,11 +401,11 @@ struct QuoteScan {
 
 }  // namespace
 
-void MEMOBEGIN() {
+void MEMOBEGIN(const ReportPlan& plan) {
   MemoOpen = false;
-  if (!MemoFlag) return;
+  if (!plan.options.memo) return;
   MemoLookup lookup;
-  MEMOFIND(CurTable, lookup);
+  MEMOFIND(*plan.table, lookup);
   if (lookup.State == MemoState::None) return;
   bool ok = lookup.State == MemoState::Found;
   if (ok) MEMOOPEN(lookup, CurMemo, ok);
@@ -417,7 +415,7 @@ void MEMOBEGIN() {
   }
   MemoOpen = true;
   MemoName = lookup.MemoName;
-  for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) MemoFields[k] = ISMEMO(CurTable, k);
+  ConvertText = plan.options.text;
 }
 
 void MEMOEND() {
@@ -428,34 +426,35 @@ void MEMOEND() {
   if (damaged) WARNMSG(JOINSTR<127>("Memo file \"", MemoName, "\" is damaged"));
 }
 
-bool MEMOFLD(std::int32_t k) {
-  return MemoOpen && MemoFields[k];
+bool MEMOSOPEN() {
+  return MemoOpen;
 }
 
-bool PUTMEMO(std::int32_t k, const std::uint8_t* value, std::size_t length, std::string_view eol) {
+bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+             std::size_t length) {
   std::uint64_t block;
-  const MemoRef ref = MEMOREF(CurTable, value, length, block);
+  const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
   if (ref == MemoRef::Block) {
-    ListSink sink{eol};
-    MEMOWALK(k, block, sink, BinaryFlag);
+    ListSink sink{plan.options.eol};
+    MEMOWALK(row, block, sink, plan.options.binary);
   }
   return true;
 }
 
-bool CSVMEMO(std::int32_t k, const std::uint8_t* value, std::size_t length, std::string_view eol,
-             bool single) {
+bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+             std::size_t length, bool single) {
   std::uint64_t block;
-  const MemoRef ref = MEMOREF(CurTable, value, length, block);
+  const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
   QuoteScan scan;
-  const bool shown = ref == MemoRef::Block && MEMOWALK(k, block, scan, false);
+  const bool shown = ref == MemoRef::Block && MEMOWALK(row, block, scan, false);
   // The empty value of a row's only field is quoted, so that the row is no empty line.
   const bool quoted = scan.quote || (single && !shown);
   if (quoted) CHWRITE(ReportOut, "\"");
   if (shown) {
-    CsvSink sink{eol};
-    MEMOWALK(k, block, sink, false);
+    CsvSink sink{plan.options.eol};
+    MEMOWALK(row, block, sink, false);
   }
   if (quoted) CHWRITE(ReportOut, "\"");
   return true;

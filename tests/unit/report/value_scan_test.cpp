@@ -1,6 +1,6 @@
 // The piece scans that the listings rely on: the marks of a piece gathered into bits, and
 // the judgement of plain printable bytes, against byte-by-byte rules.
-#include "driver/value_scan.h"
+#include "report/value_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +42,14 @@ TEST(ValueScanTest, EveryByteOutsideBlankToTildeIsMarkedWhereverItStands) {
       std::uint8_t bytes[Chunk];
       std::memset(bytes, 'a', sizeof bytes);
       bytes[at] = static_cast<std::uint8_t>(byte);
-      ASSERT_EQ(NOTPLAIN(bytes), plain ? 0u : 1u << at) << byte << " at " << at;
+      ASSERT_EQ(NONASCIIBITS(bytes), plain ? 0u : 1u << at) << byte << " at " << at;
       // The copy judges the same byte, and only within the value's length.
       char out[2 * Chunk];
       std::uint8_t value[2 * Chunk];
       std::memset(value, 'a', sizeof value);
       value[at + 3] = static_cast<std::uint8_t>(byte);
-      EXPECT_EQ(PUTPLAINS(out, value, at + 4), plain) << byte << " at " << at;
-      EXPECT_TRUE(PUTPLAINS(out, value, at + 3)) << byte << " at " << at;
+      EXPECT_EQ(COPYASCII(out, value, at + 4), plain) << byte << " at " << at;
+      EXPECT_TRUE(COPYASCII(out, value, at + 3)) << byte << " at " << at;
       EXPECT_EQ(std::memcmp(out, value, at + 4), 0);
     }
   }
