@@ -108,7 +108,7 @@ void EMIT(std::string_view text, bool csv) {
 
 // Writes a memo's bytes as text, converted as values are under -e: in slices that always
 // fit a ValueText, a character split between two of them held back for the next.
-void CONVERT(const std::uint8_t* bytes, std::size_t count, bool csv) {
+void CONVMEMO(const std::uint8_t* bytes, std::size_t count, bool csv) {
   while (count > 0) {
     const std::size_t slice = count < 255 ? count : 255;
     Converted.clear();
@@ -142,30 +142,31 @@ struct LineSink {
   }
   // Line ends, then (after any, in the listing) the indent of a further line, blanks, and
   // a line's bytes.
-  void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
+  void writeRun(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes,
+                std::size_t count) {
     if (ConvertText && breaks > 0) CONVEND(Csv);
     for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
     if (!Csv && breaks > 0) CHWRITE(ReportOut, Indent);
     CHBLANKS(ReportOut, blanks);
     if (ConvertText) {
-      CONVERT(bytes, count, Csv);
+      CONVMEMO(bytes, count, Csv);
     } else {
       EMIT(std::string_view(reinterpret_cast<const char*>(bytes), count), Csv);
     }
   }
-  void END() {
+  void endMemo() {
     if (ConvertText) CONVEND(Csv);
   }
-  static constexpr bool DONE() { return false; }
+  static constexpr bool finished() { return false; }
 };
 using ListSink = LineSink<false>;
 using CsvSink = LineSink<true>;
 
 // The line rule, applied to the pieces of one memo in turn. What it lets through goes to a
-// sink, a run of a line's bytes at a time: PUT(breaks, blanks, bytes, count) writes the
+// sink, a run of a line's bytes at a time: writeRun(breaks, blanks, bytes, count) writes the
 // line ends before the run (and, after any, the indent of a further line: an empty line
 // stays empty), the blanks before it inside its line, and its bytes. A sink that is
-// InPlace takes text that goes out as stored in the channel's buffer instead (PLACE).
+// InPlace takes text that goes out as stored in the channel's buffer instead (placeInBuffer).
 template <typename Sink>
 struct LineSplit {
   Sink& sink;
@@ -177,7 +178,7 @@ struct LineSplit {
   bool shown = false;      // some text has been let through
 
   // Bytes of a line, none of which ends it.
-  void KEEP(const std::uint8_t* bytes, std::size_t count) {
+  void keepRun(const std::uint8_t* bytes, std::size_t count) {
     std::size_t kept = count;
     // The last word first: most lines end in at most a blank or two.
     if (count >= WordSize) {
@@ -189,32 +190,32 @@ struct LineSplit {
       blanks += count;
       return;
     }
-    sink.PUT(breaks, blanks, bytes, kept);
+    sink.writeRun(breaks, blanks, bytes, kept);
     breaks = 0;
     blanks = count - kept;
     shown = true;
   }
-  void ENDLINE() {
+  void lineEnded() {
     blanks = 0;
     ++breaks;
   }
-  void PIECE(const std::uint8_t* bytes, std::size_t count) {
+  void takePiece(const std::uint8_t* bytes, std::size_t count) {
     if (controls) {
-      TAKE<true>(bytes, count);
+      takeBytes<true>(bytes, count);
     } else {
-      TAKE<false>(bytes, count);
+      takeBytes<false>(bytes, count);
     }
   }
   template <bool Controls>
-  void TAKE(const std::uint8_t* bytes, std::size_t count) {
+  void takeBytes(const std::uint8_t* bytes, std::size_t count) {
     if constexpr (Sink::InPlace) {
       if (!ConvertText) {
         for (std::size_t at = 0; at < count; at += Slice)
-          PLACE<Controls>(bytes + at, count - at < Slice ? count - at : Slice);
+          placeInBuffer<Controls>(bytes + at, count - at < Slice ? count - at : Slice);
         return;
       }
     }
-    SPLIT<Controls>(bytes, count);
+    splitLines<Controls>(bytes, count);
   }
   // The line rule over one piece: the runs of bytes inside a line, the line ends (CR LF,
   // LF, CR and 0x8D LF, also when a piece ends between the two bytes of one), 0x8D without
@@ -223,8 +224,8 @@ struct LineSplit {
   // a line end, soft() for a lone 0x8D, control(byte) for a control byte.
   template <bool Controls, bool Copy, typename Target, typename Run, typename End, typename Soft,
             typename Control>
-  [[gnu::always_inline]] void WALK(const std::uint8_t* bytes, std::size_t count, Target target,
-                                   Run run, End end, Soft soft, Control control) {
+  [[gnu::always_inline]] void walkLines(const std::uint8_t* bytes, std::size_t count, Target target,
+                                        Run run, End end, Soft soft, Control control) {
     const std::uint8_t* in = bytes;
     const std::uint8_t* const last = bytes + count;
     if (afterCr) {
@@ -244,7 +245,7 @@ struct LineSplit {
       if (next > in) {
         run(in, static_cast<std::size_t>(next - in));
         // A sink that has learnt all it needs (the quote scan) takes no more.
-        if (sink.DONE()) return;
+        if (sink.finished()) return;
       }
       if (next == last) return;
       const std::uint8_t byte = *next;
@@ -274,15 +275,15 @@ struct LineSplit {
   }
   // The line rule through the sink.
   template <bool Controls>
-  void SPLIT(const std::uint8_t* bytes, std::size_t count) {
-    WALK<Controls, false>(
+  void splitLines(const std::uint8_t* bytes, std::size_t count) {
+    walkLines<Controls, false>(
         bytes, count, [] { return static_cast<char*>(nullptr); },
-        [this](const std::uint8_t* run, std::size_t length) { KEEP(run, length); },
-        [this] { ENDLINE(); }, [this] { KEEP(&SoftReturn, 1); },
+        [this](const std::uint8_t* run, std::size_t length) { keepRun(run, length); },
+        [this] { lineEnded(); }, [this] { keepRun(&SoftReturn, 1); },
         [this](std::uint8_t byte) {
           std::uint8_t text[EscapeSize];
           ESCAPE(byte, reinterpret_cast<char*>(text));
-          KEEP(text, EscapeSize);
+          keepRun(text, EscapeSize);
         });
   }
   // The line rule for a slice of text that goes out as stored, written where it is to end
@@ -290,14 +291,14 @@ struct LineSplit {
   // end is written at once with the indent of the next line. At a line's end its trailing
   // blanks are taken back, and with them its indent when the line stays empty (the indent
   // is blanks too). What follows the last text is not kept in the buffer but held back as
-  // counts, as SPLIT holds it; when those counts are many, the slice goes to SPLIT, whose
+  // counts, as splitLines holds it; when those counts are many, the slice goes to splitLines, whose
   // sink writes them as they are let through.
   template <bool Controls>
-  void PLACE(const std::uint8_t* bytes, std::size_t count) {
+  void placeInBuffer(const std::uint8_t* bytes, std::size_t count) {
     const std::size_t eolSize = sink.eol.size();
     const std::size_t prefix = breaks * eolSize + (breaks > 0 ? Indent.size() : 0) + blanks;
     if (prefix > Slice) {
-      SPLIT<Controls>(bytes, count);
+      splitLines<Controls>(bytes, count);
       return;
     }
     char* const base = CHROOM(ReportOut, prefix + Growth<Controls> * count + 2 * Chunk);
@@ -325,7 +326,7 @@ struct LineSplit {
       line = out;
       floor = out - Indent.size();
     };
-    WALK<Controls, true>(
+    walkLines<Controls, true>(
         bytes, count, [&] { return out; },
         [&](const std::uint8_t*, std::size_t length) { out += length; }, endLine,
         [&] { *out++ = static_cast<char>(SoftReturn); },
@@ -344,8 +345,8 @@ struct LineSplit {
     shown = shown || kept > base;
     CHTAKE(ReportOut, static_cast<std::size_t>(kept - base));
   }
-  void FINISH() {
-    if (afterSoft) KEEP(&SoftReturn, 1);
+  void finish() {
+    if (afterSoft) keepRun(&SoftReturn, 1);
     afterSoft = false;
   }
 };
@@ -369,20 +370,20 @@ bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool control
     if (shown) {
       const ShortString<40> text =
           JOINSTR<40>("(binary memo, ", NUMSTR(static_cast<std::int64_t>(size)), " bytes)");
-      sink.PUT(0, 0, BYTES(text), text.size());
+      sink.writeRun(0, 0, BYTES(text), text.size());
     }
   } else {
     LineSplit<Sink> lines{sink, controls};
     const std::uint8_t* bytes;
     std::size_t count;
-    while (!sink.DONE() && MEMOPART(CurMemo, run, bytes, count)) lines.PIECE(bytes, count);
-    lines.FINISH();
+    while (!sink.finished() && MEMOPART(CurMemo, run, bytes, count)) lines.takePiece(bytes, count);
+    lines.finish();
     shown = lines.shown;
   }
-  sink.END();
+  sink.endMemo();
   if (run.CutShort) {
     const std::string_view mark = shown ? " (memo cut short)" : "(memo cut short)";
-    sink.PUT(0, 0, BYTES(mark), mark.size());
+    sink.writeRun(0, 0, BYTES(mark), mark.size());
   }
   return shown || run.CutShort;
 }
@@ -391,12 +392,12 @@ bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool control
 struct QuoteScan {
   static constexpr bool InPlace = false;
   bool quote = false;
-  void PUT(std::size_t breaks, std::size_t, const std::uint8_t* bytes, std::size_t count) {
+  void writeRun(std::size_t breaks, std::size_t, const std::uint8_t* bytes, std::size_t count) {
     if (breaks > 0 || NEEDQUOT(bytes, count)) quote = true;
   }
-  void END() {}
+  void endMemo() {}
   // Once quotes are needed, the rest of the memo cannot change that: the walk stops.
-  bool DONE() const { return quote; }
+  bool finished() const { return quote; }
 };
 
 }  // namespace

@@ -17,14 +17,14 @@ namespace karvel {
 
 // The switches and texts that shape a report, as the driver set them.
 struct ReportOptions {
-  bool count = false;      // option r: the record count
-  bool structure = false;  // option s: the field structure
-  bool list = false;       // option l: every record
-  bool info = false;       // option i: full names, decimals and the table check
-  bool csv = false;        // option c: CSV rows instead of the report
-  bool memo = false;       // option m: memo text instead of block numbers
-  bool binary = false;     // option b: binary fields of Visual FoxPro tables decoded
-  bool text = false;       // option e: values converted to UTF-8
+  bool count = false;         // option r: the record count
+  bool structure = false;     // option s: the field structure
+  bool list = false;          // option l: every record
+  bool info = false;          // option i: full names, decimals and the table check
+  bool csv = false;           // option c: CSV rows instead of the report
+  bool memo = false;          // option m: memo text instead of block numbers
+  bool binary = false;        // option b: binary fields of Visual FoxPro tables decoded
+  bool text = false;          // option e: values converted to UTF-8
   ShortString<127> codePage;  // the code page that option e names; empty for the table's own
   ShortString<2> eol;         // ends every report line
   char lineEnd[2] = {};       // eol as two bytes, copied whole (EOLPAIR)
@@ -37,11 +37,11 @@ struct FieldRow {
   std::uint32_t storedAt = 0;  // where its value starts in a record as stored
   std::uint32_t imageAt = 0;   // where its value starts in a record image
   std::uint8_t length = 0;
-  char kind = 0;                 // the type letter as stored
-  std::int32_t nullBit = -1;     // its bit in Visual FoxPro's null flags, -1 for none
-  bool numeric = false;          // N or F: CSV drops its leading blanks
-  bool memo = false;             // its value may be a memo's block number (ISMEMO)
-  char linePrefix[Chunk] = {};   // its name and blanks to the value column and on
+  char kind = 0;                // the type letter as stored
+  std::int32_t nullBit = -1;    // its bit in Visual FoxPro's null flags, -1 for none
+  bool numeric = false;         // N or F: CSV drops its leading blanks
+  bool memo = false;            // its value may be a memo's block number (ISMEMO)
+  char linePrefix[Chunk] = {};  // its name and blanks to the value column and on
 };
 
 // A record as the record source hands it out.

@@ -186,7 +186,7 @@ void SHOWFACT(const TableFile& table) {
   CHKEOL();
 }
 
-// Every problem line starts with NEWPROB and ends with ENDLINE.
+// Every problem line starts with NEWPROB and ends with CHKEOL.
 void NEWPROB() {
   ++ProblemCount;
 }
