@@ -289,18 +289,13 @@ void TEXTOPEN(const ReportPlan& plan) {
   NullFlagsLength = 0;
   bool nullBits = false;
   AllText = true;
-  // The null flags are those of the table's first _NullFlags field, shown or not.
-  std::uint32_t imageAt = 0;
-  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
-    const FieldDescriptor& field = table.Fields[k];
-    Kinds[k] = binary ? KINDOF(field) : Shown::Text;
-    if (binary && field.FieldType == '0' && !NullFlags) {
-      NullFlags = true;
-      NullFlagsAt = imageAt + 1;
-      NullFlagsLength = field.FieldLength;
-    }
-    imageAt += 1 + field.FieldLength;
+  if (binary && plan.nullFlags) {
+    NullFlags = true;
+    NullFlagsAt = plan.nullFlagsAt;
+    NullFlagsLength = plan.nullFlagsLength;
   }
+  for (std::int32_t k = 0; k < table.FieldCount; ++k)
+    Kinds[k] = binary ? KINDOF(table.Fields[k]) : Shown::Text;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     const FieldRow& row = plan.rows[r];
     nullBits = nullBits || (binary && row.nullBit >= 0);

@@ -54,6 +54,8 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
       if (way == ValueWay::Decoded) {
         out += FLDPUT(row, value, length, Controls::Escaped, out);
       } else {
+        // TRIMLEN looks at a whole word even of a shorter value.
+        KARVEL_ASSERT(value + (length > WordSize ? length : WordSize) <= recordEnd);
         const std::size_t kept = TRIMLEN(value, length);
         // Whole pieces are read and written, up to the next multiple of Chunk.
         KARVEL_ASSERT(value + (kept + Chunk - 1) / Chunk * Chunk <= recordEnd);

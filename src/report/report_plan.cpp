@@ -39,6 +39,9 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   std::int32_t nextBit = 0;
   std::uint32_t storedAt = 0;
   plan.rowCount = table.FieldCount;
+  plan.nullFlags = false;
+  plan.nullFlagsAt = 0;
+  plan.nullFlagsLength = 0;
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     FieldRow& row = plan.rows[k];
@@ -50,6 +53,11 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
     row.nullBit = -1;
     if (visual && (field.FieldFlags & NullableFlag) != 0 && field.FieldType != '0')
       row.nullBit = nextBit++;
+    if (visual && field.FieldType == '0' && !plan.nullFlags) {
+      plan.nullFlags = true;
+      plan.nullFlagsAt = row.imageAt;
+      plan.nullFlagsLength = field.FieldLength;
+    }
     row.numeric = field.FieldType == 'N' || field.FieldType == 'F';
     row.memo = ISMEMO(table, k);
     std::memset(row.linePrefix, ' ', sizeof row.linePrefix);

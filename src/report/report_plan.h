@@ -71,6 +71,11 @@ struct RecordSource {
 struct ReportPlan {
   TableFile* table = nullptr;
   ReportOptions options;
+  // The null flags of a Visual FoxPro table: its first _NullFlags field, where that starts in
+  // a record image and its length, whether a row shows it or not.
+  bool nullFlags = false;
+  std::uint32_t nullFlagsAt = 0;
+  std::uint32_t nullFlagsLength = 0;
   std::int32_t rowCount = 0;
   FieldRow rows[MaxFields];
   RecordSource source;
