@@ -48,8 +48,9 @@ struct FieldRow {
 struct Record {
   std::uint32_t number = 0;  // 1 for the table's first record
   bool deleted = false;
-  // bytes holds the fields as stored, one after the other, or else a record image (each
-  // field's length byte, then its characters), with Chunk blank bytes after it.
+  // bytes holds the fields as stored, one after the other, where the read buffer holds
+  // them, or else a record image (each field's length byte, then its characters); either
+  // way Chunk bytes after them may be read (blanks after an image).
   bool stored = false;
   const std::uint8_t* bytes = nullptr;
   std::uint32_t size = 0;  // the bytes of the fields, with the length bytes of an image
