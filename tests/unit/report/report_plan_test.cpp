@@ -41,8 +41,8 @@ TEST(ReportPlanTest, RowsLocateEveryFieldAndCarryWhatTheWritersAsk) {
     const char* name;
   };
   const Expected expected[] = {
-      {0, 1, 5, 'C', -1, false, false, "NAME"},   {5, 7, 4, 'N', -1, true, false, "QTY"},
-      {9, 12, 6, 'F', 0, true, false, "RATE"},    {15, 19, 4, 'M', -1, false, true, "NOTES"},
+      {0, 1, 5, 'C', -1, false, false, "NAME"},         {5, 7, 4, 'N', -1, true, false, "QTY"},
+      {9, 12, 6, 'F', 0, true, false, "RATE"},          {15, 19, 4, 'M', -1, false, true, "NOTES"},
       {19, 24, 1, '0', -1, false, false, "_NullFlags"},
   };
   ASSERT_EQ(Plan.rowCount, 5);
