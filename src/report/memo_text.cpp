@@ -12,6 +12,7 @@
 #include "platform/channel.h"
 #include "report/csv_text.h"
 #include "report/field_text.h"
+#include "report/report_room.h"
 #include "report/value_scan.h"
 #include "table/memo_file.h"
 
@@ -301,7 +302,8 @@ struct LineSplit {
       splitLines<Controls>(bytes, count);
       return;
     }
-    char* const base = CHROOM(ReportOut, prefix + Growth<Controls> * count + 2 * Chunk);
+    OutRoom room;
+    char* const base = ROOMOPEN(room, prefix + Growth<Controls> * count + 2 * Chunk);
     char* out = base;
     for (std::size_t i = 0; i < breaks; ++i, out += eolSize) std::memcpy(out, sink.lineStart, 2);
     if (breaks > 0) {
@@ -343,7 +345,9 @@ struct LineSplit {
     blanks = static_cast<std::size_t>(out - (last > line ? last : line));
     breaks = ends;
     shown = shown || kept > base;
-    CHTAKE(ReportOut, static_cast<std::size_t>(kept - base));
+    // What lies past the text kept was written inside the room too.
+    KARVEL_ASSERT(out <= room.limit);
+    ROOMKEEP(room, kept);
   }
   void finish() {
     if (afterSoft) keepRun(&SoftReturn, 1);
