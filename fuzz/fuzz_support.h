@@ -19,11 +19,12 @@
 #include <string>
 
 #include "common/report_state.h"
-#include "driver/memo_text.h"
-#include "driver/table_report.h"
+#include "driver/driver.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/process.h"
+#include "report/memo_text.h"
+#include "report/table_report.h"
 #include "table/table_file.h"
 
 namespace karvel::fuzz {
@@ -96,7 +97,7 @@ inline void ReportTable(const std::string& path) {
     bool ok = false;
     DBFOPEN(path, CurTable, ok);
     if (ok) {
-      SHOWDBF();
+      SHOWDBF(CurTable);
       DBFCLOSE(CurTable);
     }
     CHFLUSH(ReportOut);

@@ -8,16 +8,18 @@
 #include "cmdline/tokenizer.h"
 #include "common/report_state.h"
 #include "driver/screens.h"
-#include "driver/table_report.h"
 #include "messages/debug.h"
 #include "messages/messages.h"
 #include "messages/runtime_error.h"
 #include "names/name_source.h"
 #include "platform/process.h"
+#include "report/table_report.h"
 #include "table/code_page.h"
 #include "table/table_file.h"
 
 namespace karvel {
+
+TableFile CurTable;
 
 namespace {
 
@@ -79,7 +81,7 @@ void processSource() {
       if (!ok) {
         warnInvalid(faultText(CurTable.Fault));
       } else {
-        SHOWDBF();
+        SHOWDBF(CurTable);
         DBFCLOSE(CurTable);
       }
     }

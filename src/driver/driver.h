@@ -2,7 +2,12 @@
 // all name arguments.
 #pragma once
 
+#include "table/table_file.h"
+
 namespace karvel {
+
+// The driver's one table, reused for every table in turn.
+extern TableFile CurTable;
 
 // Runs every start-up step, in order.
 void STARTUP(int argc, char** argv);

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "common/short_string.h"
-#include "table/table_file.h"
+#include "report/report_plan.h"
 
 namespace karvel {
 
@@ -29,19 +29,19 @@ using ValueText = ShortString<MaxValueText>;
 // values of a Visual FoxPro table under -b are escaped.
 enum class Controls : std::uint8_t { Kept, Escaped };
 
-// Prepares the values of table for the routines below, as the switches ask: selects its
+// Prepares the values of plan's table for the routines below, as its options ask: selects its
 // code page under -e and finds its binary fields and null bits under -b. A .CPG that cannot
 // be read or names no known code page gives one warning, and the values then go out as
 // stored. Call it once a table, before its first value; TEXTDONE releases what it holds.
-void TEXTOPEN(const TableFile& table);
+void TEXTOPEN(const ReportPlan& plan);
 void TEXTDONE();
 // True when every value of the table TEXTOPEN prepared that holds only the bytes 0x20 to
 // 0x7E (after its trailing blanks are dropped) shows as those bytes: the listing may then
 // copy such a value itself.
-bool TEXTPLAIN();
+bool ASCIISTORED();
 // True when every value of that table shows as its stored bytes without trailing blanks:
 // nothing is converted, escaped or decoded. The listing then copies values itself.
-bool TEXTSTORED();
+bool ALLSTORED();
 // True when values of that table may show as null (-b on a table with null flags): the
 // flags are found where a value sits in a record image, so its values come from one.
 bool TEXTNULLS();
@@ -51,13 +51,13 @@ bool TEXTNULLS();
 using EscapedByte = ShortString<4>;
 EscapedByte CTRLTEXT(std::uint8_t byte);
 
-// The text of field k of table, whose stored bytes are value[0] to value[length - 1],
+// The text of the field of row, whose stored bytes are value[0] to value[length - 1],
 // written to out, which has room for MaxValueText bytes; its length. value points into a
 // record image as DBFREAD fills it, or into a record where the read buffer holds it when
 // TEXTNULLS is false: the null flags of a Visual FoxPro table are read from the same image.
 // Either way Chunk bytes after the value may be read, as the record's spare room allows.
-std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* value,
-                   std::size_t length, Controls controls, char* out);
+std::size_t FLDPUT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
+                   Controls controls, char* out);
 
 // Text that comes in pieces, such as memo text: appends the text of count bytes to text
 // (up to its capacity; a piece of at most 255 bytes always fits into an empty text),

@@ -18,29 +18,31 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+
+#include "report/report_plan.h"
 
 namespace karvel {
 
-// Opens CurTable's memo file, for the listing or the CSV rows, when option m asks for memo
-// text and the table has memo fields. A missing memo file is the warning 'Memo file "NAME" not
-// found', and the memo fields then show their block numbers.
-void MEMOBEGIN();
+// Opens the memo file of plan's table, for the listing or the CSV rows, when option m asks
+// for memo text and the table has memo fields. A missing memo file is the warning 'Memo file "NAME"
+// not found', and the memo fields then show their block numbers.
+void MEMOBEGIN(const ReportPlan& plan);
 // Closes the memo file; when a memo of the table was cut short, warns once: 'Memo file
 // "NAME" is damaged'.
 void MEMOEND();
-// True when field k of CurTable shows memo text: a memo field with its memo file open.
-bool MEMOFLD(std::int32_t k);
-// Writes the memo of field k, whose stored bytes are value[0] to value[length - 1], on
-// ReportOut as the listing shows it; each further line ends the one before with eol, the
-// last one is left open. False, with nothing written, when the stored bytes are no block
-// number: the value is then shown as stored.
-bool PUTMEMO(std::int32_t k, const std::uint8_t* value, std::size_t length, std::string_view eol);
-// Writes the memo of field k as one CSV value on ReportOut: its lines, as the listing
-// treats them, joined by eol, quoted when that holds a line break, a comma or a double
-// quote, or when it is empty and single (its row's only value). False, with nothing
-// written, when the stored bytes are no block number.
-bool CSVMEMO(std::int32_t k, const std::uint8_t* value, std::size_t length, std::string_view eol,
-             bool single);
+// True while the memo file is open: the rows that are memo (FieldRow::memo) show memo text.
+bool MEMOSOPEN();
+// Writes the memo of the field of row, whose stored bytes are value[0] to value[length - 1],
+// on ReportOut as the listing shows it; each further line ends the one before with the
+// plan's line end, the last one is left open. False, with nothing written, when the stored
+// bytes are no block number: the value is then shown as stored.
+bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+             std::size_t length);
+// Writes the memo of the field of row as one CSV value on ReportOut: its lines, as the
+// listing treats them, joined by the plan's line end, quoted when that holds a line break,
+// a comma or a double quote, or when it is empty and single (its row's only value). False,
+// with nothing written, when the stored bytes are no block number.
+bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+             std::size_t length, bool single);
 
 }  // namespace karvel

@@ -1,7 +1,7 @@
 // The text of field values under -b and -e: each binary type of a Visual FoxPro table with
 // its edge values and what cannot be decoded, null bits, control bytes in the listing and
 // in CSV, text converted from a code page, and memo text in pieces.
-#include "driver/field_text.h"
+#include "report/field_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/report_state.h"
-#include "driver/value_scan.h"
+#include "report/value_scan.h"
 
 namespace karvel {
 namespace {
@@ -44,7 +44,8 @@ class FieldTextTest : public ::testing::Test {
     BinaryFlag = binary;
     TextFlag = codePage != nullptr;
     CodePageName = codePage != nullptr ? codePage : "";
-    TEXTOPEN(*table);
+    PLANMAKE(*table, *plan);
+    TEXTOPEN(*plan);
   }
   // The text of every field of one record, whose values are given in field order.
   std::vector<std::string> Texts(const std::vector<std::string>& values,
@@ -57,7 +58,7 @@ class FieldTextTest : public ::testing::Test {
     const auto* at = reinterpret_cast<const std::uint8_t*>(image.data());
     for (std::int32_t k = 0; k < table->FieldCount; ++k) {
       char text[MaxValueText];
-      texts.emplace_back(text, FLDPUT(*table, k, at + 1, *at, controls, text));
+      texts.emplace_back(text, FLDPUT(plan->rows[k], at + 1, *at, controls, text));
       at += 1 + *at;
     }
     return texts;
@@ -68,6 +69,7 @@ class FieldTextTest : public ::testing::Test {
   }
 
   std::unique_ptr<TableFile> table = std::make_unique<TableFile>();
+  std::unique_ptr<ReportPlan> plan = std::make_unique<ReportPlan>();
 };
 
 std::string Bytes(std::initializer_list<int> bytes) {

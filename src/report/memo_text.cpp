@@ -3,18 +3,17 @@
 // counts (blanks at the end of a line, line ends at the end of the memo), never bytes.
 // Text that goes out as stored is written straight into the channel's buffer; converted
 // text and CSV values go through a sink, a run of a line's bytes at a time.
-#include "driver/memo_text.h"
+#include "report/memo_text.h"
 
 #include <bit>
 #include <cstring>
 
-#include "common/report_state.h"
-#include "driver/csv_report.h"
-#include "driver/field_text.h"
-#include "driver/table_report.h"
-#include "driver/value_scan.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
+#include "report/csv_text.h"
+#include "report/field_text.h"
+#include "report/report_room.h"
+#include "report/value_scan.h"
 #include "table/memo_file.h"
 
 namespace karvel {
@@ -35,9 +34,9 @@ inline constexpr std::size_t Growth = Controls ? 10 : 8;
 
 MemoFile CurMemo;
 bool MemoOpen = false;
-// Which fields of CurTable show memo text while the memo file is open.
-bool MemoFields[MaxFields];
 ShortString<79> MemoName;
+// Memo text is converted as values are (option e), for the table of the memo file open.
+bool ConvertText = false;
 
 // The 16 bytes of piece, with all bits set in each that may end a line or, with Controls,
 // is a control byte.
@@ -110,7 +109,7 @@ void EMIT(std::string_view text, bool csv) {
 
 // Writes a memo's bytes as text, converted as values are under -e: in slices that always
 // fit a ValueText, a character split between two of them held back for the next.
-void CONVERT(const std::uint8_t* bytes, std::size_t count, bool csv) {
+void CONVMEMO(const std::uint8_t* bytes, std::size_t count, bool csv) {
   while (count > 0) {
     const std::size_t slice = count < 255 ? count : 255;
     Converted.clear();
@@ -144,30 +143,31 @@ struct LineSink {
   }
   // Line ends, then (after any, in the listing) the indent of a further line, blanks, and
   // a line's bytes.
-  void PUT(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes, std::size_t count) {
-    if (TextFlag && breaks > 0) CONVEND(Csv);
+  void writeRun(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes,
+                std::size_t count) {
+    if (ConvertText && breaks > 0) CONVEND(Csv);
     for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
     if (!Csv && breaks > 0) CHWRITE(ReportOut, Indent);
     CHBLANKS(ReportOut, blanks);
-    if (TextFlag) {
-      CONVERT(bytes, count, Csv);
+    if (ConvertText) {
+      CONVMEMO(bytes, count, Csv);
     } else {
       EMIT(std::string_view(reinterpret_cast<const char*>(bytes), count), Csv);
     }
   }
-  void END() {
-    if (TextFlag) CONVEND(Csv);
+  void endMemo() {
+    if (ConvertText) CONVEND(Csv);
   }
-  static constexpr bool DONE() { return false; }
+  static constexpr bool finished() { return false; }
 };
 using ListSink = LineSink<false>;
 using CsvSink = LineSink<true>;
 
 // The line rule, applied to the pieces of one memo in turn. What it lets through goes to a
-// sink, a run of a line's bytes at a time: PUT(breaks, blanks, bytes, count) writes the
+// sink, a run of a line's bytes at a time: writeRun(breaks, blanks, bytes, count) writes the
 // line ends before the run (and, after any, the indent of a further line: an empty line
 // stays empty), the blanks before it inside its line, and its bytes. A sink that is
-// InPlace takes text that goes out as stored in the channel's buffer instead (PLACE).
+// InPlace takes text that goes out as stored in the channel's buffer instead (placeInBuffer).
 template <typename Sink>
 struct LineSplit {
   Sink& sink;
@@ -179,7 +179,7 @@ struct LineSplit {
   bool shown = false;      // some text has been let through
 
   // Bytes of a line, none of which ends it.
-  void KEEP(const std::uint8_t* bytes, std::size_t count) {
+  void keepRun(const std::uint8_t* bytes, std::size_t count) {
     std::size_t kept = count;
     // The last word first: most lines end in at most a blank or two.
     if (count >= WordSize) {
@@ -191,32 +191,32 @@ struct LineSplit {
       blanks += count;
       return;
     }
-    sink.PUT(breaks, blanks, bytes, kept);
+    sink.writeRun(breaks, blanks, bytes, kept);
     breaks = 0;
     blanks = count - kept;
     shown = true;
   }
-  void ENDLINE() {
+  void lineEnded() {
     blanks = 0;
     ++breaks;
   }
-  void PIECE(const std::uint8_t* bytes, std::size_t count) {
+  void takePiece(const std::uint8_t* bytes, std::size_t count) {
     if (controls) {
-      TAKE<true>(bytes, count);
+      takeBytes<true>(bytes, count);
     } else {
-      TAKE<false>(bytes, count);
+      takeBytes<false>(bytes, count);
     }
   }
   template <bool Controls>
-  void TAKE(const std::uint8_t* bytes, std::size_t count) {
+  void takeBytes(const std::uint8_t* bytes, std::size_t count) {
     if constexpr (Sink::InPlace) {
-      if (!TextFlag) {
+      if (!ConvertText) {
         for (std::size_t at = 0; at < count; at += Slice)
-          PLACE<Controls>(bytes + at, count - at < Slice ? count - at : Slice);
+          placeInBuffer<Controls>(bytes + at, count - at < Slice ? count - at : Slice);
         return;
       }
     }
-    SPLIT<Controls>(bytes, count);
+    splitLines<Controls>(bytes, count);
   }
   // The line rule over one piece: the runs of bytes inside a line, the line ends (CR LF,
   // LF, CR and 0x8D LF, also when a piece ends between the two bytes of one), 0x8D without
@@ -225,8 +225,8 @@ struct LineSplit {
   // a line end, soft() for a lone 0x8D, control(byte) for a control byte.
   template <bool Controls, bool Copy, typename Target, typename Run, typename End, typename Soft,
             typename Control>
-  [[gnu::always_inline]] void WALK(const std::uint8_t* bytes, std::size_t count, Target target,
-                                   Run run, End end, Soft soft, Control control) {
+  [[gnu::always_inline]] void walkLines(const std::uint8_t* bytes, std::size_t count, Target target,
+                                        Run run, End end, Soft soft, Control control) {
     const std::uint8_t* in = bytes;
     const std::uint8_t* const last = bytes + count;
     if (afterCr) {
@@ -246,7 +246,7 @@ struct LineSplit {
       if (next > in) {
         run(in, static_cast<std::size_t>(next - in));
         // A sink that has learnt all it needs (the quote scan) takes no more.
-        if (sink.DONE()) return;
+        if (sink.finished()) return;
       }
       if (next == last) return;
       const std::uint8_t byte = *next;
@@ -276,15 +276,15 @@ struct LineSplit {
   }
   // The line rule through the sink.
   template <bool Controls>
-  void SPLIT(const std::uint8_t* bytes, std::size_t count) {
-    WALK<Controls, false>(
+  void splitLines(const std::uint8_t* bytes, std::size_t count) {
+    walkLines<Controls, false>(
         bytes, count, [] { return static_cast<char*>(nullptr); },
-        [this](const std::uint8_t* run, std::size_t length) { KEEP(run, length); },
-        [this] { ENDLINE(); }, [this] { KEEP(&SoftReturn, 1); },
+        [this](const std::uint8_t* run, std::size_t length) { keepRun(run, length); },
+        [this] { lineEnded(); }, [this] { keepRun(&SoftReturn, 1); },
         [this](std::uint8_t byte) {
           std::uint8_t text[EscapeSize];
           ESCAPE(byte, reinterpret_cast<char*>(text));
-          KEEP(text, EscapeSize);
+          keepRun(text, EscapeSize);
         });
   }
   // The line rule for a slice of text that goes out as stored, written where it is to end
@@ -292,17 +292,18 @@ struct LineSplit {
   // end is written at once with the indent of the next line. At a line's end its trailing
   // blanks are taken back, and with them its indent when the line stays empty (the indent
   // is blanks too). What follows the last text is not kept in the buffer but held back as
-  // counts, as SPLIT holds it; when those counts are many, the slice goes to SPLIT, whose
+  // counts, as splitLines holds it; when those counts are many, the slice goes to splitLines, whose
   // sink writes them as they are let through.
   template <bool Controls>
-  void PLACE(const std::uint8_t* bytes, std::size_t count) {
+  void placeInBuffer(const std::uint8_t* bytes, std::size_t count) {
     const std::size_t eolSize = sink.eol.size();
     const std::size_t prefix = breaks * eolSize + (breaks > 0 ? Indent.size() : 0) + blanks;
     if (prefix > Slice) {
-      SPLIT<Controls>(bytes, count);
+      splitLines<Controls>(bytes, count);
       return;
     }
-    char* const base = CHROOM(ReportOut, prefix + Growth<Controls> * count + 2 * Chunk);
+    OutRoom room;
+    char* const base = ROOMOPEN(room, prefix + Growth<Controls> * count + 2 * Chunk);
     char* out = base;
     for (std::size_t i = 0; i < breaks; ++i, out += eolSize) std::memcpy(out, sink.lineStart, 2);
     if (breaks > 0) {
@@ -327,7 +328,7 @@ struct LineSplit {
       line = out;
       floor = out - Indent.size();
     };
-    WALK<Controls, true>(
+    walkLines<Controls, true>(
         bytes, count, [&] { return out; },
         [&](const std::uint8_t*, std::size_t length) { out += length; }, endLine,
         [&] { *out++ = static_cast<char>(SoftReturn); },
@@ -344,47 +345,49 @@ struct LineSplit {
     blanks = static_cast<std::size_t>(out - (last > line ? last : line));
     breaks = ends;
     shown = shown || kept > base;
-    CHTAKE(ReportOut, static_cast<std::size_t>(kept - base));
+    // What lies past the text kept was written inside the room too.
+    KARVEL_ASSERT(out <= room.limit);
+    ROOMKEEP(room, kept);
   }
-  void FINISH() {
-    if (afterSoft) KEEP(&SoftReturn, 1);
+  void finish() {
+    if (afterSoft) keepRun(&SoftReturn, 1);
     afterSoft = false;
   }
 };
 
-bool BINARY(std::int32_t k, const MemoRun& run) {
-  return CurTable.Fields[k].FieldType != 'M' || run.Binary;
+bool BINARY(const FieldRow& row, const MemoRun& run) {
+  return row.kind != 'M' || run.Binary;
 }
 
 // Hands what the memo at block shows to sink: its lines, or the size of a binary memo, and
 // the mark of a memo cut short. controls: control bytes are written as \xNN. False when
 // the memo shows nothing.
 template <typename Sink>
-bool MEMOWALK(std::int32_t k, std::uint64_t block, Sink& sink, bool controls) {
+bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool controls) {
   MemoRun run;
   MEMOSEEK(CurMemo, block, run);
   bool shown;
-  if (BINARY(k, run)) {
+  if (BINARY(row, run)) {
     std::uint64_t size;
     MEMOSKIP(CurMemo, run, size);
     shown = size > 0;
     if (shown) {
       const ShortString<40> text =
           JOINSTR<40>("(binary memo, ", NUMSTR(static_cast<std::int64_t>(size)), " bytes)");
-      sink.PUT(0, 0, BYTES(text), text.size());
+      sink.writeRun(0, 0, BYTES(text), text.size());
     }
   } else {
     LineSplit<Sink> lines{sink, controls};
     const std::uint8_t* bytes;
     std::size_t count;
-    while (!sink.DONE() && MEMOPART(CurMemo, run, bytes, count)) lines.PIECE(bytes, count);
-    lines.FINISH();
+    while (!sink.finished() && MEMOPART(CurMemo, run, bytes, count)) lines.takePiece(bytes, count);
+    lines.finish();
     shown = lines.shown;
   }
-  sink.END();
+  sink.endMemo();
   if (run.CutShort) {
     const std::string_view mark = shown ? " (memo cut short)" : "(memo cut short)";
-    sink.PUT(0, 0, BYTES(mark), mark.size());
+    sink.writeRun(0, 0, BYTES(mark), mark.size());
   }
   return shown || run.CutShort;
 }
@@ -393,21 +396,21 @@ bool MEMOWALK(std::int32_t k, std::uint64_t block, Sink& sink, bool controls) {
 struct QuoteScan {
   static constexpr bool InPlace = false;
   bool quote = false;
-  void PUT(std::size_t breaks, std::size_t, const std::uint8_t* bytes, std::size_t count) {
+  void writeRun(std::size_t breaks, std::size_t, const std::uint8_t* bytes, std::size_t count) {
     if (breaks > 0 || NEEDQUOT(bytes, count)) quote = true;
   }
-  void END() {}
+  void endMemo() {}
   // Once quotes are needed, the rest of the memo cannot change that: the walk stops.
-  bool DONE() const { return quote; }
+  bool finished() const { return quote; }
 };
 
 }  // namespace
 
-void MEMOBEGIN() {
+void MEMOBEGIN(const ReportPlan& plan) {
   MemoOpen = false;
-  if (!MemoFlag) return;
+  if (!plan.options.memo) return;
   MemoLookup lookup;
-  MEMOFIND(CurTable, lookup);
+  MEMOFIND(*plan.table, lookup);
   if (lookup.State == MemoState::None) return;
   bool ok = lookup.State == MemoState::Found;
   if (ok) MEMOOPEN(lookup, CurMemo, ok);
@@ -417,7 +420,7 @@ void MEMOBEGIN() {
   }
   MemoOpen = true;
   MemoName = lookup.MemoName;
-  for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) MemoFields[k] = ISMEMO(CurTable, k);
+  ConvertText = plan.options.text;
 }
 
 void MEMOEND() {
@@ -428,34 +431,35 @@ void MEMOEND() {
   if (damaged) WARNMSG(JOINSTR<127>("Memo file \"", MemoName, "\" is damaged"));
 }
 
-bool MEMOFLD(std::int32_t k) {
-  return MemoOpen && MemoFields[k];
+bool MEMOSOPEN() {
+  return MemoOpen;
 }
 
-bool PUTMEMO(std::int32_t k, const std::uint8_t* value, std::size_t length, std::string_view eol) {
+bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+             std::size_t length) {
   std::uint64_t block;
-  const MemoRef ref = MEMOREF(CurTable, value, length, block);
+  const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
   if (ref == MemoRef::Block) {
-    ListSink sink{eol};
-    MEMOWALK(k, block, sink, BinaryFlag);
+    ListSink sink{plan.options.eol};
+    MEMOWALK(row, block, sink, plan.options.binary);
   }
   return true;
 }
 
-bool CSVMEMO(std::int32_t k, const std::uint8_t* value, std::size_t length, std::string_view eol,
-             bool single) {
+bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+             std::size_t length, bool single) {
   std::uint64_t block;
-  const MemoRef ref = MEMOREF(CurTable, value, length, block);
+  const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
   QuoteScan scan;
-  const bool shown = ref == MemoRef::Block && MEMOWALK(k, block, scan, false);
+  const bool shown = ref == MemoRef::Block && MEMOWALK(row, block, scan, false);
   // The empty value of a row's only field is quoted, so that the row is no empty line.
   const bool quoted = scan.quote || (single && !shown);
   if (quoted) CHWRITE(ReportOut, "\"");
   if (shown) {
-    CsvSink sink{eol};
-    MEMOWALK(k, block, sink, false);
+    CsvSink sink{plan.options.eol};
+    MEMOWALK(row, block, sink, false);
   }
   if (quoted) CHWRITE(ReportOut, "\"");
   return true;

@@ -3,17 +3,16 @@
 // TEXTOPEN works out once a table how each field is shown; a value then takes one switch
 // and, for text, one table look-up a byte: the listing of a large table calls FLDPUT for
 // every field of every record.
-#include "driver/field_text.h"
+#include "report/field_text.h"
 
 #include <charconv>
 #include <cstring>
 
 #include "common/byte_order.h"
 #include "common/path_split.h"
-#include "common/report_state.h"
-#include "driver/value_scan.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
+#include "report/value_scan.h"
 #include "table/code_page.h"
 
 namespace karvel {
@@ -31,14 +30,16 @@ enum class Shown : std::uint8_t {
   Hex,       // _NullFlags, and binary fields of other lengths
 };
 
-constexpr std::uint8_t NullableFlag = 0x02;  // field flags: the field has a null bit
-constexpr std::int32_t NoNullBit = -1;
-
+// How each field of the table is shown, by its number in the table.
 Shown Kinds[MaxFields];
-std::int32_t NullBits[MaxFields];
-std::uint32_t Offsets[MaxFields];  // where each value starts in the record image
-std::int32_t NullField = -1;       // the _NullFlags field, -1 when there is none
+// Whether values are decoded with a _NullFlags field; where it starts in a record image,
+// and its length.
+bool NullFlags = false;
+std::uint32_t NullFlagsAt = 0;
+std::uint32_t NullFlagsLength = 0;
 bool EscapeControls = false;
+// Some value may show as null: a row has a null bit and the table has null flags.
+bool HasNulls = false;
 
 // The text of each byte, for values kept and for values escaped.
 ByteText KeptBytes[256];
@@ -49,7 +50,7 @@ const ByteText* KeptShown = nullptr;
 const ByteText* EscapedShown = nullptr;
 // Every field is shown as text and none has a null bit.
 bool AllText = true;
-// A value of bytes from 0x20 to 0x7E alone is shown as stored (see TEXTPLAIN).
+// A value of bytes from 0x20 to 0x7E alone is shown as stored (see ASCIISTORED).
 bool PlainText = true;
 // Every byte from 0x20 to 0x7E is its own text in both tables.
 bool AsciiSame = false;
@@ -81,7 +82,7 @@ Shown KINDOF(const FieldDescriptor& field) {
   }
 }
 
-void ESCAPE(ByteText& text, std::uint8_t byte) {
+void ESCBYTE(ByteText& text, std::uint8_t byte) {
   const EscapedByte escaped = CTRLTEXT(byte);
   std::memset(text.bytes, 0, sizeof text.bytes);
   std::memcpy(text.bytes, escaped.data(), escaped.size());
@@ -102,7 +103,7 @@ void MAKEBYTES() {
     }
     EscapedBytes[b] = kept;
     if (EscapeControls && ISCONTROL(static_cast<std::uint8_t>(b)))
-      ESCAPE(EscapedBytes[b], static_cast<std::uint8_t>(b));
+      ESCBYTE(EscapedBytes[b], static_cast<std::uint8_t>(b));
   }
   AsciiSame = true;
   for (unsigned b = 0x20; b < 0x7F; ++b)
@@ -111,7 +112,7 @@ void MAKEBYTES() {
   EscapedShown = converted != nullptr || (EscapeControls && !CPACTIVE()) ? EscapedBytes : nullptr;
 }
 
-std::size_t PUTHEX(const std::uint8_t* value, std::size_t length, char* out) {
+std::size_t HEXTEXT(const std::uint8_t* value, std::size_t length, char* out) {
   for (std::size_t i = 0; i < length; ++i)
     std::memcpy(out + 2 * i, NUMSTR(value[i], 16, 2).data(), 2);
   return 2 * length;
@@ -154,13 +155,13 @@ std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
   auto day = static_cast<std::uint32_t>(LITTLEND(value, 4));
   const auto milliseconds = static_cast<std::uint32_t>(LITTLEND(value + 4, 4));
   if (day == 0 && milliseconds == 0) return 0;
-  if (milliseconds >= DayMilliseconds) return PUTHEX(value, 8, out);
+  if (milliseconds >= DayMilliseconds) return HEXTEXT(value, 8, out);
   std::uint32_t seconds = (milliseconds + 500) / 1000;
   if (seconds == 86400) {
     seconds = 0;
     ++day;
   }
-  if (day < FirstDay || day > LastDay) return PUTHEX(value, 8, out);
+  if (day < FirstDay || day > LastDay) return HEXTEXT(value, 8, out);
   // The Gregorian date of a Julian day number.
   const std::int64_t a = static_cast<std::int64_t>(day) + 32044;
   const std::int64_t b = (4 * a + 3) / 146097;
@@ -206,7 +207,7 @@ std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
     for (; i < count && readable - i >= Chunk && at <= limit; i += Chunk) {
       std::memcpy(piece, bytes + i, Chunk);
       const std::size_t valid = count - i < Chunk ? count - i : Chunk;
-      unsigned marks = NOTPLAIN(piece) & ((1u << valid) - 1);
+      unsigned marks = NONASCIIBITS(piece) & ((1u << valid) - 1);
       std::size_t from = 0;
       while (marks != 0) {
         const auto next = static_cast<std::size_t>(std::countr_zero(marks));
@@ -238,8 +239,8 @@ std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
 
 // Writes the text of count bytes to out, at most room bytes of it, converted and escaped
 // as selected; its length. ends as for CPRUN.
-std::size_t PUTTEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Controls controls,
-                    char* out, std::size_t room) {
+std::size_t BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Controls controls,
+                     char* out, std::size_t room) {
   const bool escaped = controls == Controls::Escaped;
   if (const ByteText* shown = escaped ? EscapedShown : KeptShown)
     return PUTBYTES(shown, bytes, count, count, out, room);
@@ -263,11 +264,12 @@ std::size_t PUTTEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Con
 
 }  // namespace
 
-void TEXTOPEN(const TableFile& table) {
+void TEXTOPEN(const ReportPlan& plan) {
+  const TableFile& table = *plan.table;
   CPCLEAR();
-  if (TextFlag) {
+  if (plan.options.text) {
     ShortString<127> name;
-    switch (CPSELECT(table, CodePageName, name)) {
+    switch (CPSELECT(table, plan.options.codePage, name)) {
       case PageChoice::Unreadable:
         WARNMSG(JOINSTR<127>("Cannot read code page file \"", name, "\""));
         break;
@@ -280,23 +282,26 @@ void TEXTOPEN(const TableFile& table) {
         break;
     }
   }
-  const bool binary = BinaryFlag && ISVISUAL(table);
+  const bool binary = plan.options.binary && ISVISUAL(table);
   EscapeControls = binary;
-  NullField = -1;
-  std::int32_t nextBit = 0;
+  NullFlags = false;
+  NullFlagsAt = 0;
+  NullFlagsLength = 0;
+  bool nullBits = false;
   AllText = true;
-  std::uint32_t offset = 0;
-  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
-    const FieldDescriptor& field = table.Fields[k];
-    Offsets[k] = offset + 1;
-    offset += 1 + field.FieldLength;
-    Kinds[k] = binary ? KINDOF(field) : Shown::Text;
-    NullBits[k] = NoNullBit;
-    if (!binary) continue;
-    if (field.FieldType == '0' && NullField < 0) NullField = k;
-    if ((field.FieldFlags & NullableFlag) != 0 && field.FieldType != '0') NullBits[k] = nextBit++;
-    AllText = AllText && Kinds[k] == Shown::Text && NullBits[k] == NoNullBit;
+  if (binary && plan.nullFlags) {
+    NullFlags = true;
+    NullFlagsAt = plan.nullFlagsAt;
+    NullFlagsLength = plan.nullFlagsLength;
   }
+  for (std::int32_t k = 0; k < table.FieldCount; ++k)
+    Kinds[k] = binary ? KINDOF(table.Fields[k]) : Shown::Text;
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+    const FieldRow& row = plan.rows[r];
+    nullBits = nullBits || (binary && row.nullBit >= 0);
+    AllText = AllText && Kinds[row.index] == Shown::Text && !(binary && row.nullBit >= 0);
+  }
+  HasNulls = NullFlags && nullBits;
   MAKEBYTES();
   PlainText = AllText && AsciiSame;
   if (PlainText && CPACTIVE() && CPBYTES() == nullptr) {
@@ -313,16 +318,16 @@ EscapedByte CTRLTEXT(std::uint8_t byte) {
   return JOINSTR<EscapedByte::capacity>("\\x", NUMSTR(byte, 16, 2));
 }
 
-bool TEXTPLAIN() {
+bool ASCIISTORED() {
   return PlainText;
 }
 
-bool TEXTSTORED() {
+bool ALLSTORED() {
   return AllText && !EscapeControls && !CPACTIVE();
 }
 
 bool TEXTNULLS() {
-  return NullField >= 0;
+  return NullFlags;
 }
 
 void TEXTDONE() {
@@ -335,19 +340,17 @@ namespace {
 
 // Any value of any field, as FLDPUT writes it; kept apart from FLDPUT, so that the common
 // case there needs none of what this one saves and restores.
-[[gnu::noinline]] std::size_t ANYTEXT(const TableFile& table, std::int32_t k,
-                                      const std::uint8_t* value, std::size_t length,
-                                      Controls controls, char* out) {
-  if (NullBits[k] != NoNullBit && NullField >= 0) {
+[[gnu::noinline]] std::size_t ANYTEXT(const FieldRow& row, const std::uint8_t* value,
+                                      std::size_t length, Controls controls, char* out) {
+  if (HasNulls && row.nullBit >= 0) {
     // The flags are found from where this value sits in the same record image.
-    const std::uint8_t* flags = value - Offsets[k] + Offsets[NullField];
-    const std::int32_t bit = NullBits[k];
-    if (bit / 8 < table.Fields[NullField].FieldLength && (flags[bit / 8] >> (bit % 8) & 1) != 0)
-      return 0;
+    const std::uint8_t* flags = value - row.imageAt + NullFlagsAt;
+    const auto bit = static_cast<std::uint32_t>(row.nullBit);
+    if (bit / 8 < NullFlagsLength && (flags[bit / 8] >> (bit % 8) & 1) != 0) return 0;
   }
-  switch (Kinds[k]) {
+  switch (Kinds[row.index]) {
     case Shown::Text:
-      return PUTTEXT(value, TRIMLEN(value, length), true, controls, out, MaxValueText);
+      return BYTETEXT(value, TRIMLEN(value, length), true, controls, out, MaxValueText);
     case Shown::Integer: {
       const auto number = static_cast<std::int32_t>(LITTLEND(value, 4));
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
@@ -368,21 +371,21 @@ namespace {
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, block).ptr - out);
     }
     case Shown::Hex:
-      return PUTHEX(value, length, out);
+      return HEXTEXT(value, length, out);
   }
   return 0;
 }
 
 }  // namespace
 
-std::size_t FLDPUT(const TableFile& table, std::int32_t k, const std::uint8_t* value,
-                   std::size_t length, Controls controls, char* out) {
+std::size_t FLDPUT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
+                   Controls controls, char* out) {
   // The common case first: every field text, every byte looked up.
   const ByteText* shown = controls == Controls::Escaped ? EscapedShown : KeptShown;
   if (AllText && shown != nullptr) {
     return PUTBYTES(shown, value, TRIMLEN(value, length), length + Chunk, out, MaxValueText);
   }
-  return ANYTEXT(table, k, value, length, controls, out);
+  return ANYTEXT(row, value, length, controls, out);
 }
 
 void TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text) {
@@ -390,7 +393,7 @@ void TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text) {
   while (count > 0 && text.size() < text.capacity) {
     const std::size_t slice = count < 255 ? count : 255;
     text.append(
-        std::string_view(out, PUTTEXT(bytes, slice, false, Controls::Kept, out, sizeof out)));
+        std::string_view(out, BYTETEXT(bytes, slice, false, Controls::Kept, out, sizeof out)));
     bytes += slice;
     count -= slice;
   }
@@ -398,7 +401,7 @@ void TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text) {
 
 void TEXTEND(ValueText& text) {
   char out[MaxValueText];
-  text.append(std::string_view(out, PUTTEXT(nullptr, 0, true, Controls::Kept, out, sizeof out)));
+  text.append(std::string_view(out, BYTETEXT(nullptr, 0, true, Controls::Kept, out, sizeof out)));
 }
 
 }  // namespace karvel

@@ -1,29 +1,17 @@
-// The pieces that both listings make their entries of: the number line that starts each
+// The pieces that the listing makes its entries of: the number line that starts each
 // entry ("--------- " and the record number), with the number counted up in place as
 // decimal text (formatting it anew for every record would cost as much as the rest of an
-// entry); the start of each field's line; and the line end as two bytes.
+// entry); and the line end as two bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
-#include "table/table_file.h"
-
 namespace karvel {
 
 // Every value starts in this column, after its field's name and blanks.
 inline constexpr std::size_t ValueColumn = 13;
-
-// The start of each field's line of table, its name and blanks to the value column and on
-// to 16 bytes, so that it is copied whole; made once per table.
-inline void LINEHEAD(const TableFile& table, char (&heads)[MaxFields][16]) {
-  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
-    const ShortString<11>& name = table.Fields[k].FieldName;
-    std::memset(heads[k], ' ', sizeof heads[k]);
-    std::memcpy(heads[k], name.data(), name.size());
-  }
-}
 
 // eol as two bytes, copied whole: with a one-byte eol, what comes after it overwrites the
 // second.

@@ -1,17 +1,17 @@
 // The table report: the example table byte for byte, the sections each switch writes, the
 // title, the values as stored, deleted records, and a table that ends before its count.
-#include "driver/table_report.h"
+#include "report/table_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/report_state.h"
-#include "driver/report_of.h"
 #include "messages/messages.h"
 #include "messages/runtime_error.h"
 #include "platform/heap.h"
 #include "platform/process.h"
+#include "report/report_of.h"
 #include "table/table_builder.h"
 
 namespace karvel {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/report_state.h"
-#include "driver/report_of.h"
+#include "report/report_of.h"
 #include "support/csv_reader.h"
 #include "table/table_builder.h"
 

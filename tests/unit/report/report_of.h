@@ -7,8 +7,11 @@
 #include <string_view>
 
 #include "common/report_state.h"
-#include "driver/table_report.h"
+#include "driver/driver.h"
 #include "messages/messages.h"
+#include "report/report_plan.h"
+#include "report/table_check.h"
+#include "report/table_report.h"
 #include "table/table_builder.h"
 
 namespace karvel::test {
@@ -39,7 +42,17 @@ std::string ReportOn(const std::string& path, Show show) {
 inline std::string ReportOf(const TableBuilder& builder, const TempDir& dir, std::string_view name,
                             std::string_view eol) {
   EolText = eol;
-  return ReportOn(builder.Write(dir, name), [] { SHOWDBF(); });
+  return ReportOn(builder.Write(dir, name), [] { SHOWDBF(CurTable); });
+}
+
+// SHOWCHK on CurTable, whose plan is made with eol as its line end; EolText stays as it was.
+inline void CheckOn(std::string_view eol) {
+  static ReportPlan plan;
+  const ShortString<2> kept = EolText;
+  EolText = eol;
+  PLANMAKE(CurTable, plan);
+  EolText = kept;
+  SHOWCHK(plan);
 }
 
 }  // namespace karvel::test

@@ -1,6 +1,6 @@
 // The table check: the whole block of a sound table, each fact as the header bytes give it,
 // the memo file beside the table, and every kind of problem on a small table that has it.
-#include "driver/table_check.h"
+#include "report/table_check.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/report_state.h"
-#include "driver/report_of.h"
-#include "driver/table_report.h"
 #include "messages/messages.h"
+#include "report/report_of.h"
+#include "report/table_report.h"
 #include "table/table_builder.h"
 
 namespace karvel {
@@ -32,7 +32,7 @@ class TableCheckTest : public ::testing::Test {
   // The block for a table of these bytes, written as T.DBF, line by line.
   std::vector<std::string> Check(const std::string& bytes, std::string_view eol = "\n") {
     const std::string report = test::ReportOn(dir.write("T.DBF", bytes), [&] {
-      SHOWCHK(eol);
+      test::CheckOn(eol);
       // The table stays on its first record for the listing.
       EXPECT_EQ(CurTable.Reader.ReadPos, CurTable.RecordStart);
     });
@@ -150,7 +150,7 @@ TEST_F(TableCheckTest, SideFilesBesideTheTableAreNamedWithWhatTheyHold) {
     TableBuilder builder = TwoFields().Version(c.version);
     if (c.memoField) builder.Field("NOTES", 'M', 10);
     const std::string report =
-        test::ReportOn(builder.EndMarker().Write(fresh, "T.DBF"), [] { SHOWCHK("\n"); });
+        test::ReportOn(builder.EndMarker().Write(fresh, "T.DBF"), [] { test::CheckOn("\n"); });
     EXPECT_NE(report.find("\nMemo file:     " + std::string(c.memo) + "\n"), std::string::npos)
         << report;
     EXPECT_NE(report.find("\nCode page:     " + std::string(c.codePage) + "\n"), std::string::npos)

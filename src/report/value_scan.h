@@ -162,7 +162,7 @@ inline bool ANYQUOT(const std::uint8_t* bytes, std::size_t length) {
 
 // All bits set in each byte of piece that is not plain printable ASCII (0x20 to 0x7E): a
 // byte is plain when it less 0x20, as an unsigned byte, is at most 0x5E.
-inline Piece OFFPLAIN(Piece piece) {
+inline Piece NONASCII(Piece piece) {
   return (Piece)((Piece)(piece - 0x20) > 0x5E);
 }
 
@@ -170,7 +170,7 @@ inline Piece OFFPLAIN(Piece piece) {
 // them, and tells whether each of them is plain printable ASCII: the pieces are judged as
 // they are copied, the last one's bytes beyond the value not judged. A caller that finds
 // another byte writes over the copy.
-inline bool PUTPLAINS(char* out, const std::uint8_t* bytes, std::size_t length) {
+inline bool COPYASCII(char* out, const std::uint8_t* bytes, std::size_t length) {
   // 16 bytes from Edge + 16 - n on: the bytes of a piece within the first n of a value.
   static constexpr std::uint8_t Edge[2 * Chunk] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -180,7 +180,7 @@ inline bool PUTPLAINS(char* out, const std::uint8_t* bytes, std::size_t length) 
     Piece piece;
     std::memcpy(&piece, bytes + i, Chunk);
     std::memcpy(out + i, &piece, Chunk);
-    found |= OFFPLAIN(piece) & within;
+    found |= NONASCII(piece) & within;
   };
   for (; i + Chunk <= length; i += Chunk) take(Piece{} + 0xFF);
   if (i < length) {
@@ -193,10 +193,10 @@ inline bool PUTPLAINS(char* out, const std::uint8_t* bytes, std::size_t length) 
 
 // A mark for each of the 16 bytes at bytes that is not plain printable ASCII (0x20 to
 // 0x7E): bit i for byte i.
-inline unsigned NOTPLAIN(const std::uint8_t* bytes) {
+inline unsigned NONASCIIBITS(const std::uint8_t* bytes) {
   Piece piece;
   std::memcpy(&piece, bytes, Chunk);
-  return PIECEMASK(OFFPLAIN(piece));
+  return PIECEMASK(NONASCII(piece));
 }
 
 }  // namespace karvel

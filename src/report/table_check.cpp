@@ -1,17 +1,15 @@
-// The table check; see table_check.h. The facts come from CurTable's header as the table
+// The table check; see table_check.h. The facts come from the table's header as the table
 // file reader took it; the records are looked at only in the reader's pass over their
 // deletion flags, so the check costs one forward read of the file in constant memory.
-#include "driver/table_check.h"
+#include "report/table_check.h"
 
 #include <cstdint>
 
 #include "common/path_split.h"
-#include "common/report_state.h"
 #include "common/upcase.h"
-#include "driver/field_text.h"
-#include "driver/table_report.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
+#include "report/field_text.h"
 #include "table/code_page.h"
 #include "table/language_driver.h"
 #include "table/memo_file.h"
@@ -32,11 +30,11 @@ ShortString<11> UpperNames[MaxFields];
 ShortString<2> LineEnd;
 std::uint32_t ProblemCount = 0;
 
-void PUT(std::string_view text) {
+void CHKPUT(std::string_view text) {
   CHWRITE(ReportOut, text);
 }
 
-void ENDLINE() {
+void CHKEOL() {
   CHWRITE(ReportOut, LineEnd);
 }
 
@@ -47,33 +45,33 @@ void PUTNUM(std::int64_t value) {
 // A count and its noun, "1 byte" or "2 bytes".
 void PUTMANY(std::int64_t count, std::string_view noun) {
   PUTNUM(count);
-  PUT(" ");
-  PUT(noun);
-  if (count != 1) PUT("s");
+  CHKPUT(" ");
+  CHKPUT(noun);
+  if (count != 1) CHKPUT("s");
 }
 
-void PUTHEX(std::uint8_t byte) {
+void CHKHEX(std::uint8_t byte) {
   CHWRITE(ReportOut, NUMSTR(byte, 16, 2));
 }
 
 // Bytes between double quotes, every byte that would not show as itself (control bytes,
 // bytes above 126, and the backslash that starts the escape) written as \xNN.
-void PUTQUOTE(std::string_view bytes) {
-  PUT("\"");
+void CHKQUOTE(std::string_view bytes) {
+  CHKPUT("\"");
   for (char ch : bytes) {
     const auto byte = static_cast<std::uint8_t>(ch);
     if (byte < 0x20 || byte > 0x7E || byte == '\\') {
-      PUT(CTRLTEXT(byte));
+      CHKPUT(CTRLTEXT(byte));
     } else {
       CHWRITE(ReportOut, &ch, 1);
     }
   }
-  PUT("\"");
+  CHKPUT("\"");
 }
 
 void PUTLABEL(std::string_view label) {
-  PUT(label);
-  PUT(":");
+  CHKPUT(label);
+  CHKPUT(":");
   CHBLANKS(ReportOut, FactColumn - label.size() - 1);
 }
 
@@ -119,77 +117,76 @@ bool KNOWNTYP(char type) {
   return type != 0 && std::string_view("BCDFGILMNPQTVWY0").find(type) != std::string_view::npos;
 }
 
-void SHOWFACT() {
-  const TableFile& table = CurTable;
+void SHOWFACT(const TableFile& table) {
   const std::uint8_t version = table.HeaderStart[0];
   PUTLABEL("Version");
-  PUTHEX(version);
-  PUT(" (");
-  PUT(VERSNAME(version));
-  PUT(")");
-  ENDLINE();
+  CHKHEX(version);
+  CHKPUT(" (");
+  CHKPUT(VERSNAME(version));
+  CHKPUT(")");
+  CHKEOL();
 
   // The year counts from 1900; a byte below 80 is a year of two digits, as the FoxPro
   // family writes it: no table was written before 1980.
   PUTLABEL("Last update");
   const std::uint8_t year = table.HeaderStart[1];
   PUTNUM(year < 80 ? 2000 + year : 1900 + year);
-  PUT("-");
-  PUT(NUMSTR(table.HeaderStart[2], 10, 2));
-  PUT("-");
-  PUT(NUMSTR(table.HeaderStart[3], 10, 2));
-  ENDLINE();
+  CHKPUT("-");
+  CHKPUT(NUMSTR(table.HeaderStart[2], 10, 2));
+  CHKPUT("-");
+  CHKPUT(NUMSTR(table.HeaderStart[3], 10, 2));
+  CHKEOL();
 
   PUTLABEL("Header length");
   PUTNUM(table.HeaderLength);
-  ENDLINE();
+  CHKEOL();
   PUTLABEL("Record length");
   PUTNUM(table.RecordLength);
-  ENDLINE();
+  CHKEOL();
   PUTLABEL("Records");
   PUTNUM(table.RecordCount);
-  ENDLINE();
+  CHKEOL();
   PUTLABEL("File size");
   PUTNUM(table.Reader.FileLength);
-  ENDLINE();
+  CHKEOL();
 
   PUTLABEL("Code page");
   if (table.LanguageDriver == 0) {
-    PUT("not stated");
+    CHKPUT("not stated");
   } else {
-    PUTHEX(table.LanguageDriver);
+    CHKHEX(table.LanguageDriver);
     std::string_view page = LDRVPAGE(table.LanguageDriver);
-    PUT(" ");
-    PUT(page.empty() ? "(no code page known)" : page);
+    CHKPUT(" ");
+    CHKPUT(page.empty() ? "(no code page known)" : page);
   }
   ShortString<127> cpgLine;
   switch (CPGREAD(table.TableName, cpgLine)) {
     case CpgFile::Absent:
       break;
     case CpgFile::Unreadable:
-      PUT(", .CPG cannot be read");
+      CHKPUT(", .CPG cannot be read");
       break;
     case CpgFile::Read:
-      PUT(", .CPG ");
-      PUTQUOTE(cpgLine);
+      CHKPUT(", .CPG ");
+      CHKQUOTE(cpgLine);
       break;
   }
-  ENDLINE();
+  CHKEOL();
 
   // The memo file that option m reads: none for a table without memo fields.
   PUTLABEL("Memo file");
   MemoLookup memo;
   MEMOFIND(table, memo);
   if (memo.State == MemoState::None) {
-    PUT("none");
+    CHKPUT("none");
   } else {
-    PUT(BARENAME(memo.MemoName));
-    PUT(memo.State == MemoState::Found ? " found" : " missing");
+    CHKPUT(BARENAME(memo.MemoName));
+    CHKPUT(memo.State == MemoState::Found ? " found" : " missing");
   }
-  ENDLINE();
+  CHKEOL();
 }
 
-// Every problem line starts with NEWPROB and ends with ENDLINE.
+// Every problem line starts with NEWPROB and ends with CHKEOL.
 void NEWPROB() {
   ++ProblemCount;
 }
@@ -199,19 +196,18 @@ void NEWPROB() {
 void PUTLEN(std::string_view what, std::int64_t length, std::int64_t expected,
             std::string_view formula) {
   NEWPROB();
-  PUT(what);
-  PUT(" ");
+  CHKPUT(what);
+  CHKPUT(" ");
   PUTNUM(length);
-  PUT(" is ");
+  CHKPUT(" is ");
   PUTMANY(length > expected ? length - expected : expected - length, "byte");
-  PUT(length > expected ? " more than " : " less than ");
-  PUT(formula);
-  PUT(" = ");
+  CHKPUT(length > expected ? " more than " : " less than ");
+  CHKPUT(formula);
+  CHKPUT(" = ");
   PUTNUM(expected);
 }
 
-void CHKHEAD() {
-  const TableFile& table = CurTable;
+void CHKHEAD(const TableFile& table) {
   const std::int64_t expected = 33 + 32 * static_cast<std::int64_t>(table.FieldCount);
   const std::int64_t length = table.HeaderLength;
   if (length == expected) return;
@@ -219,73 +215,72 @@ void CHKHEAD() {
   if (table.RecordStart != length) {
     // Too short for the descriptors, or past the end of the file: the reader does not
     // believe it.
-    if (length > expected) PUT(" and past the end of the file");
-    PUT(": the records are read from ");
+    if (length > expected) CHKPUT(" and past the end of the file");
+    CHKPUT(": the records are read from ");
     PUTNUM(table.RecordStart);
   } else if (length - expected == VisualFoxProBlock) {
-    PUT(ISVISUAL(table) ? ": the Visual FoxPro block (harmless)"
-                        : ": room for a Visual FoxPro block (harmless)");
+    CHKPUT(ISVISUAL(table) ? ": the Visual FoxPro block (harmless)"
+                           : ": room for a Visual FoxPro block (harmless)");
   }
-  ENDLINE();
+  CHKEOL();
 }
 
-void CHKREC() {
-  const TableFile& table = CurTable;
+void CHKREC(const TableFile& table) {
   const std::int64_t expected =
       1 + static_cast<std::int64_t>(table.ImageSize) - static_cast<std::int64_t>(table.FieldCount);
   const std::int64_t length = table.RecordLength;
   if (length == expected) return;
   PUTLEN("Record length", length, expected, "1 + the field lengths");
   if (length > expected) {
-    PUT(": padding after the fields");
+    CHKPUT(": padding after the fields");
   } else {
-    PUT(": fields longer than the record, records read ");
+    CHKPUT(": fields longer than the record, records read ");
     PUTNUM(expected);
-    PUT(" bytes apart");
+    CHKPUT(" bytes apart");
   }
-  ENDLINE();
+  CHKEOL();
 }
 
 // "File holds 5 whole records of 8, 39 bytes missing".
-void PUTHELD(const RecordScan& scan, std::int64_t bytes, std::string_view what) {
+void PUTHELD(const TableFile& table, const RecordScan& scan, std::int64_t bytes,
+             std::string_view what) {
   NEWPROB();
-  PUT("File holds ");
+  CHKPUT("File holds ");
   PUTNUM(scan.Whole);
-  PUT(" whole records of ");
-  PUTNUM(CurTable.RecordCount);
-  PUT(", ");
+  CHKPUT(" whole records of ");
+  PUTNUM(table.RecordCount);
+  CHKPUT(", ");
   PUTMANY(bytes, "byte");
-  PUT(what);
-  ENDLINE();
+  CHKPUT(what);
+  CHKEOL();
 }
 
-void CHKSIZE(const RecordScan& scan) {
-  const TableFile& table = CurTable;
+void CHKSIZE(const TableFile& table, const RecordScan& scan) {
   const std::int64_t size = table.Reader.FileLength;
   if (size < scan.End) {
-    PUTHELD(scan, scan.End - size, " missing");
+    PUTHELD(table, scan, scan.End - size, " missing");
     return;
   }
   if (!scan.EndMarker) {
     NEWPROB();
-    PUT(table.RecordCount == 0 ? "No 0x1A after the header (harmless)"
-                               : "No 0x1A after the last record (harmless)");
-    ENDLINE();
+    CHKPUT(table.RecordCount == 0 ? "No 0x1A after the header (harmless)"
+                                  : "No 0x1A after the last record (harmless)");
+    CHKEOL();
   }
   const std::int64_t extra = size - scan.End - (scan.EndMarker ? 1 : 0);
-  if (extra > 0) PUTHELD(scan, extra, scan.EndMarker ? " left over after the 0x1A" : " left over");
+  if (extra > 0)
+    PUTHELD(table, scan, extra, scan.EndMarker ? " left over after the 0x1A" : " left over");
 }
 
 void CHKDEL(const RecordScan& scan) {
   if (scan.Deleted == 0) return;
   NEWPROB();
   PUTMANY(scan.Deleted, "record");
-  PUT(" deleted");
-  ENDLINE();
+  CHKPUT(" deleted");
+  CHKEOL();
 }
 
-void CHKNAMES() {
-  const TableFile& table = CurTable;
+void CHKNAMES(const TableFile& table) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     UpperNames[k] = field.StoredName;
@@ -294,18 +289,18 @@ void CHKNAMES() {
     // whole stored name exactly when there is none.
     if (field.StoredName.empty()) {
       NEWPROB();
-      PUT("Field ");
+      CHKPUT("Field ");
       PUTNUM(k + 1);
-      PUT(" has no name");
-      ENDLINE();
+      CHKPUT(" has no name");
+      CHKEOL();
     } else if (!(field.FieldName == field.StoredName)) {
       NEWPROB();
-      PUT("Field ");
+      CHKPUT("Field ");
       PUTNUM(k + 1);
-      PUT(" name ");
-      PUTQUOTE(field.StoredName);
-      PUT(" holds bytes other than letters, digits and \"_\"");
-      ENDLINE();
+      CHKPUT(" name ");
+      CHKQUOTE(field.StoredName);
+      CHKPUT(" holds bytes other than letters, digits and \"_\"");
+      CHKEOL();
     }
   }
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
@@ -319,58 +314,58 @@ void CHKNAMES() {
       if (!(UpperNames[j] == name)) continue;
       if (!repeated) {
         NEWPROB();
-        PUT("Field name ");
-        PUTQUOTE(table.Fields[k].StoredName);
-        PUT(" repeated: fields ");
+        CHKPUT("Field name ");
+        CHKQUOTE(table.Fields[k].StoredName);
+        CHKPUT(" repeated: fields ");
         PUTNUM(k + 1);
         repeated = true;
       }
-      PUT(", ");
+      CHKPUT(", ");
       PUTNUM(j + 1);
     }
-    if (repeated) ENDLINE();
+    if (repeated) CHKEOL();
   }
 }
 
-void CHKTYPES() {
-  const TableFile& table = CurTable;
+void CHKTYPES(const TableFile& table) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     if (KNOWNTYP(field.FieldType)) continue;
     NEWPROB();
-    PUT("Field ");
+    CHKPUT("Field ");
     PUTNUM(k + 1);
-    PUT(" ");
-    PUTQUOTE(field.StoredName);
-    PUT(" has type ");
-    PUTQUOTE(std::string_view(&field.FieldType, 1));
-    PUT(", which none of dBase III and IV, FoxPro and Visual FoxPro defines");
-    ENDLINE();
+    CHKPUT(" ");
+    CHKQUOTE(field.StoredName);
+    CHKPUT(" has type ");
+    CHKQUOTE(std::string_view(&field.FieldType, 1));
+    CHKPUT(", which none of dBase III and IV, FoxPro and Visual FoxPro defines");
+    CHKEOL();
   }
 }
 
 }  // namespace
 
-void SHOWCHK(std::string_view eol) {
-  LineEnd = eol;
+void SHOWCHK(ReportPlan& plan) {
+  TableFile& table = *plan.table;
+  LineEnd = plan.options.eol;
   ProblemCount = 0;
-  PUT("Table Check ------------");
-  ENDLINE();
-  SHOWFACT();
+  CHKPUT("Table Check ------------");
+  CHKEOL();
+  SHOWFACT(table);
 
   RecordScan scan;
-  DBFSCAN(CurTable, scan);
-  CHKHEAD();
-  CHKREC();
-  CHKSIZE(scan);
+  DBFSCAN(table, scan);
+  CHKHEAD(table);
+  CHKREC(table);
+  CHKSIZE(table, scan);
   CHKDEL(scan);
-  CHKNAMES();
-  CHKTYPES();
+  CHKNAMES(table);
+  CHKTYPES(table);
   if (ProblemCount == 0) {
-    PUT("No problems found");
-    ENDLINE();
+    CHKPUT("No problems found");
+    CHKEOL();
   }
-  ENDLINE();
+  CHKEOL();
 }
 
 }  // namespace karvel

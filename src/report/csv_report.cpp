@@ -1,0 +1,131 @@
+// CSV rows; see csv_report.h. Rows of stored bytes are put together straight in ReportOut's
+// buffer (report_room.h), as the listing's entries are, from records where they lie in the
+// table's read buffer, their values copied in pieces; only a value that needs quotes goes
+// through the channel's writers. Rows of decoded values take each value's text from FLDPUT
+// and write it through the same quoting rule.
+#include "report/csv_report.h"
+
+#include <algorithm>
+
+#include "report/csv_text.h"
+#include "report/field_text.h"
+#include "report/memo_text.h"
+#include "report/report_room.h"
+#include "report/value_scan.h"
+
+namespace karvel {
+
+namespace {
+
+// The room a row is written into at a time: a whole row of a usual table, and more than
+// the longest value with its separator and its pieces' excess.
+inline constexpr std::size_t RowRoom = 4096;
+
+// True when a value is written quoted: single says it is its row's only value, plain that
+// it is known to hold no byte that needs quotes.
+bool QUOTED(const std::uint8_t* value, std::size_t length, bool single, bool plain) {
+  return (single && length == 0) || (!plain && NEEDQUOT(value, length));
+}
+
+void PUTVALUE(std::string_view text, bool single) {
+  if (QUOTED(BYTES(text), text.size(), single, false)) {
+    CSVQUOTE(text);
+  } else {
+    CHWRITE(ReportOut, text);
+  }
+}
+
+void PUTHEAD(const ReportPlan& plan) {
+  const bool single = plan.rowCount == 1;
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+    if (r > 0) CHWRITE(ReportOut, ",");
+    PUTVALUE(plan.table->Fields[plan.rows[r].index].StoredName, single);
+  }
+  CHWRITE(ReportOut, plan.options.eol);
+}
+
+// Writes the value of row, whose stored bytes are value[0] to value[length - 1], as the
+// decoding options show it; a memo's lines are joined by the line end.
+void CSVVALUE(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+              std::size_t length, bool single, bool memos) {
+  if (memos && row.memo && CSVMEMO(plan, row, value, length, single)) return;
+  char text[MaxValueText];
+  std::string_view shown(text, FLDPUT(row, value, length, Controls::Kept, text));
+  if (row.numeric) shown.remove_prefix(std::min(shown.find_first_not_of(' '), shown.size()));
+  PUTVALUE(shown, single);
+}
+
+// A row of decoded values.
+void PUTDECODED(const ReportPlan& plan, const Record& record, bool memos) {
+  const bool single = plan.rowCount == 1;
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+    if (r > 0) CHWRITE(ReportOut, ",");
+    const FieldRow& row = plan.rows[r];
+    CSVVALUE(plan, row, VALUEAT(record, row), row.length, single, memos);
+  }
+  CHWRITE(ReportOut, plan.options.eol);
+}
+
+// A row of stored bytes, formatted straight into room that ReportOut hands out. Values and
+// the line end are copied in pieces that may run past what they copy: the record and the
+// room have space for that, and the next piece overwrites the excess.
+//
+// Most rows hold no byte that needs quotes, and one look at the whole record tells so;
+// only the values of the other rows are looked at one by one. That look may take in the
+// bytes after the record and the length bytes of an image, which can only send a row the
+// slower way.
+void PUTROW(const ReportPlan& plan, const Record& record) {
+  const bool plain = !ANYQUOT(record.bytes, record.size);
+  const bool single = plan.rowCount == 1;
+  OutRoom room;
+  char* out = ROOMOPEN(room, RowRoom);
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+    const FieldRow& row = plan.rows[r];
+    const std::size_t length = row.length;
+    const std::uint8_t* value = VALUEAT(record, row);
+    // Room for the value's pieces and its separator; after them, at least Chunk bytes stay
+    // for the line end.
+    out = ROOMNEED(room, out, length + 2 * Chunk + 1, RowRoom);
+    const std::size_t kept = TRIMLEN(value, length);
+    const std::size_t from = row.numeric ? LEADLEN(value, kept) : 0;
+    const std::uint8_t* shown = value + from;
+    const std::size_t shownSize = kept - from;
+    if (QUOTED(shown, shownSize, single, plain)) {
+      out = ROOMPASS(room, out, RowRoom, [&] {
+        CSVQUOTE(std::string_view(reinterpret_cast<const char*>(shown), shownSize));
+      });
+    } else {
+      // The whole field from the value's start: as many pieces in every row, which the
+      // processor predicts better than a count that follows each value's length.
+      PUTPIECE(out, shown, length - from);
+      out += shownSize;
+    }
+    // A separator after every value; the line end takes the place of the last one.
+    *out++ = ',';
+  }
+  if (plan.rowCount > 0) --out;
+  std::memcpy(out, plan.options.lineEnd, 2);
+  ROOMKEEP(room, out + plan.options.eol.size());
+}
+
+}  // namespace
+
+void SHOWCSV(ReportPlan& plan, bool decoded) {
+  PUTHEAD(plan);
+  if (DBFRECS(*plan.table) == 0) return;
+  const bool memos = decoded && MEMOSOPEN();
+  // Rows of stored bytes take a live record that the read buffer holds with room for the
+  // pieces after it where it lies.
+  RECSTART(plan, !decoded);
+  Record record;
+  while (RECNEXT(plan.source, record)) {
+    if (decoded) {
+      PUTDECODED(plan, record, memos);
+    } else {
+      PUTROW(plan, record);
+    }
+  }
+  RECDONE(plan);
+}
+
+}  // namespace karvel

@@ -1,0 +1,100 @@
+// The listing; see listing.h. Listing every record is the program's main work, so each
+// entry is formatted straight into room that ReportOut hands out (report_room.h), its name
+// columns, values and line ends copied in fixed-size pieces, and nothing formatted but
+// the entry number, which is counted up in place. Values that show as stored take that
+// path whatever the options; only the others go through FLDPUT.
+#include "report/listing.h"
+
+#include <cstring>
+
+#include "report/entry_number.h"
+#include "report/field_text.h"
+#include "report/memo_text.h"
+#include "report/report_room.h"
+#include "report/value_scan.h"
+
+namespace karvel {
+
+namespace {
+
+// The longest line: name and blanks, the longest text and its pieces' excess, the line
+// end.
+inline constexpr std::size_t LineRoom = ValueColumn + MaxValueText + Chunk + 2;
+// The room asked for at a time: several lines of the longest kind, many of a usual table.
+inline constexpr std::size_t EntryRoom = 4 * LineRoom;
+// The number line writes up to 22 bytes (PUTNUMLN).
+static_assert(EntryRoom >= 22 + LineRoom && EntryRoom <= ReportBufferSize);
+
+// How the values of a table are written, settled once per table.
+enum class ValueWay : std::uint8_t {
+  AsStored,     // its stored bytes without trailing blanks (ALLSTORED)
+  AsciiStored,  // so too when they are printable ASCII (ASCIISTORED), else as FLDPUT writes them
+  Decoded,      // as FLDPUT writes them
+};
+
+void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& record, ValueWay way,
+              bool memos) {
+  const ReportOptions& options = plan.options;
+  const std::size_t eolSize = options.eol.size();
+  OutRoom room;
+  char* out = PUTNUMLN(number, ROOMOPEN(room, EntryRoom), options.lineEnd, eolSize);
+  const std::uint8_t* const recordEnd = record.bytes + record.size + Chunk;
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+    const FieldRow& row = plan.rows[r];
+    const std::size_t length = row.length;
+    const std::uint8_t* const value = VALUEAT(record, row);
+    out = ROOMNEED(room, out, LineRoom, EntryRoom);
+    std::memcpy(out, row.linePrefix, Chunk);
+    out += ValueColumn;
+    // Memo fields show text, not their stored bytes; it is written to the channel itself.
+    bool shown = false;
+    if (memos && row.memo)
+      out = ROOMPASS(room, out, EntryRoom, [&] { shown = PUTMEMO(plan, row, value, length); });
+    if (!shown) {
+      if (way == ValueWay::Decoded) {
+        out += FLDPUT(row, value, length, Controls::Escaped, out);
+      } else {
+        // TRIMLEN looks at a whole word even of a shorter value.
+        KARVEL_ASSERT(value + (length > WordSize ? length : WordSize) <= recordEnd);
+        const std::size_t kept = TRIMLEN(value, length);
+        // Whole pieces are read and written, up to the next multiple of Chunk.
+        KARVEL_ASSERT(value + (kept + Chunk - 1) / Chunk * Chunk <= recordEnd);
+        if (way == ValueWay::AsStored) {
+          PUTPIECE(out, value, kept);
+          out += kept;
+        } else {
+          // Copied as stored when that is its text, else written over with its text, from
+          // the length already trimmed.
+          out +=
+              COPYASCII(out, value, kept) ? kept : FLDPUT(row, value, kept, Controls::Escaped, out);
+        }
+      }
+    }
+    std::memcpy(out, options.lineEnd, 2);
+    out += eolSize;
+  }
+  ROOMKEEP(room, out);
+}
+
+}  // namespace
+
+void SHOWLIST(ReportPlan& plan, bool decoded) {
+  if (DBFRECS(*plan.table) == 0) return;
+  const ValueWay way = !decoded || ALLSTORED() ? ValueWay::AsStored
+                       : ASCIISTORED()         ? ValueWay::AsciiStored
+                                               : ValueWay::Decoded;
+  const bool memos = decoded && MEMOSOPEN();
+  // A live record held whole by the read buffer is taken where it lies, unless null flags
+  // are shown, which are found through an image.
+  RECSTART(plan, !decoded || !TEXTNULLS());
+  EntryNumber number;
+  std::uint32_t counted = 0;
+  Record record;
+  while (RECNEXT(plan.source, record)) {
+    for (; counted < record.number; ++counted) NEXTNUM(number);
+    PUTENTRY(plan, number, record, way, memos);
+  }
+  RECDONE(plan);
+}
+
+}  // namespace karvel

@@ -1,0 +1,17 @@
+// The listing of option l: for each live record a line of hyphens and its record number,
+// then one line a field, its name and blanks up to column 13, then its value. A value is
+// its stored bytes without trailing blanks; when a decoding option is given (e, b, m), it
+// is the text that field_text.h and memo_text.h describe instead.
+#pragma once
+
+#include "report/report_plan.h"
+
+namespace karvel {
+
+// Lists every live record of plan's table on ReportOut, each line ended with the plan's
+// line end. decoded: values are shown as the decoding options ask, with TEXTOPEN and
+// MEMOBEGIN done for the table. A record that cannot be read ends the program with "Cannot
+// read record".
+void SHOWLIST(ReportPlan& plan, bool decoded);
+
+}  // namespace karvel

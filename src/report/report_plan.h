@@ -1,0 +1,126 @@
+// The report plan: what every writer of a table's report works from, made once a table
+// after DBFOPEN and passed down. It holds the table, the options that shape values, one
+// row for each field the report shows (in the order shown) and the record source, which
+// hands out the records one by one, from where the read buffer holds them or through a
+// record image, so that no writer chooses between the two itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/short_string.h"
+#include "report/entry_number.h"
+#include "report/value_scan.h"
+#include "table/table_file.h"
+
+namespace karvel {
+
+// The switches and texts that shape a report, as the driver set them.
+struct ReportOptions {
+  bool count = false;         // option r: the record count
+  bool structure = false;     // option s: the field structure
+  bool list = false;          // option l: every record
+  bool info = false;          // option i: full names, decimals and the table check
+  bool csv = false;           // option c: CSV rows instead of the report
+  bool memo = false;          // option m: memo text instead of block numbers
+  bool binary = false;        // option b: binary fields of Visual FoxPro tables decoded
+  bool text = false;          // option e: values converted to UTF-8
+  ShortString<127> codePage;  // the code page that option e names; empty for the table's own
+  ShortString<2> eol;         // ends every report line
+  char lineEnd[2] = {};       // eol as two bytes, copied whole (EOLPAIR)
+  ShortString<79> name;       // the table's name as the name source gave it
+};
+
+// One field as the report shows it.
+struct FieldRow {
+  std::int32_t index = 0;      // the field's number in the table
+  std::uint32_t storedAt = 0;  // where its value starts in a record as stored
+  std::uint32_t imageAt = 0;   // where its value starts in a record image
+  std::uint8_t length = 0;
+  char kind = 0;                // the type letter as stored
+  std::int32_t nullBit = -1;    // its bit in Visual FoxPro's null flags, -1 for none
+  bool numeric = false;         // N or F: CSV drops its leading blanks
+  bool memo = false;            // its value may be a memo's block number (ISMEMO)
+  char linePrefix[Chunk] = {};  // its name and blanks to the value column and on
+};
+
+// A record as the record source hands it out.
+struct Record {
+  std::uint32_t number = 0;  // 1 for the table's first record
+  bool deleted = false;
+  // bytes holds the fields as stored, one after the other, where the read buffer holds
+  // them, or else a record image (each field's length byte, then its characters); either
+  // way Chunk bytes after them may be read (blanks after an image).
+  bool stored = false;
+  const std::uint8_t* bytes = nullptr;
+  std::uint32_t size = 0;  // the bytes of the fields, with the length bytes of an image
+};
+
+// The value of row in record.
+inline const std::uint8_t* VALUEAT(const Record& record, const FieldRow& row) {
+  return record.bytes + (record.stored ? row.storedAt : row.imageAt);
+}
+
+struct RecordSource {
+  TableFile* table = nullptr;
+  std::uint8_t* image = nullptr;  // ImageSize bytes and Chunk blanks, from the heap
+  std::uint32_t next = 1;         // the number of the next record
+  std::uint32_t last = 0;         // the number of the last record handed out
+  bool inPlace = false;           // live records may be taken where the read buffer holds them
+};
+
+struct ReportPlan {
+  TableFile* table = nullptr;
+  ReportOptions options;
+  // The null flags of a Visual FoxPro table: its first _NullFlags field, where that starts in
+  // a record image and its length, whether a row shows it or not.
+  bool nullFlags = false;
+  std::uint32_t nullFlagsAt = 0;
+  std::uint32_t nullFlagsLength = 0;
+  std::int32_t rowCount = 0;
+  FieldRow rows[MaxFields];
+  RecordSource source;
+};
+
+// Makes plan for table, open by DBFOPEN, from the switches the driver set: one row for
+// each field, in the table's order.
+void PLANMAKE(TableFile& table, ReportPlan& plan);
+
+// Starts handing out the live records of plan's table from its first one: inPlace lets the
+// records that the read buffer holds whole be taken where they lie. RECDONE releases the
+// image.
+void RECSTART(ReportPlan& plan, bool inPlace);
+void RECDONE(ReportPlan& plan);
+
+// Ends the program with "Cannot read record": the table ends before its record count.
+[[noreturn]] void RECMISS(RecordSource& source);
+
+// The next live record into record; false after the last one. A table that ends before
+// its record count ends the program (RECMISS).
+inline bool RECNEXT(RecordSource& source, Record& record) {
+  TableFile& table = *source.table;
+  while (source.next <= source.last) {
+    record.number = source.next++;
+    record.deleted = false;
+    if (source.inPlace) {
+      if (const std::uint8_t* bytes = DBFPEEK(table, Chunk)) {
+        record.stored = true;
+        record.bytes = bytes;
+        record.size = table.ImageSize - static_cast<std::uint32_t>(table.FieldCount);
+        return true;
+      }
+    }
+    RecordRead result;
+    DBFREAD(table, source.image, result);
+    if (result == RecordRead::Missing) RECMISS(source);
+    if (result == RecordRead::Live) {
+      record.stored = false;
+      record.bytes = source.image;
+      record.size = table.ImageSize;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace karvel

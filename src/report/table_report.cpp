@@ -1,0 +1,119 @@
+// The table report; see table_report.h. It makes the table's report plan, writes the
+// title, count and structure itself, and leaves the table check, the listing and the CSV
+// rows to their writers; all of it goes to ReportOut without a flush per line.
+#include "report/table_report.h"
+
+#include "common/path_split.h"
+#include "messages/messages.h"
+#include "platform/channel.h"
+#include "report/csv_report.h"
+#include "report/field_text.h"
+#include "report/listing.h"
+#include "report/memo_text.h"
+#include "report/report_plan.h"
+#include "report/table_check.h"
+
+namespace karvel {
+
+namespace {
+
+// The plan of the table being reported, made afresh for each.
+ReportPlan Plan;
+
+// A field's name and blanks in the structure take this many columns.
+inline constexpr std::size_t StructColumn = 12;
+
+void LINEEND(const ReportPlan& plan) {
+  CHWRITE(ReportOut, plan.options.eol);
+}
+
+inline constexpr std::string_view TitleRule = " =======================";
+
+// The name and extension parts, cut to 24 in all; under -i the name as the name source
+// delivered it, whole, without its directory part.
+void SHOWHEAD(const ReportPlan& plan) {
+  const ShortString<79>& fullName = plan.options.name;
+  if (plan.options.info) {
+    std::string_view name = BARENAME(fullName);
+    CHWRITE(ReportOut, name);
+    CHWRITE(ReportOut, TitleRule.substr(0, name.size() < 20 ? 24 - name.size() : 4));
+  } else {
+    CHWRITE(ReportOut, JOINSTR<24>(NAMEPART(fullName), EXTPART(fullName), TitleRule));
+  }
+  LINEEND(plan);
+  LINEEND(plan);
+}
+
+void SHOWCNT(const ReportPlan& plan) {
+  CHWRITE(ReportOut, "Total: ");
+  CHNUM(ReportOut, DBFRECS(*plan.table), 0);
+  CHWRITE(ReportOut, " Records");
+  LINEEND(plan);
+}
+
+void SHOWSTRU(const ReportPlan& plan) {
+  const TableFile& table = *plan.table;
+  const bool info = plan.options.info;
+  LINEEND(plan);
+  CHWRITE(ReportOut, "File Structure ---------");
+  LINEEND(plan);
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+    const FieldDescriptor& field = table.Fields[k];
+    // Under -i the name is every stored byte, and the decimal count follows the type.
+    const ShortString<11>& name = info ? field.StoredName : field.FieldName;
+    CHWRITE(ReportOut, name);
+    CHBLANKS(ReportOut, StructColumn - name.size());
+    CHNUM(ReportOut, field.FieldLength, 6);
+    CHCHAR(ReportOut, field.FieldType, 6);
+    if (info) CHNUM(ReportOut, field.FieldDecimals, 4);
+    LINEEND(plan);
+  }
+  CHWRITE(ReportOut, "Total:      ");
+  CHNUM(ReportOut, table.RecordLength, 6);
+  CHWRITE(ReportOut, " Bytes");
+  LINEEND(plan);
+  LINEEND(plan);
+}
+
+// The CSV rows or the listing. Values are decoded only when an option asks for it, and
+// only then are the decoding and the memo file set up, for the time of the records alone;
+// the plain values keep a fast path.
+void SHOWRECS(ReportPlan& plan) {
+  const ReportOptions& options = plan.options;
+  const bool decoded = options.text || options.binary || options.memo;
+  if (decoded) {
+    TEXTOPEN(plan);
+    MEMOBEGIN(plan);
+  }
+  if (options.csv) {
+    SHOWCSV(plan, decoded);
+  } else {
+    SHOWLIST(plan, decoded);
+  }
+  if (decoded) {
+    MEMOEND();
+    TEXTDONE();
+  }
+}
+
+}  // namespace
+
+void SHOWDBF(TableFile& table) {
+  PLANMAKE(table, Plan);
+  const ReportOptions& options = Plan.options;
+  if (options.csv) {
+    SHOWRECS(Plan);
+    return;
+  }
+  SHOWHEAD(Plan);
+  if (options.count) SHOWCNT(Plan);
+  if (options.structure) SHOWSTRU(Plan);
+  if (options.info) {
+    // The structure ends with an empty line; the count alone does not.
+    if (options.count && !options.structure) LINEEND(Plan);
+    SHOWCHK(Plan);
+  }
+  if (options.list) SHOWRECS(Plan);
+}
+
+}  // namespace karvel
