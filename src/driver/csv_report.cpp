@@ -21,14 +21,15 @@ namespace karvel {
 namespace {
 
 // The room a row is written into at a time: a whole row of a usual table, and more than
-// the longest value with its separator and its pieces' excess.
+// a value of 255 bytes with its separator and its pieces' excess; a longer value is given
+// room of its own size.
 inline constexpr std::size_t RowRoom = 4096;
 
 // Whether each field's values lose their leading blanks (N and F fields), set per table.
 bool Numeric[MaxFields];
 // Each field's length, and where its characters start in a record as stored and in a
 // record image, set per table.
-std::uint8_t Lengths[MaxFields];
+std::uint16_t Lengths[MaxFields];
 std::uint32_t StoredAt[MaxFields];
 std::uint32_t ImageAt[MaxFields];
 
@@ -78,7 +79,7 @@ void PUTTEXT(const std::uint8_t* image, std::string_view eol) {
   const std::uint8_t* at = image;
   for (std::int32_t k = 0; k < fieldCount; ++k) {
     if (k > 0) CHWRITE(ReportOut, ",");
-    const std::size_t length = *at;
+    const std::size_t length = CurTable.Fields[k].FieldLength;
     CSVVALUE(k, at + 1, length, fieldCount == 1, eol);
     at += 1 + length;
   }
@@ -105,10 +106,12 @@ void PUTROW(const std::uint8_t* record, std::uint32_t size, const std::uint32_t*
     const std::uint8_t* value = record + at[k];
     // Room for the value's pieces and its separator; after them, at least Chunk bytes stay
     // for the line end.
-    if (static_cast<std::size_t>(limit - out) < length + 2 * Chunk + 1) {
+    const std::size_t need = length + 2 * Chunk + 1;
+    if (static_cast<std::size_t>(limit - out) < need) {
       CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
-      start = out = CHROOM(ReportOut, RowRoom);
-      limit = start + RowRoom;
+      const std::size_t room = need > RowRoom ? need + Chunk : RowRoom;
+      start = out = CHROOM(ReportOut, room);
+      limit = start + room;
     }
     const std::size_t kept = TRIMLEN(value, length);
     const std::size_t from = Numeric[k] ? LEADLEN(value, kept) : 0;

@@ -298,7 +298,7 @@ void CHKNAMES() {
       PUTNUM(k + 1);
       PUT(" has no name");
       ENDLINE();
-    } else if (!(field.FieldName == field.StoredName)) {
+    } else if (std::string_view(field.FieldName) != std::string_view(field.StoredName)) {
       NEWPROB();
       PUT("Field ");
       PUTNUM(k + 1);

@@ -42,6 +42,8 @@ inline constexpr std::size_t StructColumn = 12;
 // - LinePrefix is Chunk bytes, one piece that covers a name and its blanks to the value.
 inline constexpr std::size_t EntryRoom = 4096;
 static_assert(EntryRoom >= ValueColumn + 255 + Chunk && EntryRoom >= 10 + 10 + 2);
+// A line of a value longer than 255 bytes is given room of its own size.
+static_assert(ValueColumn + MaxFieldLength + Chunk <= ReportBufferSize);
 static_assert(EntryRoom <= ReportBufferSize);
 static_assert(decltype(FieldDescriptor::FieldName)::capacity < ValueColumn && ValueColumn <= Chunk);
 
@@ -82,9 +84,10 @@ void SHOWSTRU(std::string_view eol) {
   for (std::int32_t k = 0; k < CurTable.FieldCount; ++k) {
     const FieldDescriptor& field = CurTable.Fields[k];
     // Under -i the name is every stored byte, and the decimal count follows the type.
-    const ShortString<11>& name = InfoFlag ? field.StoredName : field.FieldName;
+    const std::string_view name =
+        InfoFlag ? std::string_view(field.StoredName) : std::string_view(field.FieldName);
     CHWRITE(ReportOut, name);
-    CHBLANKS(ReportOut, StructColumn - name.size());
+    CHBLANKS(ReportOut, name.size() < StructColumn ? StructColumn - name.size() : 1);
     CHNUM(ReportOut, field.FieldLength, 6);
     CHCHAR(ReportOut, field.FieldType, 6);
     if (InfoFlag) CHNUM(ReportOut, field.FieldDecimals, 4);
@@ -110,12 +113,14 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* image, std::int32_t
   char* out = PUTNUMLN(number, start, eol, eolSize);
   const std::uint8_t* at = image;
   for (std::int32_t k = 0; k < fieldCount; ++k) {
-    const std::size_t length = *at;
+    const std::size_t length = CurTable.Fields[k].FieldLength;
     const std::uint8_t* value = at + 1;
-    if (static_cast<std::size_t>(limit - out) < ValueColumn + length + Chunk) {
+    const std::size_t need = ValueColumn + length + Chunk;
+    if (static_cast<std::size_t>(limit - out) < need) {
       CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
-      start = out = CHROOM(ReportOut, EntryRoom);
-      limit = start + EntryRoom;
+      const std::size_t room = need > EntryRoom ? need : EntryRoom;
+      start = out = CHROOM(ReportOut, room);
+      limit = start + room;
     }
     KARVEL_ASSERT(out + ValueColumn + length + Chunk <= limit);
     KARVEL_ASSERT(value + (length > WordSize ? length : WordSize) <= imageEnd);

@@ -19,10 +19,13 @@ namespace karvel {
 
 namespace {
 
-// The longest line: name and blanks, the longest text, the line end.
-inline constexpr std::size_t LineRoom = ValueColumn + MaxValueText + 2;
+// The longest line of a value of at most 255 bytes: name and blanks, its longest text, the
+// line end. A longer value's text is made in LongText and written from there.
+inline constexpr std::size_t LineRoom = ValueColumn + 4 * 255 + 2;
+char LongText[MaxValueText];
 // The room asked for at a time: several lines of the longest kind, many of a usual table.
 inline constexpr std::size_t EntryRoom = 4 * LineRoom;
+static_assert(EntryRoom <= ReportBufferSize);
 
 // The start of each field's line (LINEHEAD).
 char NameColumns[MaxFields][16];
@@ -52,7 +55,7 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* record, std::string
       start = out = CHROOM(ReportOut, EntryRoom);
       limit = start + EntryRoom;
     }
-    const std::size_t length = Stored ? CurTable.Fields[k].FieldLength : *at;
+    const std::size_t length = CurTable.Fields[k].FieldLength;
     const std::uint8_t* const value = Stored ? at : at + 1;
     std::memcpy(out, NameColumns[k], 16);
     out += ValueColumn;
@@ -64,6 +67,14 @@ void PUTENTRY(const EntryNumber& number, const std::uint8_t* record, std::string
       shown = PUTMEMO(k, value, length, eol);
       start = out = CHROOM(ReportOut, EntryRoom);
       limit = start + EntryRoom;
+    }
+    if (!shown && length > 255) {
+      CHTAKE(ReportOut, static_cast<std::size_t>(out - start));
+      CHWRITE(ReportOut, std::string_view(LongText, FLDPUT(CurTable, k, value, length,
+                                                           Controls::Escaped, LongText)));
+      start = out = CHROOM(ReportOut, EntryRoom);
+      limit = start + EntryRoom;
+      shown = true;
     }
     if (!shown) {
       if (way == ValueWay::Decoded) {

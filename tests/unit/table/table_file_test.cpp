@@ -344,7 +344,7 @@ TEST_F(TableFileTest, FilesThatEndBeforeTheTerminatorAreRefused) {
       {"header without descriptors or terminator", header.substr(0, 32), OpenFault::TooShort},
       {"descriptor cut short", header.substr(0, 50), OpenFault::NoTerminator},
       {"no terminator after the descriptor", header.substr(0, 64), OpenFault::NoTerminator},
-      {"text file", std::string(100, 'T'), OpenFault::NoTerminator},
+      {"text file", std::string(100, 'T'), OpenFault::NotATable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
