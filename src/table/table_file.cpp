@@ -101,15 +101,18 @@ void READDESC(ReadBuffer& rb, const Geometry& geometry, std::int64_t p,
 // Reads the descriptors up to the terminator into table; the Reader then stands anywhere.
 // Fails when the file ends before the terminator or holds more descriptors than the layout
 // allows. FieldCount is the number of descriptors read, end the offset just past the
-// terminator.
-OpenFault SCANDESC(TableFile& table, const Geometry& geometry, std::int64_t& end) {
+// terminator, stop the first byte of the slot the scan ended at (0 past the end of the file).
+OpenFault SCANDESC(TableFile& table, const Geometry& geometry, std::int64_t& end,
+                   std::uint8_t& stop) {
   ReadBuffer& rb = table.Reader;
   for (std::int32_t k = 0;; ++k) {
     table.FieldCount = k;
+    stop = 0;
     std::int64_t p = geometry.first + geometry.size * k;
     if (p >= rb.FileLength) return k == 0 ? OpenFault::TooShort : OpenFault::NoTerminator;
     std::uint8_t nameBytes[MaxNameLength + 1];
     READAT(rb, p, nameBytes, geometry.nameBytes);
+    stop = nameBytes[0];
     if (nameBytes[0] == Terminator) {
       end = p + 1;
       return OpenFault::None;
@@ -122,18 +125,23 @@ OpenFault SCANDESC(TableFile& table, const Geometry& geometry, std::int64_t& end
 
 // How many of the descriptors read lie in the common layout's header when its length says
 // where the records start: the whole slots below it, up to the first that begins with 0x00
-// or with the terminator, which ended the scan at FieldCount. -1 when the header length
-// does not fit them: past the end of the file, or not exactly their end when no slot ends
-// them. Every slot below such a header length has been read, whatever ended the scan.
-std::int32_t BOUNDED(const TableFile& table, bool scanEnded) {
+// or 0x0D below it. -1 when the header length does not fit them: past the end of the file,
+// inside a descriptor, or not exactly their end when no slot ends them. Every slot below such
+// a header length has been read, whatever ended the scan; stop is the first byte of the slot
+// at which it ended.
+std::int32_t BOUNDED(const TableFile& table, std::uint8_t stop) {
   const std::int64_t headerLength = table.HeaderLength;
-  if (headerLength < 32 || headerLength > table.Reader.FileLength) return -1;
-  const std::int32_t slots = static_cast<std::int32_t>((headerLength - 32) / 32);
-  for (std::int32_t k = 0; k < slots && k < table.FieldCount; ++k)
-    if (table.Fields[k].StoredName.empty()) return k;
-  if (scanEnded && table.FieldCount < slots) return table.FieldCount;
-  if (slots > table.FieldCount) return -1;
-  return headerLength == 32 + 32 * static_cast<std::int64_t>(slots) ? slots : -1;
+  if (headerLength > table.Reader.FileLength) return -1;
+  for (std::int32_t k = 0; k <= table.FieldCount; ++k) {
+    const std::int64_t p = 32 + 32 * static_cast<std::int64_t>(k);
+    if (p >= headerLength) return p == headerLength ? k : -1;
+    const std::uint8_t first = k == table.FieldCount                ? stop
+                               : table.Fields[k].StoredName.empty() ? 0
+                                                                    : 1;
+    if (first == 0 || first == Terminator) return k;
+    if (p + 32 > headerLength) return -1;
+  }
+  return -1;
 }
 
 // The sum of the lengths of the first count fields: their one-byte lengths, or with
@@ -284,20 +292,21 @@ void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
                                                       : TableLayout::Common;
   READHEAD(table);
   std::int64_t end = 0;
-  table.Fault = SCANDESC(table, GEOMETRY(table.Layout), end);
+  std::uint8_t stop = 0;
+  table.Fault = SCANDESC(table, GEOMETRY(table.Layout), end, stop);
   // A table marked dBase II or dBase 7 whose descriptors are not laid out so (other writers
   // have used 02 and 04 for tables of the common layout) is read as the others.
   if (table.Layout != TableLayout::Common && !LAIDOUT(table, end)) {
     table.Layout = TableLayout::Common;
     READHEAD(table);
-    table.Fault = SCANDESC(table, CommonGeometry, end);
+    table.Fault = SCANDESC(table, CommonGeometry, end, stop);
   }
   bool bounded = false;
   if (table.Layout == TableLayout::Common && !DBFKIND(version).empty() &&
       (table.Fault != OpenFault::None || !FILLS(table, table.FieldCount))) {
     // A scan that ran past a header which 0x00, or nothing, ends: the descriptors within
     // the header length are taken when the scan failed, or when only they fill the record.
-    const std::int32_t count = BOUNDED(table, table.Fault == OpenFault::None);
+    const std::int32_t count = BOUNDED(table, stop);
     if (count > 0 && (table.Fault != OpenFault::None || FILLS(table, count))) {
       bounded = true;
       table.FieldCount = count;

@@ -36,12 +36,9 @@ TEST(BinaryValueTest, LongIntegersHaveTheirTopBitInverted) {
     BinaryValue result;
     std::int32_t number;
   } cases[] = {
-      {"80000001", BinaryValue::Value, 1},
-      {"7FFFFFFF", BinaryValue::Value, -1},
-      {"80000000", BinaryValue::Value, 0},
-      {"FFFFFFFF", BinaryValue::Value, 2147483647},
-      {"00000001", BinaryValue::Value, -2147483647},
-      {"00000000", BinaryValue::None, 0},
+      {"80000001", BinaryValue::Value, 1},           {"7FFFFFFF", BinaryValue::Value, -1},
+      {"80000000", BinaryValue::Value, 0},           {"FFFFFFFF", BinaryValue::Value, 2147483647},
+      {"00000001", BinaryValue::Value, -2147483647}, {"00000000", BinaryValue::None, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -118,9 +115,9 @@ class Dbase7TablesTest : public ::testing::Test {
       RecordRead result;
       DBFREAD(*table, image.data(), result);
       if (result != RecordRead::Live) continue;
-      values.emplace_back(image.begin() + static_cast<std::ptrdiff_t>(at),
-                          image.begin() + static_cast<std::ptrdiff_t>(at) +
-                              table->Fields[k].FieldLength);
+      values.emplace_back(
+          image.begin() + static_cast<std::ptrdiff_t>(at),
+          image.begin() + static_cast<std::ptrdiff_t>(at) + table->Fields[k].FieldLength);
     }
     return values;
   }
@@ -158,9 +155,9 @@ TEST_F(Dbase7TablesTest, TimestampsAreThoseTheProjectExpects) {
     EXPECT_EQ(DB7STAMP(value.data(), parts), BinaryValue::Value);
     texts.push_back(StampText(parts).substr(0, 10));
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"1900-01-01", "1900-01-02", "1900-01-03",
-                                             "2000-01-01", "2000-01-02", "2000-01-03",
-                                             "2000-01-04", "2000-01-05", "2000-01-10"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"1900-01-01", "1900-01-02", "1900-01-03", "2000-01-01",
+                                             "2000-01-02", "2000-01-03", "2000-01-04", "2000-01-05",
+                                             "2000-01-10"}));
   std::vector<std::string> stamps;
   for (const auto& value : Values("dBaseVII.dbf", 9)) {
     StampParts parts;
