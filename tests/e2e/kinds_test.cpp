@@ -160,9 +160,10 @@ TEST_F(KindsTest, TheNewKindsGiveTheCountsAndStructuresTheirProjectsExpect) {
       EXPECT_EQ(fields[k].length, c.fields[k].length) << c.fields[k].name;
       EXPECT_EQ(fields[k].type, c.fields[k].type) << c.fields[k].name;
     }
-    EXPECT_NE(got.out.find("Total:      " + std::string(6 - std::to_string(c.recordLength).size(), ' ') +
-                           std::to_string(c.recordLength) + " Bytes"),
-              std::string::npos);
+    EXPECT_NE(
+        got.out.find("Total:      " + std::string(6 - std::to_string(c.recordLength).size(), ' ') +
+                     std::to_string(c.recordLength) + " Bytes"),
+        std::string::npos);
   }
 }
 
@@ -174,7 +175,11 @@ TEST_F(KindsTest, TheNewKindsListTheValuesTheirProjectsExpect) {
   } cases[] = {
       {"ruby-dbf/dbase_02.dbf",
        1,
-       {{0, "  2"}, {1, "Stegman"}, {2, "Joe"}, {3, "4421 W 166th ST"}, {4, "LAWNDALE"},
+       {{0, "  2"},
+        {1, "Stegman"},
+        {2, "Joe"},
+        {3, "4421 W 166th ST"},
+        {4, "LAWNDALE"},
         {12, "   6.000"}}},
       {"php-xbase/dBase/dBaseVII.dbf", 1, {{0, "Groot"}, {8, "                   4"}}},
       {"php-xbase/dBase/dBaseVII.dbf", 2, {{0, "Rocket Raccoon"}, {5, "0000000063"}}},
@@ -191,8 +196,11 @@ TEST_F(KindsTest, TheNewKindsListTheValuesTheirProjectsExpect) {
        {{1, "Bluehead Wrasse"}, {2, "Thalassoma bifasciatum"}, {3, "             15.0000"}}},
       {"php-xbase/foxpro/pr90.dbf",
        1,
-       {{3, "He will call us on the 18th to settle - 123 xp"}, {4, "F"}, {6, "20070515"},
-        {11, "108551"}, {12, "         1"}}},
+       {{3, "He will call us on the 18th to settle - 123 xp"},
+        {4, "F"},
+        {6, "20070515"},
+        {11, "108551"},
+        {12, "         1"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.table) + " record " + std::to_string(c.record));
@@ -230,16 +238,14 @@ for record in table:
 TEST_F(KindsTest, LongCharacterFieldsAgreeWithDbfread) {
   const fs::path table = SharedTables / "php-xbase/foxpro/pr90.dbf";
   const Outcome reading =
-      RunKarvel({.args = {"-c", ReadRaw, table.string()},
-                 .program = "/usr/bin/python3"});
+      RunKarvel({.args = {"-c", ReadRaw, table.string()}, .program = "/usr/bin/python3"});
   if (reading.status == 3) GTEST_SKIP() << "python3-dbfread is not installed";
   ASSERT_EQ(reading.status, 0) << reading.err;
   std::istringstream lines(reading.out);
   std::string fieldLine;
   std::getline(lines, fieldLine);
   EXPECT_NE(fieldLine.find("NOTE/300"), std::string::npos) << fieldLine;
-  const std::map<int, std::vector<std::string>> entries =
-      Entries(Report(table, {"-l"}).out);
+  const std::map<int, std::vector<std::string>> entries = Entries(Report(table, {"-l"}).out);
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
     ++number;
@@ -295,13 +301,11 @@ TEST_F(KindsRun, NewKindsBuiltHereAreListed) {
   wide.Record({std::string(299, 'x') + "y", "T"}).Write(dir, "WIDE.DBF");
   const Outcome got = Karvel({"-l", "TWO.DBF", "SEVEN.DBF", "WIDE.DBF"});
   EXPECT_EQ(got.err, "");
-  EXPECT_EQ(got.out,
-            Lines({"TWO.DBF ================", "", "--------- 1", "EMP            2",
-                   "LAST         Stegman", "--------- 2", "EMP           10", "LAST         Jones",
-                   "SEVEN.DBF ==============", "", "--------- 1", "A            abcd",
-                   "WIDE.DBF ===============", "", "--------- 1",
-                   "NOTE         " + std::string(299, 'x') + "y", "PRI          T"}));
-
+  EXPECT_EQ(got.out, Lines({"TWO.DBF ================", "", "--------- 1", "EMP            2",
+                            "LAST         Stegman", "--------- 2", "EMP           10",
+                            "LAST         Jones", "SEVEN.DBF ==============", "", "--------- 1",
+                            "A            abcd", "WIDE.DBF ===============", "", "--------- 1",
+                            "NOTE         " + std::string(299, 'x') + "y", "PRI          T"}));
 }
 
 }  // namespace
