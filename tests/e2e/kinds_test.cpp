@@ -308,5 +308,32 @@ TEST_F(KindsRun, NewKindsBuiltHereAreListed) {
                             "NOTE         " + std::string(299, 'x') + "y", "PRI          T"}));
 }
 
+TEST_F(KindsRun, LongCharacterValuesComeOutWholeInEveryReport) {
+  // 299 bytes of 0x82, which code page 850 makes "é" (two bytes of UTF-8 each), then "y".
+  const std::string stored = std::string(299, '\x82') + "y";
+  std::string converted;
+  for (int i = 0; i < 299; ++i) converted += "\xC3\xA9";
+  converted += "y";
+  TableBuilder wide;
+  wide.Version(0xF5).Field("NOTE", 'C', 300).Field("PRI", 'L', 1);
+  wide.Record({stored, "T"}).Record({"short", "F"}).Write(dir, "WIDE.DBF");
+  dir.write("WIDE.CPG", "850");
+  const struct {
+    std::vector<std::string> args;
+    std::string value;
+  } cases[] = {
+      {{"-l", "WIDE.DBF"}, "\r\nNOTE         " + stored + "\r\nPRI          T\r\n"},
+      {{"-le", "WIDE.DBF"}, "\r\nNOTE         " + converted + "\r\nPRI          T\r\n"},
+      {{"-c", "WIDE.DBF"}, "\r\n" + stored + ",T\r\nshort,F\r\n"},
+      {{"-ce", "WIDE.DBF"}, "\r\n" + converted + ",T\r\nshort,F\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Outcome got = Karvel(c.args);
+    EXPECT_EQ(got.err, "");
+    EXPECT_NE(got.out.find(c.value), std::string::npos) << got.out;
+  }
+}
+
 }  // namespace
 }  // namespace karvel::test
