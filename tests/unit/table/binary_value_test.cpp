@@ -97,14 +97,10 @@ class Dbase7TablesTest : public ::testing::Test {
     if (!std::filesystem::exists(Dir))
       GTEST_SKIP() << "no real tables at " << Dir << ": the dBase 7 values are not checked";
   }
-  void TearDown() override {
-    if (open) DBFCLOSE(*table);
-  }
   // The bytes of field k of every live record.
   std::vector<std::vector<std::uint8_t>> Values(const std::string& name, std::int32_t k) {
     bool ok = false;
     DBFOPEN(Dir + "/" + name, *table, ok);
-    open = ok;
     EXPECT_TRUE(ok) << name;
     std::vector<std::vector<std::uint8_t>> values;
     if (!ok) return values;
@@ -119,12 +115,12 @@ class Dbase7TablesTest : public ::testing::Test {
           image.begin() + static_cast<std::ptrdiff_t>(at),
           image.begin() + static_cast<std::ptrdiff_t>(at) + table->Fields[k].FieldLength);
     }
+    DBFCLOSE(*table);
     return values;
   }
 
   const std::string Dir = KARVEL_SHARED_TABLES "/php-xbase/dBase";
   std::unique_ptr<TableFile> table = std::make_unique<TableFile>();
-  bool open = false;
 };
 
 TEST_F(Dbase7TablesTest, LongIntegersAreThoseTheProjectExpects) {
