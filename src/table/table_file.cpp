@@ -301,14 +301,13 @@ void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
     READHEAD(table);
     table.Fault = SCANDESC(table, CommonGeometry, end, stop);
   }
-  bool bounded = false;
   if (table.Layout == TableLayout::Common && !DBFKIND(version).empty() &&
       (table.Fault != OpenFault::None || !FILLS(table, table.FieldCount))) {
     // A scan that ran past a header which 0x00, or nothing, ends: the descriptors within
     // the header length are taken when the scan failed, or when only they fill the record.
     const std::int32_t count = BOUNDED(table, stop);
     if (count > 0 && (table.Fault != OpenFault::None || FILLS(table, count))) {
-      bounded = true;
+      end = table.HeaderLength;
       table.FieldCount = count;
       table.Fault = OpenFault::None;
     }
@@ -330,8 +329,9 @@ void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
   // the file, cannot be right. dBase II's records have a place of their own.
   const bool headerAgrees = end <= table.HeaderLength && table.HeaderLength <= rb.FileLength;
   table.RecordStart = table.Layout == TableLayout::DbaseII ? DbaseIIRecords
-                      : bounded || headerAgrees            ? table.HeaderLength
+                      : headerAgrees                       ? table.HeaderLength
                                                            : end;
+  table.DescriptorEnd = end;
   RBSEEK(rb, table.RecordStart);
   table.RecordPadding =
       table.RecordLength >= 1 + fieldBytes ? table.RecordLength - 1 - fieldBytes : 0;

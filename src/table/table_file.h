@@ -78,12 +78,15 @@ struct TableFile {
   TableLayout Layout = TableLayout::Common;
   std::uint32_t RecordCount = 0;  // the header's full 32-bit count
   std::int32_t FieldCount = 0;
-  std::uint16_t RecordLength = 0;     // as stored, including the deletion flag
-  std::uint16_t HeaderLength = 0;     // as stored; dBase II, which stores none, has 521
-  std::int32_t NullField = -1;        // the _NullFlags field of a Visual FoxPro table, or -1
-  std::uint32_t ImageSize = 0;        // FieldCount plus the sum of all field lengths
-  std::uint32_t RecordPadding = 0;    // bytes after the fields that each record skips
-  std::int64_t RecordStart = 0;       // the offset at which DBFREAD takes the first record
+  std::uint16_t RecordLength = 0;   // as stored, including the deletion flag
+  std::uint16_t HeaderLength = 0;   // as stored; dBase II, which stores none, has 521
+  std::int32_t NullField = -1;      // the _NullFlags field of a Visual FoxPro table, or -1
+  std::uint32_t ImageSize = 0;      // FieldCount plus the sum of all field lengths
+  std::uint32_t RecordPadding = 0;  // bytes after the fields that each record skips
+  std::int64_t RecordStart = 0;     // the offset at which DBFREAD takes the first record
+  // Just past the descriptors and their terminator (the header length where it bounds
+  // descriptors that no terminator ends): the least header length the layout allows.
+  std::int64_t DescriptorEnd = 0;
   OpenFault Fault = OpenFault::None;  // why the last DBFOPEN failed
   FieldDescriptor Fields[MaxFields];  // entries 0 to FieldCount - 1 are valid
   ReadBuffer Reader;

@@ -575,6 +575,7 @@ TEST_F(TableFileTest, DbaseIIHasShortDescriptorsAndItsRecordsAt521) {
   EXPECT_EQ(DBFRECS(*table), 3u);
   EXPECT_EQ(table->RecordLength, 22);
   EXPECT_EQ(table->RecordStart, 521);
+  EXPECT_EQ(table->DescriptorEnd, 8 + 3 * 16 + 1);
   EXPECT_EQ(Structure(*table), "EMP:NMBR N 3 0|LAST C 10 0|PAYRATE N 8 3");
   EXPECT_EQ(table->Fields[0].FieldName, "EMP");
   EXPECT_EQ(ReadAll(4), (Seen{"  2|Stegman   |   6.000", "*", "  4|Smith     |  10.500", "-"}));
@@ -595,6 +596,7 @@ TEST_F(TableFileTest, Dbase7HasLongNamesAndItsRecordsAtTheHeaderLength) {
   EXPECT_EQ(table->Layout, TableLayout::Dbase7);
   EXPECT_EQ(table->HeaderLength, 68 + 3 * 48 + 1 + 30);
   EXPECT_EQ(table->RecordStart, table->HeaderLength);
+  EXPECT_EQ(table->DescriptorEnd, 68 + 3 * 48 + 1);
   EXPECT_EQ(table->DriverName, "DB866RU0");
   EXPECT_EQ(Structure(*table), "Length CM N 20 4|" + name31 + " C 5 0|ID + 4 0");
   EXPECT_EQ(table->Fields[0].FieldName, "Length");
