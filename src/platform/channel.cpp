@@ -204,9 +204,11 @@ void INLINE(InChannel& channel, ShortString<79>& line) {
     int next = peek(channel, site);
     if (next < 0 || next == CtrlZ) return;
     ++channel.next;
+    if (next == LineFeed) return;
     if (next == CarriageReturn) break;
     line.push_back(static_cast<char>(next));
   }
+  // CR LF is one line end, not two.
   if (peek(channel, site) == LineFeed) ++channel.next;
 }
 

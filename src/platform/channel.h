@@ -7,9 +7,10 @@
 // untranslated: line ends are whatever the caller writes.
 //
 // An input text channel reads a Listfile by the program's line rule: a line is the bytes
-// up to the first CR or Ctrl-Z, at most 79 of them; the rest of the line up to and
-// including its CR is skipped, and one LF right after that CR too. A lone LF is an ordinary
-// byte. The channel is at its end when no byte is left or the next byte is Ctrl-Z.
+// up to the first CR, LF or Ctrl-Z, at most 79 of them; the rest of the line up to and
+// including its line end is skipped. A line ends in CR LF, in LF alone (as on Linux) or in
+// CR alone; CR LF is one line end. The channel is at its end when no byte is left or the
+// next byte is Ctrl-Z.
 #pragma once
 
 #include <cstddef>

@@ -127,6 +127,35 @@ TEST_F(NamesTest, AListfileNamesOneTablePerLineUpperCased) {
   EXPECT_EQ(got.status, 0);
 }
 
+TEST_F(NamesTest, AListfileWrittenOnLinuxNamesEveryTableOnItsOwnLine) {
+  // What "ls *.DBF | karvel -r @" or a list from find hands the program: LF line ends.
+  TestTable().Record({"Jones", " 30"}).Write(dir, "sub/MORE.DBF");
+  const std::string more = Lines({"MORE.DBF ===============", "", "Total: 3 Records"});
+  struct Case {
+    const char* label;
+    std::string list;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"LF", "TEST.DBF\nsub/MORE.DBF\n", TestCountReport + more},
+      {"LF, last line without one", "TEST.DBF\nsub/MORE.DBF", TestCountReport + more},
+      {"CR LF is one line end", "TEST.DBF\r\nsub/MORE.DBF\r\n", TestCountReport + more},
+      {"lone CR", "TEST.DBF\rsub/MORE.DBF\r", TestCountReport + more},
+      {"mixed", "TEST.DBF\r\nsub/MORE.DBF\nTEST.DBF\r", TestCountReport + more + TestCountReport},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Outcome got = Karvel({"-r", "@"}, c.list);
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+  }
+  // A blank line between names is still an empty name.
+  Outcome got = Karvel({"-r", "@"}, "TEST.DBF\n\nTEST.DBF\n");
+  EXPECT_EQ(got.out, TestCountReport + TestCountReport);
+  EXPECT_EQ(got.err, WarningLine("Input from stdin not allowed"));
+}
+
 TEST_F(NamesTest, TheProgramSplitsItsCommandLineByItsOwnQuotingRules) {
   TestTable().Write(dir, "MY TABLE.DBF");
   const std::string myTable = Lines({"MY TABLE.DBF ===========", "", "Total: 2 Records"});

@@ -156,7 +156,7 @@ std::vector<std::string> readLines(std::string_view bytes) {
   return lines;
 }
 
-TEST(InChannelTest, LinesEndAtCarriageReturnAndTheFileAtCtrlZ) {
+TEST(InChannelTest, LinesEndAtCarriageReturnOrLineFeedAndTheFileAtCtrlZ) {
   using Lines = std::vector<std::string>;
   struct Case {
     std::string bytes;
@@ -167,10 +167,13 @@ TEST(InChannelTest, LinesEndAtCarriageReturnAndTheFileAtCtrlZ) {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\rb", {"a", "b"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
-      {"a\nb\nc", {"a\nb\nc"}},
-      {"a\r\n\nb", {"a", "\nb"}},
+      // LF alone ends a line as on Linux; CR LF is one line end, not two.
+      {"a\nb\nc", {"a", "b", "c"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\n\nb", {"a", "", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},
       {"a\r\r\nb", {"a", "", "b"}},
-      {"a\nb\n" + longLine, {"a\nb\n" + std::string(75, 'x')}},
+      {"a\nb\n" + longLine + "\nnext", {"a", "b", std::string(79, 'x'), "next"}},
       {"a\r\n\x1A"
        "b\r\n",
        {"a"}},
