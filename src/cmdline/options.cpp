@@ -39,6 +39,12 @@ std::size_t slot(std::int16_t number) {
   return static_cast<std::size_t>(number - 1);
 }
 
+// An argument that begins with "/" and holds another "/" is an absolute path, the form a
+// shell hands over; a group of option letters never holds "/", which is no letter.
+bool isPath(std::string_view argument) {
+  return argument.find('/', 1) != std::string_view::npos;
+}
+
 void addName(std::string_view name) {
   if (++NameCount > MaxNames) ERRORMSG("Too many names");
   NameList[slot(NameCount)] = name;
@@ -77,7 +83,7 @@ void SCANOPTS(std::string_view letters, std::uint8_t& optionCount, std::uint8_t&
     ShortString<127> argument = GETARG(k);
     if (argument.empty() || argument == "-") {
       addName("");
-    } else if (argument[0] == '-' || argument[0] == '/') {
+    } else if (argument[0] == '-' || (argument[0] == '/' && !isPath(argument))) {
       addOptions(argument);
     } else {
       addName(argument);

@@ -1,6 +1,8 @@
 // The option and name parser: sorts the arguments into option letters, option arguments
-// and names. An argument that begins with "-" or "/" is a group of option letters; an empty
-// argument or a lone "-" is the empty name (standard input); anything else is a name.
+// and names. An argument that begins with "-" or "/" is a group of option letters, but one
+// that begins with "/" and holds another "/" is a name (an absolute path: /data/T.DBF,
+// //T.DBF); an empty argument or a lone "-" is the empty name (standard input); anything
+// else is a name.
 #pragma once
 
 #include <cstdint>

@@ -35,7 +35,11 @@ TEST_F(ErrorsTest, CommandLineFaultsAreFatalBeforeAnyTable) {
                {{"-" + std::string(21, 'r'), "TEST.DBF"}, "", ErrorLine("Too many options"), 255},
                {twentyLetters, Lines(Join({TestTitle(), TestCount()})), "", 0},
                {{"-rx", "TEST.DBF"}, "", ErrorLine("Illegal option -x"), 255},
-               {{"/r/s", "TEST.DBF"}, "", ErrorLine("Illegal option -/"), 255},
+               // Two slashes make a path, which is no option group.
+               {{"/r/s", "TEST.DBF"},
+                Lines(Join({TestTitle(), TestCount(), TestStructure()})),
+                CannotProcess("/r/s"),
+                0},
                {{"-r-s"}, "", ErrorLine("Illegal option --"), 255},
                {{"TEST.DBF", "-L"}, "", ErrorLine("Illegal option -L"), 255},
            });

@@ -169,11 +169,18 @@ TEST_F(NamesTest, TheProgramSplitsItsCommandLineByItsOwnQuotingRules) {
                // "#" ends the command line.
                {{"-r", "TEST.DBF", "#", "NOPE.DBF"}, TestCountReport, "", 0},
                {{"-r", "TEST.DBF#NOPE.DBF"}, TestCountReport, "", 0},
-               // An argument that begins with "/" is an option group.
+               // An argument that begins with "/" is an option group, unless it holds
+               // another "/": then it is an absolute path.
                {{"-r", dir.at("TEST.DBF")},
+                Lines({"TEST.DBF ===============", "", "Total: 2 Records"}),
                 "",
-                ErrorLine("Illegal option -" + dir.path().substr(1, 1)),
-                255},
+                0},
+               {{"/r", "/" + dir.at("TEST.DBF")},
+                Lines({"TEST.DBF ===============", "", "Total: 2 Records"}),
+                "",
+                0},
+               {{"/r", "/rs/"}, "", CannotProcess("/rs/"), 0},
+               {{"/r", "/x"}, "", ErrorLine("Illegal option -x"), 255},
                {{"-r", "./TEST.DBF"},
                 Lines({"TEST.DBF ===============", "", "Total: 2 Records"}),
                 "",

@@ -67,6 +67,11 @@ TEST(OptionsTest, SortsArgumentsIntoOptionsAndNames) {
       {"/", ProgramLetters, {}, {}},
       {"''''", ProgramLetters, {}, {""}},
       {"x / - '''' y", ProgramLetters, {}, {"x", "", "", "y"}},
+      // "/" with another "/" in the argument is an absolute path; one slash stays options.
+      {"/data/T.DBF -r", ProgramLetters, {"r"}, {"/data/T.DBF"}},
+      {"//T.DBF /r", ProgramLetters, {"r"}, {"//T.DBF"}},
+      {"/r/s", ProgramLetters, {}, {"/r/s"}},
+      {"/T.DBF/", ProgramLetters, {}, {"/T.DBF/"}},
       // Option arguments are the rest of the same argument only.
       {"-ofile", "abo:", {"o=file"}, {}},
       {"-o", "abo:", {"o"}, {}},
@@ -136,7 +141,6 @@ TEST(OptionsDeathTest, FaultsEndTheRunWithTheirMessage) {
       {"-x", ProgramLetters, "Illegal option -x"},
       {"-R", ProgramLetters, "Illegal option -R"},
       {"-r-s", ProgramLetters, "Illegal option --"},
-      {"/r/s", ProgramLetters, "Illegal option -/"},
       {"-:", ProgramLetters, "Illegal option -:"},
       // A ":" marks an argument; it is no letter even where the letters hold one.
       {"-:a", "a:", "Illegal option -:"},
