@@ -14,6 +14,9 @@ namespace karvel {
 
 // The argument of the option that GETOPT fetched last; empty if it has none.
 extern ShortString<127> OPTARG;
+// True when the option that GETOPT fetched last was given as a long option: the whole
+// argument "--help" stands for h, "--version" for v.
+extern bool OPTLONG;
 
 // Scans all arguments. letters names the accepted option letters; a letter followed by ":"
 // takes an option argument. Ends the program on an illegal letter and on more than 20

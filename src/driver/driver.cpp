@@ -101,7 +101,7 @@ void STARTUP(int argc, char** argv) {
 
 void SETOPTS() {
   SCANOPTS(ScanLetters, OptionCount, NameCount);
-  if (OptionCount + NameCount == 0) SHOWHELP();
+  if (OptionCount + NameCount == 0) SHOWHELP(ScreenStatus);
   CountFlag = false;
   ListFlag = false;
   StructFlag = false;
@@ -115,7 +115,7 @@ void SETOPTS() {
   for (std::uint8_t i = 1; i <= OptionCount; ++i) {
     switch (GETOPT(i)) {
       case 'h':
-        SHOWHELP();
+        SHOWHELP(OPTLONG ? AskedStatus : ScreenStatus);
       case 'H':
         SHOWHLP2();
       case 'l':
@@ -131,7 +131,7 @@ void SETOPTS() {
         EolText.assign("\n");
         break;
       case 'v':
-        SHOWVERS();
+        SHOWVERS(OPTLONG ? AskedStatus : ScreenStatus);
       case '*':
         DEBUGON();
         break;
