@@ -177,7 +177,7 @@ void RUNMAIN(int argc, char** argv) {
   }
   CHFLUSH(ReportOut);
   CHFLUSH(ConsoleOut);
-  HALT(0);
+  HALT(RunTroubled ? TroubleStatus : 0);
 }
 
 }  // namespace karvel

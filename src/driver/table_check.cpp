@@ -31,6 +31,8 @@ ShortString<11> UpperNames[MaxFields];
 // The line end of the report, and the number of problem lines written for the table.
 ShortString<2> LineEnd;
 std::uint32_t ProblemCount = 0;
+// The memo file of the table, as the facts found it.
+MemoLookup Memo;
 
 void PUT(std::string_view text) {
   CHWRITE(ReportOut, text);
@@ -178,7 +180,7 @@ void SHOWFACT() {
 
   // The memo file that option m reads: none for a table without memo fields.
   PUTLABEL("Memo file");
-  MemoLookup memo;
+  MemoLookup& memo = Memo;
   MEMOFIND(table, memo);
   if (memo.State == MemoState::None) {
     PUT("none");
@@ -239,6 +241,7 @@ void CHKREC() {
   if (length > expected) {
     PUT(": padding after the fields");
   } else {
+    MARKDAMAGE();
     PUT(": fields longer than the record, records read ");
     PUTNUM(expected);
     PUT(" bytes apart");
@@ -263,6 +266,7 @@ void CHKSIZE(const RecordScan& scan) {
   const TableFile& table = CurTable;
   const std::int64_t size = table.Reader.FileLength;
   if (size < scan.End) {
+    MARKDAMAGE();
     PUTHELD(scan, scan.End - size, " missing");
     return;
   }
@@ -337,6 +341,7 @@ void CHKTYPES() {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     if (KNOWNTYP(field.FieldType)) continue;
+    MARKDAMAGE();
     NEWPROB();
     PUT("Field ");
     PUTNUM(k + 1);
@@ -347,6 +352,17 @@ void CHKTYPES() {
     PUT(", which none of dBase III and IV, FoxPro and Visual FoxPro defines");
     ENDLINE();
   }
+}
+
+// The memo fields' values are in no file the program can read.
+void CHKMEMO() {
+  if (Memo.State != MemoState::Missing) return;
+  MARKDAMAGE();
+  NEWPROB();
+  PUT("Memo file ");
+  PUT(BARENAME(Memo.MemoName));
+  PUT(" missing: the memo fields cannot be read");
+  ENDLINE();
 }
 
 }  // namespace
@@ -366,6 +382,7 @@ void SHOWCHK(std::string_view eol) {
   CHKDEL(scan);
   CHKNAMES();
   CHKTYPES();
+  CHKMEMO();
   if (ProblemCount == 0) {
     PUT("No problems found");
     ENDLINE();

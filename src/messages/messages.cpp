@@ -24,6 +24,7 @@ char ConsoleBuffer[512];
 OutChannel ReportOut = OUTCHAN(ReportBuffer);
 OutChannel ConsoleOut = OUTCHAN(ConsoleBuffer);
 ShortString<255> PendingLine;
+bool RunTroubled = false;
 
 namespace {
 
@@ -189,8 +190,13 @@ void ERRORMSG(std::string_view message) {
 }
 
 void WARNMSG(std::string_view message) {
+  RunTroubled = true;
   CONPARA(static_cast<std::uint8_t>(ProgNameLen + 11),
           JOINSTR<255>(ProgName, ": Warning: ", ShortString<127>(message), "!"));
+}
+
+void MARKDAMAGE() {
+  RunTroubled = true;
 }
 
 }  // namespace karvel

@@ -59,7 +59,16 @@ void AUTHINFO();
 // and ends the program with exit status 255; when the flush failed, with the run-time error
 // of that write instead.
 [[noreturn]] void ERRORMSG(std::string_view message);
-// Writes "NAME: Warning: message!" on ConsoleOut.
+// Writes "NAME: Warning: message!" on ConsoleOut, and marks the run as troubled.
 void WARNMSG(std::string_view message);
+
+// The exit status of a run that ends normally after a warning, or after the table check
+// found a table damaged: a script can tell it from a run in which every name gave its
+// whole report (status 0).
+inline constexpr int TroubleStatus = 2;
+// True once a warning was written or MARKDAMAGE called.
+extern bool RunTroubled;
+// Marks a finding of the table check that shows the table damaged.
+void MARKDAMAGE();
 
 }  // namespace karvel

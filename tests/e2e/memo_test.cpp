@@ -283,15 +283,15 @@ TEST_F(MemoTest, AMissingMemoFileIsWarnedAboutOnceAndTheBlockNumbersShow) {
              "MORE                  2", "--------- 2", "NOTES                 3", "MORE         "});
   CheckAll(
       dir,
-      {{{"-lm", "T.DBF"}, plain, WarningLine("Memo file \"T.DBT\" not found"), 0},
+      {{{"-lm", "T.DBF"}, plain, WarningLine("Memo file \"T.DBT\" not found"), 2},
        {{"-lm", "T.DBF", "T.DBF"},
         plain + plain,
         WarningLine("Memo file \"T.DBT\" not found") + WarningLine("Memo file \"T.DBT\" not found"),
-        0},
+        2},
        {{"-lm", "V.DBF"},
         Lines({Title("V.DBF"), "", "--------- 1", std::string("NOTES        \x01\0\0\0", 17)}),
         WarningLine("Memo file \"V.FPT\" not found"),
-        0},
+        2},
        // A table without memo fields needs no memo file.
        {{"-lm", "TEST.DBF"}, Lines(Join({TestTitle(), TestListing()})), "", 0}});
 }
@@ -336,7 +336,7 @@ TEST_F(MemoTest, MemosPastTheEndOfTheMemoFileAreCutShortAndWarnedAboutAfterTheLi
                    "PICTURE      (binary memo, 56 bytes) (memo cut short)"}));
   EXPECT_EQ(got.err, WarningLine("Memo file \"T.DBT\" is damaged") +
                          WarningLine("Memo file \"F.FPT\" is damaged"));
-  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.status, 2);
 }
 
 TEST_F(MemoTest, InCsvAMemoIsOneValueItsLinesJoinedByTheLineEnd) {
@@ -390,11 +390,11 @@ TEST_F(MemoTest, InCsvBinaryMemosMemosCutShortAndMissingMemoFilesShowAsInTheList
                     "(memo cut short)", "NOTES", "         7"}),
              WarningLine("Memo file \"F.FPT\" is damaged") +
                  WarningLine("Memo file \"M.DBT\" not found"),
-             0},
+             2},
             {{"-cm", "L.DBF"},
              Lines({"NOTES", "\"a", "b" + std::string(64 - 8 - 4, '\0') + " (memo cut short)\""}),
              WarningLine("Memo file \"L.FPT\" is damaged"),
-             0}});
+             2}});
 }
 
 TEST_F(MemoTest, StoredBytesThatAreNoBlockNumberShowAsStored) {

@@ -1,5 +1,5 @@
 // How names become tables: the warnings for names that are refused (the run goes on and
-// still ends with status 0), wildcards expanded by the program, Listfiles, the program's own
+// ends with status 2), wildcards expanded by the program, Listfiles, the program's own
 // splitting of its command line, the cut to 79 characters, and the debug trace.
 #include <algorithm>
 
@@ -12,7 +12,7 @@ using NamesTest = KarvelRun;
 
 const std::string TestCountReport = Lines(Join({TestTitle(), TestCount()}));
 
-TEST_F(NamesTest, EveryRefusedNameIsAWarningAndTheRunEndsWithStatusZero) {
+TEST_F(NamesTest, EveryRefusedNameIsAWarningAndTheRunGoesOnAndEndsWithStatusTwo) {
   dir.write("NOTES.TXT", "not a table");
   dir.write("ABC", "no extension");
   TestTable().Write(dir, "OLD.DBF/CDS.DBF");
@@ -21,24 +21,24 @@ TEST_F(NamesTest, EveryRefusedNameIsAWarningAndTheRunEndsWithStatusZero) {
   TestTable().Write(dir, "TWICE.DBF.DBF");
   const std::string cds = Lines({"CDS.DBF ================", "", "Total: 2 Records"});
   CheckAll(dir, {
-                    {{"-r", "NONE*.DBF"}, "", CannotProcess("NONE*.DBF"), 0},
-                    {{"-r", "MISSING.DBF"}, "", CannotProcess("MISSING.DBF"), 0},
-                    {{"-r", "-"}, "", WarningLine("Input from stdin not allowed"), 0},
-                    {{"-r", "''''"}, "", WarningLine("Input from stdin not allowed"), 0},
-                    {{"-r", "NOTES.TXT"}, "", NotValid("NOTES.TXT"), 0},
-                    {{"-r", "ABC"}, "", NotValid("ABC"), 0},
-                    {{"-r", "TWICE.DBF.DBF"}, "", NotValid("TWICE.DBF.DBF"), 0},
+                    {{"-r", "NONE*.DBF"}, "", CannotProcess("NONE*.DBF"), 2},
+                    {{"-r", "MISSING.DBF"}, "", CannotProcess("MISSING.DBF"), 2},
+                    {{"-r", "-"}, "", WarningLine("Input from stdin not allowed"), 2},
+                    {{"-r", "''''"}, "", WarningLine("Input from stdin not allowed"), 2},
+                    {{"-r", "NOTES.TXT"}, "", NotValid("NOTES.TXT"), 2},
+                    {{"-r", "ABC"}, "", NotValid("ABC"), 2},
+                    {{"-r", "TWICE.DBF.DBF"}, "", NotValid("TWICE.DBF.DBF"), 2},
                     // The first ".DBF" must end the name, a directory's included; a
                     // directory typed in lower case carries no suffix of its own.
-                    {{"-r", "OLD.DBF/CDS.DBF"}, "", NotValid("OLD.DBF/CDS.DBF"), 0},
+                    {{"-r", "OLD.DBF/CDS.DBF"}, "", NotValid("OLD.DBF/CDS.DBF"), 2},
                     {{"-r", "old.dbf/cds.dbf"}, cds, "", 0},
-                    {{"-r", "tables.dbf/*"}, "", NotValid("tables.dbf/NOTE"), 0},
+                    {{"-r", "tables.dbf/*"}, "", NotValid("tables.dbf/NOTE"), 2},
                     // One run, every kind of refusal, and the tables between them still done.
                     {{"-r", "NONE*.DBF", "TEST.DBF", "-", "NOTES.TXT", "TEST.DBF"},
                      TestCountReport + TestCountReport,
                      CannotProcess("NONE*.DBF") + WarningLine("Input from stdin not allowed") +
                          NotValid("NOTES.TXT"),
-                     0},
+                     2},
                 });
 }
 
@@ -49,7 +49,7 @@ TEST_F(NamesTest, FoundNamesAreUpperCasedUmlautsIncluded) {
                     "k\x81"
                     "che.dbf");
   CheckAll(dir, {
-                    {{"-r", "*.TXT"}, "", NotValid("\x8ERGER.TXT"), 0},
+                    {{"-r", "*.TXT"}, "", NotValid("\x8ERGER.TXT"), 2},
                     // The upper-cased name still opens the file it was found as.
                     {{"-r", "K*.DBF"},
                      Lines({"K\x9A"
@@ -92,12 +92,13 @@ TEST_F(NamesTest, AWildcardReportsEveryMatchingTableBeyondTheLimitOfTwentyNames)
   struct Case {
     std::string pattern;
     std::string err;
+    int status;
   };
   const Case cases[] = {
-      {"many/*.DBF", ""},
-      {"MANY/t*.dbf", ""},
-      {"many\\T??.DBF", ""},
-      {"many/*", NotValid("many/T99.TXT")},
+      {"many/*.DBF", "", 0},
+      {"MANY/t*.dbf", "", 0},
+      {"many\\T??.DBF", "", 0},
+      {"many/*", NotValid("many/T99.TXT"), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -106,7 +107,7 @@ TEST_F(NamesTest, AWildcardReportsEveryMatchingTableBeyondTheLimitOfTwentyNames)
     std::sort(reports.begin(), reports.end());
     EXPECT_EQ(reports, expected);
     EXPECT_EQ(got.err, c.err);
-    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.status, c.status);
   }
 }
 
@@ -117,8 +118,8 @@ TEST_F(NamesTest, AListfileNamesOneTablePerLineUpperCased) {
   const std::string listed = WarningLine("Input from stdin not allowed") + NotValid("NOTES.TXT") +
                              NotValid("MISSING.DBF") + NotValid("SUB/*.DBF");
   CheckAll(dir, {
-                    {{"-r", "@LIST.TXT"}, TestCountReport + TestCountReport, listed, 0},
-                    {{"-r", "@list.txt"}, TestCountReport + TestCountReport, listed, 0},
+                    {{"-r", "@LIST.TXT"}, TestCountReport + TestCountReport, listed, 2},
+                    {{"-r", "@list.txt"}, TestCountReport + TestCountReport, listed, 2},
                 });
   // A lone "@" reads the list from standard input; Ctrl-Z ends it.
   Outcome got = Karvel({"-r", "@"}, "TEST.DBF\r\ntest.dbf\r\n\x1Anever.dbf\r\n");
@@ -165,7 +166,7 @@ TEST_F(NamesTest, TheProgramSplitsItsCommandLineByItsOwnQuotingRules) {
                {{"-r", "\"MY TABLE.DBF\""}, myTable, "", 0},
                {{"-r", "MY! TABLE.DBF"}, myTable, "", 0},
                // The shell's own quoting is not enough: the blank splits again.
-               {{"-r", "MY TABLE.DBF"}, "", CannotProcess("MY") + CannotProcess("TABLE.DBF"), 0},
+               {{"-r", "MY TABLE.DBF"}, "", CannotProcess("MY") + CannotProcess("TABLE.DBF"), 2},
                // "#" ends the command line.
                {{"-r", "TEST.DBF", "#", "NOPE.DBF"}, TestCountReport, "", 0},
                {{"-r", "TEST.DBF#NOPE.DBF"}, TestCountReport, "", 0},
@@ -179,7 +180,7 @@ TEST_F(NamesTest, TheProgramSplitsItsCommandLineByItsOwnQuotingRules) {
                 Lines({"TEST.DBF ===============", "", "Total: 2 Records"}),
                 "",
                 0},
-               {{"/r", "/rs/"}, "", CannotProcess("/rs/"), 0},
+               {{"/r", "/rs/"}, "", CannotProcess("/rs/"), 2},
                {{"/r", "/x"}, "", ErrorLine("Illegal option -x"), 255},
                {{"-r", "./TEST.DBF"},
                 Lines({"TEST.DBF ===============", "", "Total: 2 Records"}),
@@ -211,7 +212,7 @@ TEST_F(NamesTest, ANameIsCutToSeventyNineCharactersBeforeItIsUsed) {
            "",
            Lines({"KARVEL: Warning: Cannot process \"LONG_NAME_LONG_NAME_LONG_NAME_LONG_NAME_LONG_",
                   "                 NAME_LONG_NAME_LONG_NAME_LONG_NAME\"!"}),
-           0},
+           2},
       });
 }
 
@@ -237,7 +238,7 @@ TEST_F(NamesTest, TheDebugOptionDumpsOptionsAndNamesAndTracesTheReadBuffer) {
                      Lines(Join({TestTitle(), TestListing()})),
                      Lines(Join({dump, trace})) + WarningLine("Input from stdin not allowed") +
                          CannotProcess("NONE*.DBF"),
-                     0},
+                     2},
                     {{"-*"},
                      "",
                      Lines({"KARVEL: Debug: Options: 1", "KARVEL: Debug:   GETOPT(1) = * (no arg)",
