@@ -412,7 +412,9 @@ void MEMOBEGIN() {
   bool ok = lookup.State == MemoState::Found;
   if (ok) MEMOOPEN(lookup, CurMemo, ok);
   if (!ok) {
-    WARNMSG(JOINSTR<127>("Memo file \"", lookup.MemoName, "\" not found"));
+    const bool missing = lookup.State == MemoState::Missing;
+    WARNMSG(JOINSTR<127>("Memo file \"", lookup.MemoName,
+                         missing ? "\" not found" : "\" cannot be read"));
     return;
   }
   MemoOpen = true;

@@ -186,7 +186,9 @@ void SHOWFACT() {
     PUT("none");
   } else {
     PUT(BARENAME(memo.MemoName));
-    PUT(memo.State == MemoState::Found ? " found" : " missing");
+    PUT(memo.State == MemoState::Found     ? " found"
+        : memo.State == MemoState::Missing ? " missing"
+                                           : " cannot be read");
   }
   ENDLINE();
 }
@@ -356,12 +358,13 @@ void CHKTYPES() {
 
 // The memo fields' values are in no file the program can read.
 void CHKMEMO() {
-  if (Memo.State != MemoState::Missing) return;
+  if (Memo.State != MemoState::Missing && Memo.State != MemoState::Unreadable) return;
   MARKDAMAGE();
   NEWPROB();
   PUT("Memo file ");
   PUT(BARENAME(Memo.MemoName));
-  PUT(" missing: the memo fields cannot be read");
+  PUT(Memo.State == MemoState::Missing ? " missing: the memo fields cannot be read"
+                                       : " cannot be read");
   ENDLINE();
 }
 

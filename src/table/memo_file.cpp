@@ -7,6 +7,7 @@
 #include "common/byte_order.h"
 #include "common/path_split.h"
 #include "platform/byte_file.h"
+#include "platform/file_lookup.h"
 
 namespace karvel {
 
@@ -46,11 +47,12 @@ MemoKind MEMOKIND(std::uint8_t version) {
   }
 }
 
-bool EXISTS(std::string_view name) {
+// Whether the memo file is there, and if so whether it opens.
+MemoState PRESENCE(std::string_view name) {
   ByteFile file;
-  if (!BFOPEN(file, name)) return false;
+  if (!BFOPEN(file, name)) return NAMEFOUND(name) ? MemoState::Unreadable : MemoState::Missing;
   BFCLOSE(file);
-  return true;
+  return MemoState::Found;
 }
 
 }  // namespace
@@ -77,30 +79,31 @@ void MEMOFIND(const TableFile& table, MemoLookup& lookup) {
   const ShortString<79> dbtName = SIDENAME(table.TableName, ".DBT");
   const ShortString<79> fptName = SIDENAME(table.TableName, ".FPT");
   lookup.Kind = MEMOKIND(table.HeaderStart[0]);
-  bool found = false;
   switch (lookup.Kind) {
     case MemoKind::DbaseIII:
     case MemoKind::DbaseIV:
       lookup.MemoName = dbtName;
-      found = EXISTS(dbtName);
+      lookup.State = PRESENCE(dbtName);
       break;
     case MemoKind::FoxPro:
       lookup.MemoName = fptName;
-      found = EXISTS(fptName);
+      lookup.State = PRESENCE(fptName);
       break;
     case MemoKind::None:
     case MemoKind::Unknown:
       lookup.Kind = MemoKind::Unknown;
       lookup.MemoName = dbtName;
-      found = EXISTS(dbtName);
-      if (!found && EXISTS(fptName)) {
-        lookup.Kind = MemoKind::FoxPro;
-        lookup.MemoName = fptName;
-        found = true;
+      lookup.State = PRESENCE(dbtName);
+      if (lookup.State == MemoState::Missing) {
+        const MemoState fpt = PRESENCE(fptName);
+        if (fpt != MemoState::Missing) {
+          lookup.Kind = MemoKind::FoxPro;
+          lookup.MemoName = fptName;
+          lookup.State = fpt;
+        }
       }
       break;
   }
-  lookup.State = found ? MemoState::Found : MemoState::Missing;
 }
 
 MemoRef MEMOREF(const TableFile& table, const std::uint8_t* value, std::size_t length,

@@ -43,9 +43,10 @@ enum class MemoKind : std::uint8_t {
 };
 
 enum class MemoState : std::uint8_t {
-  None,     // no field of the table keeps its value in a memo file
-  Missing,  // the memo file is not there
-  Found,    // the memo file is there
+  None,        // no field of the table keeps its value in a memo file
+  Missing,     // the memo file is not there
+  Unreadable,  // the memo file is there but cannot be opened (no read permission, say)
+  Found,       // the memo file is there and opens
 };
 
 struct MemoLookup {

@@ -1,7 +1,10 @@
 // Memo text under option m as the user meets it: the lines of a memo under the value
 // column, binary memos, the formats' block numbers, and the faults of a memo file (missing,
 // blocks and lengths past its end, a claimed length of 4 GiB), each warned about once.
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -294,6 +297,42 @@ TEST_F(MemoTest, AMissingMemoFileIsWarnedAboutOnceAndTheBlockNumbersShow) {
         2},
        // A table without memo fields needs no memo file.
        {{"-lm", "TEST.DBF"}, Lines(Join({TestTitle(), TestListing()})), "", 0}});
+}
+
+TEST_F(MemoTest, AMemoFileThatIsThereButCannotBeReadIsNotCalledMissing) {
+  TableBuilder()
+      .Version(0x83)
+      .Field("NOTES", 'M', 10)
+      .Record({"         1"})
+      .EndMarker()
+      .Write(dir, "T.DBF");
+  const std::string plain = Lines({Title("T.DBF"), "", "--------- 1", "NOTES                 1"});
+  struct Case {
+    const char* label;
+    bool permissions;  // the case needs file permissions that bind, which root's do not
+  };
+  const Case cases[] = {{"a directory of that name", false}, {"no read permission", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.permissions) {
+      if (::geteuid() == 0) continue;
+      std::filesystem::remove(dir.at("T.DBT"));
+      dir.write("T.DBT", std::string(512, '\0') + "text\x1A");
+      std::filesystem::permissions(dir.at("T.DBT"), std::filesystem::perms::none);
+    } else {
+      dir.mkdir("T.DBT");
+    }
+    Outcome got = Karvel({"-lm", "T.DBF"});
+    EXPECT_EQ(got.out, plain);
+    EXPECT_EQ(got.err, WarningLine("Memo file \"T.DBT\" cannot be read"));
+    EXPECT_EQ(got.status, 2);
+    got = Karvel({"-ri", "T.DBF"});
+    EXPECT_NE(got.out.find("Memo file:     T.DBT cannot be read\r\n"
+                           "Memo file T.DBT cannot be read\r\n"),
+              std::string::npos)
+        << got.out;
+    EXPECT_EQ(got.status, 2);
+  }
 }
 
 TEST_F(MemoTest, MemosPastTheEndOfTheMemoFileAreCutShortAndWarnedAboutAfterTheListing) {

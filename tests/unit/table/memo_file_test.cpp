@@ -109,12 +109,14 @@ TEST_F(MemoFileTest, ATableWithoutMemoFieldsHasNoMemoFile) {
   EXPECT_EQ(lookup.MemoName, "");
 }
 
-TEST_F(MemoFileTest, ADirectoryIsNoMemoFile) {
+// A directory of the memo file's name is there, but is no file that can be read.
+TEST_F(MemoFileTest, ADirectoryIsNoMemoFileThatCanBeRead) {
   dir.mkdir("T.DBT");
   Open(0x83, 'M');
   MemoLookup lookup;
   MEMOFIND(*table, lookup);
-  EXPECT_EQ(lookup.State, MemoState::Missing);
+  EXPECT_EQ(lookup.State, MemoState::Unreadable);
+  EXPECT_EQ(lookup.MemoName, dir.at("T.DBT"));
 }
 
 TEST_F(MemoFileTest, BlockNumbersAreDigitsOrLittleEndianInVisualFoxPro) {
