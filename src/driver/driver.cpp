@@ -50,7 +50,7 @@ std::string_view faultText(OpenFault fault) {
 
 // The warning; under -i followed by a line, lined up under the warning's text, that says why.
 void warnInvalid(std::string_view reason) {
-  WARNMSG(JOINSTR<127>("\"", CurName, "\" is no valid dBase III+ file"));
+  WARNNAME("\"", CurName, "\" is no valid dBase III+ file");
   if (!InfoFlag) return;
   const std::uint8_t indent = ProgNameLen + 11;
   CONPARA(indent, JOINSTR<255>(std::string_view("                   ").substr(0, indent), reason));
@@ -66,7 +66,7 @@ std::string_view suffixText(std::string_view name) {
 // Reports every file name that the source opened for the current name argument delivers.
 void processSource() {
   for (;;) {
-    NEXTNAM(CurName);
+    NEXTNAM(CurName, CurPath);
     if (CurName.empty()) {
       WARNMSG("Input from stdin not allowed");
     } else if (CurName == ENDNAMES) {
@@ -75,10 +75,12 @@ void processSource() {
       warnInvalid(suffixText(CurName));
     } else {
       bool ok = false;
-      DBFOPEN(CurName, CurTable, ok);
+      DBFOPEN(CurPath, CurTable, ok);
       if (!ok) {
         warnInvalid(faultText(CurTable.Fault));
       } else {
+        // Opened by the bytes it was found with, the table is known by the name shown.
+        CurTable.TableName = CurName;
         SHOWDBF();
         DBFCLOSE(CurTable);
       }
@@ -170,7 +172,7 @@ void RUNMAIN(int argc, char** argv) {
   for (std::uint8_t index = 1; index <= NameCount; ++index) {
     CurName.assign(GETNAM(index));
     if (!FIRSTNAM(CurName)) {
-      WARNMSG(JOINSTR<127>("Cannot process \"", CurName, "\""));
+      WARNNAME("Cannot process \"", CurName, "\"");
       continue;
     }
     processSource();

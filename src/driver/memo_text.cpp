@@ -37,7 +37,7 @@ MemoFile CurMemo;
 bool MemoOpen = false;
 // Which fields of CurTable show memo text while the memo file is open.
 bool MemoFields[MaxFields];
-ShortString<79> MemoName;
+PathName MemoName;
 
 // The 16 bytes of piece, with all bits set in each that may end a line or, with Controls,
 // is a control byte.
@@ -413,8 +413,7 @@ void MEMOBEGIN() {
   if (ok) MEMOOPEN(lookup, CurMemo, ok);
   if (!ok) {
     const bool missing = lookup.State == MemoState::Missing;
-    WARNMSG(JOINSTR<127>("Memo file \"", lookup.MemoName,
-                         missing ? "\" not found" : "\" cannot be read"));
+    WARNNAME("Memo file \"", lookup.MemoName, missing ? "\" not found" : "\" cannot be read");
     return;
   }
   MemoOpen = true;
@@ -427,7 +426,7 @@ void MEMOEND() {
   MemoOpen = false;
   const bool damaged = CurMemo.Damaged;
   MEMOCLOSE(CurMemo);
-  if (damaged) WARNMSG(JOINSTR<127>("Memo file \"", MemoName, "\" is damaged"));
+  if (damaged) WARNNAME("Memo file \"", MemoName, "\" is damaged");
 }
 
 bool MEMOFLD(std::int32_t k) {

@@ -165,7 +165,7 @@ void SHOWFACT() {
     PUT(page.empty() ? "(no code page known)" : page);
   }
   ShortString<127> cpgLine;
-  switch (CPGREAD(table.TableName, cpgLine)) {
+  switch (CPGREAD(table.TablePath, cpgLine)) {
     case CpgFile::Absent:
       break;
     case CpgFile::Unreadable:

@@ -61,6 +61,11 @@ void AUTHINFO();
 [[noreturn]] void ERRORMSG(std::string_view message);
 // Writes "NAME: Warning: message!" on ConsoleOut, and marks the run as troubled.
 void WARNMSG(std::string_view message);
+// WARNMSG and ERRORMSG of a message that quotes a file name: before and after are cut as a
+// message is, the name between them is shown whole (a path may be far longer than a
+// message), and the whole is wrapped as every message is.
+void WARNNAME(std::string_view before, std::string_view name, std::string_view after);
+[[noreturn]] void ERRORNAME(std::string_view before, std::string_view name, std::string_view after);
 
 // The exit status of a run that ends normally after a warning, or after the table check
 // found a table damaged: a script can tell it from a run in which every name gave its

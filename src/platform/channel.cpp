@@ -197,7 +197,7 @@ bool INEOF(InChannel& channel) {
   return next < 0 || next == CtrlZ;
 }
 
-void INLINE(InChannel& channel, ShortString<79>& line) {
+void INLINE(InChannel& channel, PathName& line) {
   const void* site = __builtin_return_address(0);
   line.clear();
   for (;;) {

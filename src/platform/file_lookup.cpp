@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/path_split.h"
 #include "common/upcase.h"
 
 namespace karvel {
@@ -233,6 +234,11 @@ int OPENNAME(std::string_view name, int flags) {
     errno = ENOENT;
     return -1;
   }
+  // The walk below would open a longer name too, which the system as a whole refuses.
+  if (name.size() > MaxPathLength) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   // The name as given is right nearly always: a short one is tried whole first, in one
   // call, before it is walked.
   if (char whole[256]; name.size() < sizeof whole) {
@@ -256,7 +262,7 @@ int OPENNAME(std::string_view name, int flags) {
 }
 
 bool NAMEFOUND(std::string_view name) {
-  if (name.empty()) return false;
+  if (name.empty() || name.size() > MaxPathLength) return false;
   int directory;
   Component leaf;
   bool directoryOnly;

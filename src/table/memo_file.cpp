@@ -55,6 +55,14 @@ MemoState PRESENCE(std::string_view name) {
   return MemoState::Found;
 }
 
+// Looks for the table's side file with the extension: beside the file the table was
+// opened as, named as the table is named.
+void LOOKFOR(const TableFile& table, std::string_view extension, MemoLookup& lookup) {
+  lookup.MemoName = SIDENAME(table.TableName, extension);
+  lookup.MemoPath = SIDENAME(table.TablePath, extension);
+  lookup.State = PRESENCE(lookup.MemoPath);
+}
+
 }  // namespace
 
 bool ISMEMO(const TableFile& table, std::int32_t k) {
@@ -76,30 +84,25 @@ void MEMOFIND(const TableFile& table, MemoLookup& lookup) {
   for (std::int32_t k = 0; k < table.FieldCount && !memoFields; ++k) memoFields = ISMEMO(table, k);
   if (!memoFields) return;
 
-  const ShortString<79> dbtName = SIDENAME(table.TableName, ".DBT");
-  const ShortString<79> fptName = SIDENAME(table.TableName, ".FPT");
   lookup.Kind = MEMOKIND(table.HeaderStart[0]);
   switch (lookup.Kind) {
     case MemoKind::DbaseIII:
     case MemoKind::DbaseIV:
-      lookup.MemoName = dbtName;
-      lookup.State = PRESENCE(dbtName);
+      LOOKFOR(table, ".DBT", lookup);
       break;
     case MemoKind::FoxPro:
-      lookup.MemoName = fptName;
-      lookup.State = PRESENCE(fptName);
+      LOOKFOR(table, ".FPT", lookup);
       break;
     case MemoKind::None:
     case MemoKind::Unknown:
       lookup.Kind = MemoKind::Unknown;
-      lookup.MemoName = dbtName;
-      lookup.State = PRESENCE(dbtName);
+      LOOKFOR(table, ".DBT", lookup);
       if (lookup.State == MemoState::Missing) {
-        const MemoState fpt = PRESENCE(fptName);
-        if (fpt != MemoState::Missing) {
+        MemoLookup fpt = lookup;
+        LOOKFOR(table, ".FPT", fpt);
+        if (fpt.State != MemoState::Missing) {
+          lookup = fpt;
           lookup.Kind = MemoKind::FoxPro;
-          lookup.MemoName = fptName;
-          lookup.State = fpt;
         }
       }
       break;
@@ -127,7 +130,7 @@ MemoRef MEMOREF(const TableFile& table, const std::uint8_t* value, std::size_t l
 }
 
 void MEMOOPEN(const MemoLookup& lookup, MemoFile& memo, bool& ok) {
-  RBOPEN(memo.Reader, lookup.MemoName, MemoBufferSize, ok);
+  RBOPEN(memo.Reader, lookup.MemoPath, MemoBufferSize, ok);
   if (!ok) return;
   memo.Kind = lookup.Kind;
   memo.Damaged = false;

@@ -101,6 +101,7 @@ std::uint32_t RECBYTES(const TableFile& table) {
 
 void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
   table.TableName = name;
+  table.TablePath = name;
   RBOPEN(table.Reader, name, TableBufferSize, ok);
   if (!ok) {
     table.Fault = OpenFault::NotOpened;

@@ -1,6 +1,7 @@
 // How names become tables: the warnings for names that are refused (the run goes on and
 // ends with status 2), wildcards expanded by the program, Listfiles, the program's own
-// splitting of its command line, the cut to 79 characters, and the debug trace.
+// splitting of its command line, whole names of any length the system takes, and the debug
+// trace.
 #include <algorithm>
 
 #include "e2e_support.h"
@@ -73,6 +74,35 @@ std::vector<std::string> reportsOf(const std::string& out) {
     at = end;
   }
   return reports;
+}
+
+TEST_F(NamesTest, TheFileNamedIsTheFileReadWhereTwoNamesDifferInCaseOnly) {
+  TableBuilder lower = TableBuilder().Field("N", 'N', 2);
+  for (int r = 0; r < 26; ++r) lower.Record({"1"});
+  lower.Write(dir, "twins/t.dbf");
+  TableBuilder upper = TableBuilder().Field("N", 'N', 2);
+  for (int r = 0; r < 6; ++r) upper.Record({"1"});
+  upper.Write(dir, "twins/T.DBF");
+  dir.write("twins/list", "twins/t.dbf\ntwins/T.DBF\n");
+  const std::string title = "T.DBF ==================";
+  const std::string of26 = Lines({title, "", "Total: 26 Records"});
+  const std::string of6 = Lines({title, "", "Total: 6 Records"});
+  CheckAll(dir, {
+                    {{"-r", "twins/t.dbf"}, of26, "", 0},
+                    {{"-r", "twins/T.DBF"}, of6, "", 0},
+                    {{"-r", "@twins/list"}, of26 + of6, "", 0},
+                });
+  // A search finds each entry once and reads each by its own name.
+  for (const char* pattern : {"twins/*.dbf", "twins/*.DBF", "TWINS/?.dbf"}) {
+    SCOPED_TRACE(pattern);
+    Outcome got = Karvel({"-r", pattern});
+    std::vector<std::string> reports = reportsOf(got.out);
+    std::sort(reports.begin(), reports.end());
+    EXPECT_EQ(reports, (std::vector<std::string>{of26, of6}));
+    EXPECT_EQ(got.status, 0);
+  }
+  // Where no file has the name exactly, it is still found in any case.
+  CheckAll(dir, {{{"-r", "TWINS/t.DBF"}, of26, "", 0}});
 }
 
 TEST_F(NamesTest, AWildcardReportsEveryMatchingTableBeyondTheLimitOfTwentyNames) {
@@ -189,13 +219,55 @@ TEST_F(NamesTest, TheProgramSplitsItsCommandLineByItsOwnQuotingRules) {
            });
 }
 
-TEST_F(NamesTest, ANameIsCutToSeventyNineCharactersBeforeItIsUsed) {
-  // A path of exactly 79 characters, given with more behind it, is found. Its directory
-  // part stays within the 67 characters a search keeps.
-  const std::string path = std::string(60, 'D') + "/CUT_LONG_NAME1.DBF";
-  ASSERT_EQ(path.size(), 79u);
-  TestTable().Write(dir, path);
-  // The warning shows the cut name and wraps after its last break character.
+TEST_F(NamesTest, NoNameIsCutIntoAnotherName) {
+  // L/<67 d>/CDS.DBF is 77 characters; cut to a directory part of 67 it would be the other
+  // table beside it, L/<65 d>CDS.DBF.
+  const std::string folder = "L/" + std::string(65, 'd');
+  TestTable().Write(dir, folder + "CDS.DBF");
+  TestTable().Record({"Jones", " 30"}).Write(dir, folder + "dd/CDS.DBF");
+  const std::string three = Lines({"CDS.DBF ================", "", "Total: 3 Records"});
+  // Names around 79 characters and far beyond, on the command line and in a Listfile.
+  std::vector<std::string> paths;
+  for (std::size_t length : {75, 79, 80, 81, 127}) {
+    std::string path = "N/" + std::string(length - 8, 'n') + "/T.DBF";
+    ASSERT_EQ(path.size(), length);
+    TestTable().Record({"Jones", " 30"}).Write(dir, path);
+    paths.push_back(path);
+  }
+  std::string deep = "D";
+  while (deep.size() < 3000) deep += "/" + std::string(200, 'x');
+  deep += "/DEEP.DBF";
+  TestTable().Record({"Jones", " 30"}).Write(dir, deep);
+  const std::string deepTitle = Lines({"DEEP.DBF ===============", "", "Total: 3 Records"});
+  const std::string titleT = Lines({"T.DBF ==================", "", "Total: 3 Records"});
+  std::vector<Expect> cases = {{{"-r", folder + "dd/CDS.DBF"}, three, "", 0}};
+  // The command line holds at most 127 characters, the option included.
+  for (const std::string& path : paths) {
+    if (path.size() <= 124) cases.push_back({{"-r", path}, titleT, "", 0});
+  }
+  CheckAll(dir, cases);
+
+  std::string list;
+  for (const std::string& path : paths) list += path + "\n";
+  list += deep + "\n";
+  Outcome got = Karvel({"-r", "@"}, list);
+  std::string out;
+  for (std::size_t k = 0; k < paths.size(); ++k) out += titleT;
+  EXPECT_EQ(got.out, out + deepTitle);
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 0);
+  // A name longer than the system takes is no name: not found, never another file.
+  std::string tooLong = deep.substr(0, deep.rfind('/'));
+  while (tooLong.size() <= 4095) tooLong += "/" + std::string(200, 'x');
+  got = Karvel({"-r", "@"}, tooLong + "/../../DEEP.DBF\n");
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err.find("KARVEL: Warning: \"D/\r\n"), 0u) << got.err;
+  const std::string end = "\" is no valid dBase III+ file!\r\n";
+  EXPECT_EQ(got.err.rfind(end), got.err.size() - end.size()) << got.err;
+  EXPECT_EQ(got.status, 2);
+}
+
+TEST_F(NamesTest, AWarningShowsTheWholeNameWrappedAsMessagesAre) {
   const std::string longName = [] {
     std::string name;
     for (int k = 0; k < 9; ++k) name += "LONG_NAME_";
@@ -204,14 +276,10 @@ TEST_F(NamesTest, ANameIsCutToSeventyNineCharactersBeforeItIsUsed) {
   CheckAll(
       dir,
       {
-          {{"-r", path + "XYZ"},
-           Lines({"CUT_LONG.DBF ===========", "", "Total: 2 Records"}),
-           "",
-           0},
           {{"-r", longName},
            "",
            Lines({"KARVEL: Warning: Cannot process \"LONG_NAME_LONG_NAME_LONG_NAME_LONG_NAME_LONG_",
-                  "                 NAME_LONG_NAME_LONG_NAME_LONG_NAME\"!"}),
+                  "                 NAME_LONG_NAME_LONG_NAME_LONG_NAME_LONG_NAME_\"!"}),
            2},
       });
 }

@@ -148,7 +148,7 @@ std::vector<std::string> readLines(std::string_view bytes) {
   EXPECT_TRUE(INOPEN(channel, dir.at("LIST")));
   std::vector<std::string> lines;
   while (!INEOF(channel)) {
-    ShortString<79> line;
+    PathName line;
     INLINE(channel, line);
     lines.emplace_back(line.view());
   }
@@ -173,14 +173,16 @@ TEST(InChannelTest, LinesEndAtCarriageReturnOrLineFeedAndTheFileAtCtrlZ) {
       {"a\r\n\nb", {"a", "", "b"}},
       {"a\n\r\nb", {"a", "", "b"}},
       {"a\r\r\nb", {"a", "", "b"}},
-      {"a\nb\n" + longLine + "\nnext", {"a", "b", std::string(79, 'x'), "next"}},
+      {"a\nb\n" + longLine + "\nnext", {"a", "b", longLine, "next"}},
       {"a\r\n\x1A"
        "b\r\n",
        {"a"}},
       {"ab\x1A"
        "cd",
        {"ab"}},
-      {longLine + "\r\nnext", {std::string(79, 'x'), "next"}},
+      // A line is kept whole up to the room of a path, one byte beyond what the system
+      // takes; the rest of a longer one is skipped.
+      {std::string(PathCapacity + 10, 'y') + "\r\nnext", {std::string(PathCapacity, 'y'), "next"}},
       {std::string("\0\r\n", 3), {std::string("\0", 1)}},
       {"", {}},
   };

@@ -178,6 +178,7 @@ class MemoReadTest : public ::testing::Test {
     lookup.State = MemoState::Found;
     lookup.Kind = kind;
     lookup.MemoName = std::string_view(builder.Write(dir, "T.DBT"));
+    lookup.MemoPath = lookup.MemoName;
     bool ok = false;
     MEMOOPEN(lookup, memo, ok);
     ASSERT_TRUE(ok);
