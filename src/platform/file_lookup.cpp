@@ -14,6 +14,7 @@
 
 #include "common/path_split.h"
 #include "common/upcase.h"
+#include "platform/process.h"
 
 namespace karvel {
 
@@ -102,10 +103,10 @@ bool SAMETIME(const timespec& left, const timespec& right) {
 // passes before a directory counts as settled.
 inline constexpr time_t SettledSeconds = 2;
 bool SETTLED(const struct stat& status) {
-  timespec now;
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  const std::int64_t now = CLOCKSECS();
+  if (now < 0) return false;
   const time_t last = std::max(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
-  return now.tv_sec - last >= SettledSeconds;
+  return now - last >= SettledSeconds;
 }
 
 // Looks for an entry of the directory whose name matches component case-insensitively and

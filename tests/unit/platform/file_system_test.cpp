@@ -14,6 +14,7 @@
 #include "platform/byte_file.h"
 #include "platform/dir_search.h"
 #include "platform/file_lookup.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 
 namespace karvel {
@@ -84,12 +85,12 @@ TEST_F(FileLookupTest, ComponentsMatchCaseInsensitivelyAndExactMatchWins) {
 }
 
 TEST_F(FileLookupTest, ADirectoryThatHasSettledIsReadOnceForManyMissingNamesAndAgainOnAChange) {
-  // Many names of one directory, then a wait until it counts as settled: its names are then
-  // kept as a filter, which must neither hide a name that is there in another case nor
-  // outlive a change to the directory.
+  // Many names of one directory, then the clock moved on until it counts as settled: its
+  // names are then kept as a filter, which must neither hide a name that is there in
+  // another case nor outlive a change to the directory.
   for (int i = 0; i < 200; ++i) dir.write("many/t" + std::to_string(i) + ".dbf", "t");
   dir.write("many/Kept.Cpg", "kept");
-  ::sleep(3);
+  CLOCKAHEAD(3);
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(opened("MANY/T" + std::to_string(i) + ".CPG"), "(none)");
@@ -105,6 +106,7 @@ TEST_F(FileLookupTest, ADirectoryThatHasSettledIsReadOnceForManyMissingNamesAndA
   ASSERT_EQ(::rename(dir.at("many/t8.dbf").c_str(), dir.at("many/t8.fpt").c_str()), 0);
   EXPECT_EQ(opened("MANY/T8.FPT"), "t");
   EXPECT_EQ(opened("MANY/T8.DBF"), "(none)");
+  CLOCKAHEAD(0);
 }
 
 TEST_F(FileLookupTest, NamesUpToTheSystemsLimitAreWalkedAndLongerOnesAreNone) {
