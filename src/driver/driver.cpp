@@ -80,7 +80,7 @@ void processSource() {
         warnInvalid(faultText(CurTable.Fault));
       } else {
         // Opened by the bytes it was found with, the table is known by the name shown.
-        CurTable.TableName = CurName;
+        CurTable.TableName.assign(CurName);
         SHOWDBF();
         DBFCLOSE(CurTable);
       }

@@ -73,8 +73,10 @@ void NEXTNAM(PathName& name, PathName& path) {
         SourceState = SRC_NONE;
         return;
       }
-      path = JOINSTR<PathCapacity>(SearchDir, Search.FoundName);
-      name = path;
+      // Assigned piece by piece: a path has room for 4 KiB, and only its bytes are copied.
+      path.assign(SearchDir);
+      path.append(Search.FoundName);
+      name.assign(path);
       // Only the entry is upper-cased, as DOS reports it; the directory stays as typed.
       UPBYTES(name.data() + SearchDir.size(), name.size() - SearchDir.size());
       SearchStatus = DIRNEXT(Search);
@@ -88,7 +90,7 @@ void NEXTNAM(PathName& name, PathName& path) {
         return;
       }
       INLINE(ListText, path);
-      name = path;
+      name.assign(path);
       UPSTR(name);
       return;
     case SRC_STDIN:
