@@ -49,6 +49,7 @@ struct FieldRow {
 struct Record {
   std::uint32_t number = 0;  // 1 for the table's first record
   bool deleted = false;
+  bool cut = false;  // the file ends inside it: the bytes it lacks read as blanks
   // bytes holds the fields as stored, one after the other, where the read buffer holds
   // them, or else a record image (each field's length byte, then its characters); either
   // way Chunk bytes after them may be read (blanks after an image).
@@ -105,6 +106,7 @@ inline bool RECNEXT(RecordSource& source, Record& record) {
     record.deleted = false;
     if (source.inPlace) {
       if (const std::uint8_t* bytes = DBFPEEK(table, Chunk)) {
+        record.cut = false;
         record.stored = true;
         record.bytes = bytes;
         record.size = table.ImageSize - static_cast<std::uint32_t>(table.FieldCount);
@@ -114,7 +116,8 @@ inline bool RECNEXT(RecordSource& source, Record& record) {
     RecordRead result;
     DBFREAD(table, source.image, result);
     if (result == RecordRead::Missing) RECMISS(source);
-    if (result == RecordRead::Live) {
+    if (result == RecordRead::Live || result == RecordRead::Cut) {
+      record.cut = result == RecordRead::Cut;
       record.stored = false;
       record.bytes = source.image;
       record.size = table.ImageSize;

@@ -406,16 +406,20 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   // A deleted record is read as a live one, field by field, and then dropped, so that the
   // reads, and the fills and traces among them, are the same whatever the flag.
   std::uint8_t* at = image;
+  bool cut = false;
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const std::uint16_t length = table.Fields[k].FieldLength;
     *at = static_cast<std::uint8_t>(length);
     std::uint32_t got;
     RBREAD(rb, at + 1, length, got);
-    if (got < length) std::memset(at + 1 + got, ' ', length - got);
+    if (got < length) {
+      std::memset(at + 1 + got, ' ', length - got);
+      cut = true;
+    }
     at += 1 + length;
   }
   if (table.RecordPadding > 0) RBSEEK(rb, rb.ReadPos + table.RecordPadding);
-  result = flag == '*' ? RecordRead::Deleted : RecordRead::Live;
+  result = flag == '*' ? RecordRead::Deleted : cut ? RecordRead::Cut : RecordRead::Live;
 }
 
 const std::uint8_t* DBFPEEK(TableFile& table, std::uint32_t spare) {

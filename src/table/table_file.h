@@ -69,6 +69,7 @@ enum class RecordRead : std::uint8_t {
   Live,     // a live record, delivered into the image
   Deleted,  // a deleted record, consumed whole; the image is not meaningful
   Missing,  // the table ends before the record
+  Cut,      // a live record the file ends inside: the bytes it lacks are blanks in the image
 };
 
 struct TableFile {
@@ -113,7 +114,8 @@ std::string_view DBFKIND(std::uint8_t version);
 // Reads the next record into image (ImageSize bytes: for each field its length byte and
 // then its characters as stored; the length byte is the low byte of a length above 255, so
 // a reader takes each length from the descriptors). Characters beyond the end of the file read as
-// blanks. A deleted record is read the same way and reported as Deleted.
+// blanks, and a live record that lacks some is reported as Cut. A deleted record is read the same
+// way and reported as Deleted.
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result);
 // The next record's characters where they lie in the read buffer, field after field as
 // stored, when the buffer holds the record whole with spare bytes more after it and the

@@ -9,6 +9,7 @@
 #include "dbfread_decoded.h"
 #include "dbfread_reading.h"
 #include "e2e_support.h"
+#include "outside_programs.h"
 #include "support/csv_reader.h"
 
 namespace karvel::test {
@@ -42,6 +43,39 @@ TEST_F(CsvTest, ATableThatEndsEarlyIsFatalAfterTheRowsBeforeIt) {
   TestTable().Count(3).Write(dir, "SHORT.DBF");
   CheckAll(dir,
            {{{"-c", "SHORT.DBF", "TEST.DBF"}, TestCsv(), ErrorLine("Cannot read record"), 255}});
+}
+
+// A record the file ends inside is no row, whether records of the count follow it or not;
+// the listing still shows its first bytes. What sqlite3 imports holds the whole rows alone.
+TEST_F(CsvTest, ARecordTheFileEndsInsideIsNoRow) {
+  KARVEL_NEED_PROGRAM(FindProgram("sqlite3"), "sqlite3 (package sqlite3)");
+  // 97 bytes of header, then records of 24 bytes: the cut leaves "Ni" of the second NAME.
+  const std::size_t cut = 97 + 24 + 3;
+  for (const std::uint32_t count : {2u, 3u}) {
+    SCOPED_TRACE(count);
+    TableBuilder()
+        .Field("NAME", 'C', 20)
+        .Field("AGE", 'N', 3)
+        .Record({"Smith", " 42"})
+        .Record({"Nina", "  7"})
+        .Count(count)
+        .TruncateTo(cut)
+        .Write(dir, "CUT.DBF");
+    Outcome csv = Karvel({"-cu", "CUT.DBF"});
+    EXPECT_EQ(csv.out, Lines({"NAME,AGE", "Smith,42"}, "\n"));
+    EXPECT_EQ(csv.err, ErrorLine("Cannot read record"));
+    EXPECT_EQ(csv.status, 255);
+    Outcome listing = Karvel({"-lu", "CUT.DBF"});
+    EXPECT_NE(listing.out.find("NAME         Ni\nAGE          \n"), std::string::npos)
+        << listing.out;
+
+    const std::string rows = dir.write("ROWS.CSV", csv.out);
+    const std::string database = dir.at("cut" + std::to_string(count) + ".db");
+    Outcome imported =
+        Sqlite(database, ".import --csv " + rows + " people\n" + "SELECT name, age FROM people;\n");
+    EXPECT_EQ(imported.err, "");
+    EXPECT_EQ(imported.out, "Smith|42\n");
+  }
 }
 
 TEST_F(CsvTest, AValueWithACommaAQuoteAndALineBreakReadsBackWhole) {

@@ -38,7 +38,7 @@ class TableFileTest : public ::testing::Test {
     std::vector<std::uint8_t> image(table->ImageSize + 1, 0xEE);
     DBFREAD(*table, image.data(), result);
     EXPECT_EQ(image[table->ImageSize], 0xEE) << "wrote past the image";
-    if (result != RecordRead::Live) return "";
+    if (result != RecordRead::Live && result != RecordRead::Cut) return "";
     std::string values;
     const std::uint8_t* at = image.data();
     for (std::int32_t k = 0; k < table->FieldCount; ++k) {
@@ -50,14 +50,15 @@ class TableFileTest : public ::testing::Test {
     }
     return values;
   }
-  // What the next reads find: a value for a live record, "*" for a deleted one, "-" when
-  // the table has ended.
+  // What the next reads find: a value for a live record, with "~" after it for one the file
+  // ends inside, "*" for a deleted one, "-" when the table has ended.
   std::vector<std::string> ReadAll(int reads) {
     std::vector<std::string> seen;
     for (int i = 0; i < reads; ++i) {
       RecordRead result;
       std::string values = Next(result);
       seen.push_back(result == RecordRead::Live      ? values
+                     : result == RecordRead::Cut     ? values + "~"
                      : result == RecordRead::Deleted ? "*"
                                                      : "-");
     }
@@ -175,7 +176,7 @@ TEST_F(TableFileTest, RecordsStartAtTheHeaderLengthWhenTheHeaderAgrees) {
       {"header length below the descriptors", "", 40, {"ab", "cd"}},
       {"header length past the end of the file", "", 60000, {"ab", "cd"}},
       // The header does not say that the byte is there, so it is read as a flag.
-      {"padding the header does not count", "x", 65, {" a", " c", ""}},
+      {"padding the header does not count", "x", 65, {" a", " c", "  ~"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -459,7 +460,7 @@ TEST_F(TableFileTest, EndMarkerAsTheLastByteEndsTheTable) {
   EXPECT_EQ(ReadAll(4), (Seen{"ab", "cd", "-", "-"}));
 }
 
-TEST_F(TableFileTest, MissingCharactersOfARecordCutShortReadAsBlanks) {
+TEST_F(TableFileTest, MissingCharactersOfARecordCutShortReadAsBlanksOfACutRecord) {
   TableBuilder builder;
   builder.Field("F", 'C', 4).Field("G", 'C', 3).Record({"abcd", "efg"}).Record({"hijk", "lmn"});
   std::size_t full = builder.Bytes().size();
@@ -468,9 +469,9 @@ TEST_F(TableFileTest, MissingCharactersOfARecordCutShortReadAsBlanks) {
     Seen seen;
   };
   const Case cases[] = {
-      {full - 2, {"abcd|efg", "hijk|l  ", "-"}},
-      {full - 5, {"abcd|efg", "hi  |   ", "-"}},
-      {full - 7, {"abcd|efg", "    |   ", "-"}},  // only the flag is left
+      {full - 2, {"abcd|efg", "hijk|l  ~", "-"}},
+      {full - 5, {"abcd|efg", "hi  |   ~", "-"}},
+      {full - 7, {"abcd|efg", "    |   ~", "-"}},  // only the flag is left
       {full - 8, {"abcd|efg", "-", "-"}},
   };
   for (const Case& c : cases) {
