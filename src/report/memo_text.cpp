@@ -127,41 +127,35 @@ void CONVEND(bool csv) {
   EMIT(Converted, csv);
 }
 
-// Memo lines written on ReportOut, converted under -e: the listing's (InPlace: a further
-// line starts with the indent), or those of a CSV value (joined by eol alone, every double
-// quote doubled).
-template <bool Csv>
-struct LineSink {
-  static constexpr bool InPlace = !Csv;
+// Memo lines written on ReportOut as the listing shows them, converted under -e: a further
+// line starts with the indent.
+struct ListSink {
+  static constexpr bool InPlace = true;
   std::string_view eol;
   // eol and the indent of a further line, as 16 bytes that are copied whole: with a
   // one-byte eol, the indent starts a byte earlier.
   char lineStart[16] = {};
-  explicit LineSink(std::string_view end) : eol(end) {
+  explicit ListSink(std::string_view end) : eol(end) {
     std::memset(lineStart, ' ', sizeof lineStart);
     std::memcpy(lineStart, eol.data(), eol.size());
   }
-  // Line ends, then (after any, in the listing) the indent of a further line, blanks, and
-  // a line's bytes.
+  // Line ends, then (after any) the indent of a further line, blanks, and a line's bytes.
   void writeRun(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes,
                 std::size_t count) {
-    if (ConvertText && breaks > 0) CONVEND(Csv);
+    if (ConvertText && breaks > 0) CONVEND(false);
     for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
-    if (!Csv && breaks > 0) CHWRITE(ReportOut, Indent);
+    if (breaks > 0) CHWRITE(ReportOut, Indent);
     CHBLANKS(ReportOut, blanks);
     if (ConvertText) {
-      CONVMEMO(bytes, count, Csv);
+      CONVMEMO(bytes, count, false);
     } else {
-      EMIT(std::string_view(reinterpret_cast<const char*>(bytes), count), Csv);
+      CHWRITE(ReportOut, std::string_view(reinterpret_cast<const char*>(bytes), count));
     }
   }
   void endMemo() {
-    if (ConvertText) CONVEND(Csv);
+    if (ConvertText) CONVEND(false);
   }
-  static constexpr bool finished() { return false; }
 };
-using ListSink = LineSink<false>;
-using CsvSink = LineSink<true>;
 
 // The line rule, applied to the pieces of one memo in turn. What it lets through goes to a
 // sink, a run of a line's bytes at a time: writeRun(breaks, blanks, bytes, count) writes the
@@ -245,8 +239,6 @@ struct LineSplit {
       const std::uint8_t* const next = SCANTO<Controls, Copy>(in, last, target());
       if (next > in) {
         run(in, static_cast<std::size_t>(next - in));
-        // A sink that has learnt all it needs (the quote scan) takes no more.
-        if (sink.finished()) return;
       }
       if (next == last) return;
       const std::uint8_t byte = *next;
@@ -359,6 +351,11 @@ bool BINARY(const FieldRow& row, const MemoRun& run) {
   return row.kind != 'M' || run.Binary;
 }
 
+// What a binary memo of size bytes shows.
+ShortString<40> BINLABEL(std::uint64_t size) {
+  return JOINSTR<40>("(binary memo, ", NUMSTR(static_cast<std::int64_t>(size)), " bytes)");
+}
+
 // Hands what the memo at block shows to sink: its lines, or the size of a binary memo, and
 // the mark of a memo cut short. controls: control bytes are written as \xNN. False when
 // the memo shows nothing.
@@ -372,15 +369,14 @@ bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool control
     MEMOSKIP(CurMemo, run, size);
     shown = size > 0;
     if (shown) {
-      const ShortString<40> text =
-          JOINSTR<40>("(binary memo, ", NUMSTR(static_cast<std::int64_t>(size)), " bytes)");
+      const ShortString<40> text = BINLABEL(size);
       sink.writeRun(0, 0, BYTES(text), text.size());
     }
   } else {
     LineSplit<Sink> lines{sink, controls};
     const std::uint8_t* bytes;
     std::size_t count;
-    while (!sink.finished() && MEMOPART(CurMemo, run, bytes, count)) lines.takePiece(bytes, count);
+    while (MEMOPART(CurMemo, run, bytes, count)) lines.takePiece(bytes, count);
     lines.finish();
     shown = lines.shown;
   }
@@ -392,17 +388,31 @@ bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool control
   return shown || run.CutShort;
 }
 
-// The first pass over a memo for CSV: whether its value needs quotes.
-struct QuoteScan {
-  static constexpr bool InPlace = false;
-  bool quote = false;
-  void writeRun(std::size_t breaks, std::size_t, const std::uint8_t* bytes, std::size_t count) {
-    if (breaks > 0 || NEEDQUOT(bytes, count)) quote = true;
+// Hands what the memo at block holds as a CSV value to take: take(text, stored) for each run
+// of it, stored for the memo's own bytes (up to its end, as the file holds them: no line
+// rule, no mark of a memo cut short), not for the size that a binary memo shows. take
+// returns false when it needs no more of the memo. False when the memo holds nothing.
+template <typename Take>
+bool CSVWALK(const FieldRow& row, std::uint64_t block, Take take) {
+  MemoRun run;
+  MEMOSEEK(CurMemo, block, run);
+  if (BINARY(row, run)) {
+    std::uint64_t size;
+    MEMOSKIP(CurMemo, run, size);
+    if (size == 0) return false;
+    take(BINLABEL(size).view(), false);
+    return true;
   }
-  void endMemo() {}
-  // Once quotes are needed, the rest of the memo cannot change that: the walk stops.
-  bool finished() const { return quote; }
-};
+  bool shown = false;
+  const std::uint8_t* bytes;
+  std::size_t count;
+  while (MEMOPART(CurMemo, run, bytes, count)) {
+    if (count == 0) continue;
+    shown = true;
+    if (!take(std::string_view(reinterpret_cast<const char*>(bytes), count), true)) break;
+  }
+  return shown;
+}
 
 }  // namespace
 
@@ -453,14 +463,25 @@ bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* va
   std::uint64_t block;
   const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
-  QuoteScan scan;
-  const bool shown = ref == MemoRef::Block && MEMOWALK(row, block, scan, false);
+  // A first pass finds whether the value needs quotes, and stops once it does.
+  bool quote = false;
+  const bool shown = ref == MemoRef::Block && CSVWALK(row, block, [&](std::string_view text, bool) {
+                       quote = NEEDQUOT(BYTES(text), text.size());
+                       return !quote;
+                     });
   // The empty value of a row's only field is quoted, so that the row is no empty line.
-  const bool quoted = scan.quote || (single && !shown);
+  const bool quoted = quote || (single && !shown);
   if (quoted) CHWRITE(ReportOut, "\"");
   if (shown) {
-    CsvSink sink{plan.options.eol};
-    MEMOWALK(row, block, sink, false);
+    CSVWALK(row, block, [&](std::string_view text, bool stored) {
+      if (stored && ConvertText) {
+        CONVMEMO(BYTES(text), text.size(), quoted);
+      } else {
+        EMIT(text, quoted);
+      }
+      return true;
+    });
+    if (ConvertText) CONVEND(quoted);
   }
   if (quoted) CHWRITE(ReportOut, "\"");
   return true;

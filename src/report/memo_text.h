@@ -7,8 +7,9 @@
 // blanks, under the value column (an empty line stays empty). A binary memo (G, P and
 // dBase B fields, FoxPro pictures and objects) shows as "(binary memo, N bytes)"; an empty
 // memo shows nothing. A memo that the memo file holds only in part shows what is there and
-// " (memo cut short)". In CSV the lines are joined by the report's line end instead, and
-// the value is quoted as any other. Under -e the text is converted as values are (see
+// " (memo cut short)". In CSV a memo is its text exactly as stored, up to its end, its line
+// ends and blanks included, whatever the report's line end; one cut short gives the bytes
+// there are. The value is quoted as any other. Under -e the text is converted as values are (see
 // field_text.h); under -b, control bytes other than the line ends are written as \xNN in
 // the listing, whatever the table's format, since a memo is free text of any writer.
 //
@@ -38,10 +39,10 @@ bool MEMOSOPEN();
 // bytes are no block number: the value is then shown as stored.
 bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
              std::size_t length);
-// Writes the memo of the field of row as one CSV value on ReportOut: its lines, as the
-// listing treats them, joined by the plan's line end, quoted when that holds a line break,
-// a comma or a double quote, or when it is empty and single (its row's only value). False,
-// with nothing written, when the stored bytes are no block number.
+// Writes the memo of the field of row as one CSV value on ReportOut: its text as stored,
+// quoted when that holds CR, LF, a comma or a double quote, or when it is empty and single
+// (its row's only value). False, with nothing written, when the stored bytes are no block
+// number.
 bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
              std::size_t length, bool single);
 

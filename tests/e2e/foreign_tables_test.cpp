@@ -71,10 +71,9 @@ std::vector<std::string> characters(const std::string& text) {
 
 // A memo's text as the listing shows it, from the bytes dbfread reads: split at CR LF, LF,
 // CR and 0x8D LF, each line without its trailing blanks, the empty lines at the end dropped,
-// the lines after the first indented to the value column unless they are empty. In CSV the
-// lines are joined by the line end alone. With decoded, each byte of a line is shown as the
-// character dbfread decodes it to (the tables' code pages have one byte a character), while
-// the lines are found in the stored bytes.
+// the lines after the first indented to the value column unless they are empty. With decoded, each
+// byte of a line is shown as the character dbfread decodes it to (the tables' code pages have one
+// byte a character), while the lines are found in the stored bytes.
 std::string memoShown(const ExpectedMemo& memo, std::size_t indent = 13, bool decoded = false) {
   if (memo.binary) {
     if (memo.bytes.empty()) return "";
@@ -222,8 +221,8 @@ TEST_P(ForeignMemoTest, MemoTextAgreesWithDbfread) {
   }
 }
 
-// Under -cm each memo is one CSV value, its lines joined by CR LF; every other value is
-// what -c writes for it.
+// Under -cm each memo is one CSV value, its bytes as dbfread reads them (a binary memo its
+// size); every other value is what -c writes for it.
 TEST_P(ForeignMemoTest, MemoCsvAgreesWithDbfread) {
   std::string table = std::string(GetParam()) + ".DBF";
   Expected expected = readExpected(TableDir / (std::string(GetParam()) + ".expected"));
@@ -239,7 +238,7 @@ TEST_P(ForeignMemoTest, MemoCsvAgreesWithDbfread) {
       if (std::string("MGP").find(field.type) != std::string::npos) {
         value.clear();
         for (const ExpectedMemo& memo : record.memos)
-          if (memo.field == field.name) value = memoShown(memo, 0);
+          if (memo.field == field.name) value = memo.binary ? memoShown(memo) : memo.bytes;
       }
       row.push_back(value);
     }

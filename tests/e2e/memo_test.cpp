@@ -378,12 +378,24 @@ TEST_F(MemoTest, MemosPastTheEndOfTheMemoFileAreCutShortAndWarnedAboutAfterTheLi
   EXPECT_EQ(got.status, 2);
 }
 
-TEST_F(MemoTest, InCsvAMemoIsOneValueItsLinesJoinedByTheLineEnd) {
+// Whatever -u says: a row ends in the report's line end, a memo keeps its own.
+TEST_F(MemoTest, InCsvAMemoIsOneValueOfItsTextAsStored) {
   WriteDbaseIII(dir, {"plain", "two  \r\nlines\r\n\r\n", "a, comma", "say \"hi\"", "", "\r\n  \r\n",
-                      "\r\n\r\nthird"});
-  const std::vector<std::string> rows = {
-      "TITLE,NOTES", "r1,plain", "r2,\"two", "lines\"", "r3,\"a, comma\"", "r4,\"say \"\"hi\"\"\"",
-      "r5,",         "r6,",      "r7,\"",    "",        "third\""};
+                      "\r\n\r\nthird", "trailing blanks   \r\nnext   "});
+  const std::vector<std::string> rows = {"r1,plain",
+                                         "r2,\"two  \r\nlines\r\n\r\n\"",
+                                         "r3,\"a, comma\"",
+                                         "r4,\"say \"\"hi\"\"\"",
+                                         "r5,",
+                                         "r6,\"\r\n  \r\n\"",
+                                         "r7,\"\r\n\r\nthird\"",
+                                         "r8,\"trailing blanks   \r\nnext   \""};
+  std::string crlf = "TITLE,NOTES\r\n";
+  std::string lf = "TITLE,NOTES\n";
+  for (const std::string& row : rows) {
+    crlf += row + "\r\n";
+    lf += row + "\n";
+  }
   // A row of one field whose memo is empty is quoted, so that it is no empty line.
   MemoBuilder memo(Format::DbaseIII);
   TableBuilder()
@@ -394,12 +406,15 @@ TEST_F(MemoTest, InCsvAMemoIsOneValueItsLinesJoinedByTheLineEnd) {
       .Record({MemoBuilder::Digits(memo.Text("x"))})
       .Write(dir, "ONE.DBF");
   memo.Write(dir, "ONE.DBT");
-  CheckAll(dir, {{{"-cm", "T.DBF"}, Lines(rows), "", 0},
-                 {{"-cmu", "T.DBF"}, Lines(rows, "\n"), "", 0},
-                 {{"-cm", "ONE.DBF"}, Lines({"NOTES", "\"\"", "\"\"", "x"}), "", 0}});
+  CheckAll(dir, {{{"-cm", "T.DBF"}, crlf, "", 0},
+                 {{"-cmu", "T.DBF"}, lf, "", 0},
+                 {{"-cmue850", "T.DBF"}, lf, "", 0},
+                 {{"-cm", "ONE.DBF"}, "NOTES\r\n\" \r\n\"\r\n\"\"\r\nx\r\n", "", 0}});
 }
 
-TEST_F(MemoTest, InCsvBinaryMemosMemosCutShortAndMissingMemoFilesShowAsInTheListing) {
+// A memo cut short gives the bytes the memo file holds and the table's one warning; the
+// listing's mark is no part of a CSV value.
+TEST_F(MemoTest, InCsvBinaryMemosShowTheirSizeAndMemosCutShortTheBytesThereAre) {
   MemoBuilder fox(Format::FoxPro, 64);
   std::string picture = MemoBuilder::Digits(fox.FoxBlock(0, 3, "PIC"));
   std::string huge = MemoBuilder::Digits(fox.FoxBlock(1, 0xFFFFFFFF, "cut"));
@@ -412,8 +427,8 @@ TEST_F(MemoTest, InCsvBinaryMemosMemosCutShortAndMissingMemoFilesShowAsInTheList
       .Write(dir, "F.DBF");
   fox.Write(dir, "F.FPT");
   TableBuilder().Version(0x83).Field("NOTES", 'M', 10).Record({"         7"}).Write(dir, "M.DBF");
-  // A memo of two lines cut short: that it needs quotes is known at its second line, and
-  // the rest of it, its mark and the warning still follow.
+  // A memo of two lines cut short: that it needs quotes is known at its first piece, and
+  // the rest of it and the warning still follow.
   MemoBuilder lines(Format::FoxPro, 64);
   TableBuilder()
       .Version(0xF5)
@@ -422,18 +437,18 @@ TEST_F(MemoTest, InCsvBinaryMemosMemosCutShortAndMissingMemoFilesShowAsInTheList
       .Write(dir, "L.DBF");
   lines.Write(dir, "L.FPT");
   const std::string padding(64 - 8 - 3, '\0');
-  CheckAll(dir,
-           {{{"-cm", "F.DBF", "M.DBF"},
-             Lines({"NOTES", "\"(binary memo, 3 bytes)\"", "cut" + padding + " (memo cut short)",
-                    // The block number as -c writes it.
-                    "(memo cut short)", "NOTES", "         7"}),
-             WarningLine("Memo file \"F.FPT\" is damaged") +
-                 WarningLine("Memo file \"M.DBT\" not found"),
-             2},
-            {{"-cm", "L.DBF"},
-             Lines({"NOTES", "\"a", "b" + std::string(64 - 8 - 4, '\0') + " (memo cut short)\""}),
-             WarningLine("Memo file \"L.FPT\" is damaged"),
-             2}});
+  CheckAll(dir, {{{"-cm", "F.DBF", "M.DBF"},
+                  // The memo past the file's end has no byte: the empty value of a single field.
+                  Lines({"NOTES", "\"(binary memo, 3 bytes)\"", "cut" + padding, "\"\"",
+                         // The block number as -c writes it.
+                         "NOTES", "         7"}),
+                  WarningLine("Memo file \"F.FPT\" is damaged") +
+                      WarningLine("Memo file \"M.DBT\" not found"),
+                  2},
+                 {{"-cm", "L.DBF"},
+                  Lines({"NOTES", "\"a\r\nb" + std::string(64 - 8 - 4, '\0') + "\""}),
+                  WarningLine("Memo file \"L.FPT\" is damaged"),
+                  2}});
 }
 
 TEST_F(MemoTest, StoredBytesThatAreNoBlockNumberShowAsStored) {
