@@ -278,6 +278,9 @@ void TEXTOPEN(const ReportPlan& plan) {
                              SIDENAME(table.TableName, ".CPG"), "\""));
         break;
       case PageChoice::None:
+        // Nothing names the code page: the values are not UTF-8, and the user is told so.
+        WARNNAME("Code page of \"", table.TableName, "\" unknown: values as stored");
+        break;
       case PageChoice::Selected:
         break;
     }

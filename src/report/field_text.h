@@ -34,8 +34,9 @@ enum class Controls : std::uint8_t { Kept, Escaped };
 
 // Prepares the values of plan's table for the routines below, as its options ask: selects its
 // code page under -e and finds its binary fields and null bits under -b. A .CPG that cannot
-// be read or names no known code page gives one warning, and the values then go out as
-// stored. Call it once a table, before its first value; TEXTDONE releases what it holds.
+// be read or names no known code page gives one warning, as does a table whose code page
+// nothing names ('Code page of "T.DBF" unknown: values as stored'), and the values then go
+// out as stored. Call it once a table, before its first value; TEXTDONE releases what it holds.
 void TEXTOPEN(const ReportPlan& plan);
 void TEXTDONE();
 // True when every value of the table TEXTOPEN prepared that holds only the bytes 0x20 to

@@ -32,6 +32,7 @@ TEST(DecodingTest, CodePageComesFromTheOptionElseTheCpgElseByteTwentyNine) {
   MullerTable(0x00).Write(dir, "CPG.DBF");
   dir.write("CPG.cpg", "850\r\n");
   MullerTable(0x00).Write(dir, "NONE.DBF");
+  MullerTable(0xEE).Write(dir, "ODD.DBF");
   const std::string ld = Title("LD.DBF");
   const std::string cpg = Title("CPG.DBF");
   const std::string none = Title("NONE.DBF");
@@ -39,8 +40,21 @@ TEST(DecodingTest, CodePageComesFromTheOptionElseTheCpgElseByteTwentyNine) {
            {
                {{"-le", "LD.DBF"}, Listing(ld, "M\xC3\xBCller", "\xC3\x9F"), "", 0},
                {{"-le", "CPG.DBF"}, Listing(cpg, "M\xC3\xBCller", "\xC3\x9F"), "", 0},
-               // No code page stated: the bytes as stored.
-               {{"-le", "NONE.DBF"}, Listing(none, "M\x81ller", "\xE1"), "", 0},
+               // No code page stated: the bytes as stored, and a warning that says so.
+               {{"-le", "NONE.DBF"},
+                Listing(none, "M\x81ller", "\xE1"),
+                WarningLine("Code page of \"NONE.DBF\" unknown: values as stored"),
+                2},
+               {{"-ce", "NONE.DBF", "NONE.DBF"},
+                Lines({"NAME", "M\x81ller", "\xE1", "NAME", "M\x81ller", "\xE1"}),
+                WarningLine("Code page of \"NONE.DBF\" unknown: values as stored") +
+                    WarningLine("Code page of \"NONE.DBF\" unknown: values as stored"),
+                2},
+               // Nor does byte 29 name one when no code page has its value.
+               {{"-le", "ODD.DBF"},
+                Listing(Title("ODD.DBF"), "M\x81ller", "\xE1"),
+                WarningLine("Code page of \"ODD.DBF\" unknown: values as stored"),
+                2},
                // 0x81 is no character of code page 1252.
                {{"-le1252", "LD.DBF"}, Listing(ld, "M\xEF\xBF\xBDller", "\xC3\xA1"), "", 0},
                {{"-leISO-8859-1", "CPG.DBF"}, Listing(cpg, "M\xC2\x81ller", "\xC3\xA1"), "", 0},
@@ -76,8 +90,8 @@ TEST(DecodingTest, EachTableOfARunIsConvertedFromItsOwnCodePage) {
   CheckAll(dir, {{{"-le", "D850.DBF", "W1252.DBF", "D850.DBF", "G936.DBF", "D850.DBF", "NONE.DBF",
                    "W1252.DBF"},
                   d850 + w1252 + d850 + g936 + d850 + none + w1252,
-                  "",
-                  0}});
+                  WarningLine("Code page of \"NONE.DBF\" unknown: values as stored"),
+                  2}});
 }
 
 TEST(DecodingTest, AByteToConvertIsFoundWhereverItStandsInAValue) {
