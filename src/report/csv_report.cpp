@@ -49,8 +49,7 @@ void PUTHEAD(const ReportPlan& plan) {
 void CSVVALUE(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
               std::size_t length, bool single, bool memos) {
   if (memos && row.memo && CSVMEMO(plan, row, value, length, single)) return;
-  char text[MaxValueText];
-  std::string_view shown(text, FLDPUT(row, value, length, Controls::Kept, text));
+  std::string_view shown = FLDTEXT(row, value, length, Controls::Kept);
   if (row.numeric) shown.remove_prefix(std::min(shown.find_first_not_of(' '), shown.size()));
   PUTVALUE(shown, single);
 }

@@ -5,6 +5,7 @@
 // every field of every record.
 #include "report/field_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "common/path_split.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
+#include "platform/heap.h"
 #include "report/value_scan.h"
 #include "table/code_page.h"
 
@@ -238,28 +240,61 @@ std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
 }
 
 // Writes the text of count bytes to out, at most room bytes of it, converted and escaped
-// as selected; its length. ends as for CPRUN.
-std::size_t BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Controls controls,
-                     char* out, std::size_t room) {
+// as selected. When the selected code page has a byte table, or none is selected, the text
+// of a byte is at most MaxByteText bytes, and the room must hold that much for each: the
+// run takes every byte. A code page converted by iconv may grow a byte far more (in TSCII
+// one byte is four characters), and the run goes as far as the room allows, as CPRUN's
+// does. ends as for CPRUN.
+PageRun BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Controls controls,
+                 char* out, std::size_t room) {
   const bool escaped = controls == Controls::Escaped;
-  if (const ByteText* shown = escaped ? EscapedShown : KeptShown)
-    return PUTBYTES(shown, bytes, count, count, out, room);
+  if (const ByteText* shown = escaped ? EscapedShown : KeptShown) {
+    KARVEL_ASSERT(room >= MaxByteText * count);
+    return {PUTBYTES(shown, bytes, count, count, out, room), count, false};
+  }
   if (!escaped || !EscapeControls) return CPRUN(bytes, count, ends, out, room);
-  // A multi-byte code page converts first; the control bytes of its text are then escaped.
-  char converted[MaxValueText];
-  char* at = out;
-  do {
-    const std::size_t slice = count < 255 ? count : 255;
-    const std::size_t size =
-        CPRUN(bytes, slice, ends && slice == count, converted, sizeof converted);
-    const std::size_t written =
-        PUTBYTES(EscapedBytes, reinterpret_cast<std::uint8_t*>(converted), size, size, at, room);
-    at += written;
-    room -= written;
-    bytes += slice;
-    count -= slice;
-  } while (count > 0);
-  return static_cast<std::size_t>(at - out);
+  // Converted first, then the control bytes of the text escaped: a byte of text becomes at
+  // most MaxByteText, so each run converts into no more than that share of the room left.
+  char converted[4096];
+  PageRun all;
+  for (;;) {
+    const std::size_t fits = std::min((room - all.written) / MaxByteText, sizeof converted);
+    if (fits == 0) {
+      all.full = true;
+      break;
+    }
+    const PageRun run = CPRUN(bytes + all.taken, count - all.taken, ends, converted, fits);
+    all.written += PUTBYTES(EscapedBytes, reinterpret_cast<std::uint8_t*>(converted), run.written,
+                            run.written, out + all.written, room - all.written);
+    all.taken += run.taken;
+    all.full = run.full;
+    if (!run.full) break;
+  }
+  return all;
+}
+
+// True when the value of row in the record image of value is null (-b, its null bit set).
+bool ISNULL(const FieldRow& row, const std::uint8_t* value) {
+  if (!HasNulls || row.nullBit < 0) return false;
+  // The flags are found from where this value sits in the same record image.
+  const std::uint8_t* flags = value - row.imageAt + NullFlagsAt;
+  const auto bit = static_cast<std::uint32_t>(row.nullBit);
+  return bit / 8 < NullFlagsLength && (flags[bit / 8] >> (bit % 8) & 1) != 0;
+}
+
+// The room FLDTEXT makes a value's text in, from the heap: MaxValueText bytes at first, as
+// FLDPUT needs, and more for text that a code page grows beyond that.
+char* LongRoom = nullptr;
+std::size_t LongSize = 0;
+
+// Makes the room at least size bytes, keeping the first kept bytes of what it held.
+void LONGGROW(std::size_t size, std::size_t kept) {
+  if (size <= LongSize) return;
+  char* larger = static_cast<char*>(HEAPGET(size));
+  if (kept > 0) std::memcpy(larger, LongRoom, kept);
+  HEAPFREE(LongRoom);
+  LongRoom = larger;
+  LongSize = size;
 }
 
 }  // namespace
@@ -312,8 +347,9 @@ void TEXTOPEN(const ReportPlan& plan) {
     std::uint8_t printable[0x7F - 0x20];
     for (unsigned b = 0x20; b < 0x7F; ++b) printable[b - 0x20] = static_cast<std::uint8_t>(b);
     char text[sizeof printable];
-    PlainText = CPRUN(printable, sizeof printable, true, text, sizeof text) == sizeof printable &&
-                std::memcmp(text, printable, sizeof printable) == 0;
+    PlainText =
+        CPRUN(printable, sizeof printable, true, text, sizeof text).written == sizeof printable &&
+        std::memcmp(text, printable, sizeof printable) == 0;
   }
 }
 
@@ -333,10 +369,17 @@ bool TEXTNULLS() {
   return NullFlags;
 }
 
+bool TEXTBOUNDED() {
+  return !CPACTIVE() || CPBYTES() != nullptr;
+}
+
 void TEXTDONE() {
   CPCLEAR();
   EscapeControls = false;
   MAKEBYTES();
+  HEAPFREE(LongRoom);
+  LongRoom = nullptr;
+  LongSize = 0;
 }
 
 namespace {
@@ -345,15 +388,10 @@ namespace {
 // case there needs none of what this one saves and restores.
 [[gnu::noinline]] std::size_t ANYTEXT(const FieldRow& row, const std::uint8_t* value,
                                       std::size_t length, Controls controls, char* out) {
-  if (HasNulls && row.nullBit >= 0) {
-    // The flags are found from where this value sits in the same record image.
-    const std::uint8_t* flags = value - row.imageAt + NullFlagsAt;
-    const auto bit = static_cast<std::uint32_t>(row.nullBit);
-    if (bit / 8 < NullFlagsLength && (flags[bit / 8] >> (bit % 8) & 1) != 0) return 0;
-  }
+  if (ISNULL(row, value)) return 0;
   switch (Kinds[row.index]) {
     case Shown::Text:
-      return BYTETEXT(value, TRIMLEN(value, length), true, controls, out, MaxValueText);
+      return BYTETEXT(value, TRIMLEN(value, length), true, controls, out, MaxValueText).written;
     case Shown::Integer: {
       const auto number = static_cast<std::int32_t>(LITTLEND(value, 4));
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
@@ -391,20 +429,37 @@ std::size_t FLDPUT(const FieldRow& row, const std::uint8_t* value, std::size_t l
   return ANYTEXT(row, value, length, controls, out);
 }
 
-void TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text) {
-  char out[MaxValueText];
-  while (count > 0 && text.size() < text.capacity) {
-    const std::size_t slice = count < 255 ? count : 255;
-    text.append(
-        std::string_view(out, BYTETEXT(bytes, slice, false, Controls::Kept, out, sizeof out)));
-    bytes += slice;
-    count -= slice;
+std::string_view FLDTEXT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
+                         Controls controls) {
+  LONGGROW(MaxValueText, 0);
+  if (TEXTBOUNDED() || Kinds[row.index] != Shown::Text || ISNULL(row, value))
+    return {LongRoom, FLDPUT(row, value, length, controls, LongRoom)};
+  // Text that may grow beyond the room: converted as far as the room goes, the room then
+  // doubled, until the conversion ends inside it.
+  const std::size_t count = TRIMLEN(value, length);
+  PageRun all;
+  for (;;) {
+    const PageRun run = BYTETEXT(value + all.taken, count - all.taken, true, controls,
+                                 LongRoom + all.written, LongSize - all.written);
+    all.written += run.written;
+    all.taken += run.taken;
+    if (!run.full) return {LongRoom, all.written};
+    LONGGROW(2 * LongSize, all.written);
   }
 }
 
+std::size_t TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text) {
+  char out[ShortValueText];
+  const std::size_t room = std::min(text.capacity - text.size(), sizeof out);
+  const PageRun run = BYTETEXT(bytes, count, false, Controls::Kept, out, room);
+  text.append(std::string_view(out, run.written));
+  return run.taken;
+}
+
 void TEXTEND(ValueText& text) {
-  char out[MaxValueText];
-  text.append(std::string_view(out, BYTETEXT(nullptr, 0, true, Controls::Kept, out, sizeof out)));
+  char out[ShortValueText];
+  const std::size_t room = std::min(text.capacity - text.size(), sizeof out);
+  text.append(std::string_view(out, BYTETEXT(nullptr, 0, true, Controls::Kept, out, room).written));
 }
 
 }  // namespace karvel

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/short_string.h"
 #include "report/report_plan.h"
@@ -20,10 +21,11 @@
 namespace karvel {
 
 // Room for the text of the longest value: MaxFieldLength stored bytes, each of which may
-// grow to four bytes of text.
+// grow to four bytes of text where no code page is selected or it has a byte table
+// (TEXTBOUNDED); a code page that iconv converts may grow a byte further.
 inline constexpr std::size_t MaxValueText = 4 * MaxFieldLength;
-// Room for the text of at most 255 stored bytes: a value of dBase III+'s longest, or a
-// slice of memo text.
+// Room for the text of at most 255 stored bytes, so bounded: a value of dBase III+'s
+// longest, or a slice of memo text.
 inline constexpr std::size_t ShortValueText = 4 * 255;
 using ValueText = ShortString<ShortValueText>;
 
@@ -49,6 +51,10 @@ bool ALLSTORED();
 // True when values of that table may show as null (-b on a table with null flags): the
 // flags are found where a value sits in a record image, so its values come from one.
 bool TEXTNULLS();
+// True when the text of each stored byte of that table is at most four bytes: no code page
+// is selected, or the one selected has a byte table. FLDPUT's room then always holds a
+// value's text; otherwise only FLDTEXT gives it whole.
+bool TEXTBOUNDED();
 
 // A byte as escaped text shows it, a control byte in a listing under -b say: "\x" and two
 // upper-case hexadecimal digits ("\x0A").
@@ -56,19 +62,28 @@ using EscapedByte = ShortString<4>;
 EscapedByte CTRLTEXT(std::uint8_t byte);
 
 // The text of the field of row, whose stored bytes are value[0] to value[length - 1],
-// written to out, which has room for MaxValueText bytes; its length. value points into a
+// written to out, which has room for MaxValueText bytes and, when TEXTBOUNDED, for four
+// bytes of each stored byte; its length. Text that a code page grows beyond the room is
+// cut there: a caller that cannot tell it is bounded takes FLDTEXT. value points into a
 // record image as DBFREAD fills it, or into a record where the read buffer holds it when
 // TEXTNULLS is false: the null flags of a Visual FoxPro table are read from the same image.
 // Either way Chunk bytes after the value may be read, as the record's spare room allows.
 std::size_t FLDPUT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
                    Controls controls, char* out);
 
-// Text that comes in pieces, such as memo text: appends the text of count bytes to text
-// (up to its capacity; a piece of at most 255 bytes always fits into an empty text),
-// converted like a value, its control bytes kept. A character of a multi-byte code page
-// split between two pieces is held back and comes with the piece that completes it;
-// TEXTEND ends the text, and writes what is still held as U+FFFD. Nothing is trimmed.
-void TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text);
+// The whole text of any value, as FLDPUT writes it, in room of its own that lasts until
+// the next call or TEXTDONE, however far the code page grows it.
+std::string_view FLDTEXT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
+                         Controls controls);
+
+// Text that comes in pieces, such as memo text: appends the text of count bytes to text,
+// converted like a value, its control bytes kept, as far as text's capacity holds it; how
+// many of the bytes it took, which is all of a piece of at most 255 bytes added to an
+// empty text unless a code page converted by iconv grows them beyond it. The caller goes
+// on with the rest. A character of a multi-byte code page split between two pieces is held
+// back and comes with the piece that completes it; TEXTEND ends the text, and writes what
+// is still held as U+FFFD. Nothing is trimmed.
+std::size_t TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text);
 void TEXTEND(ValueText& text);
 
 }  // namespace karvel

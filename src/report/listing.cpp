@@ -17,11 +17,10 @@ namespace karvel {
 
 namespace {
 
-// The longest line of a value of at most 255 bytes: name and blanks, its longest text and
-// its pieces' excess, the line end. A longer value's text is made in LongText and written
-// from there.
+// The longest line of a value of at most 255 bytes whose text is bounded (TEXTBOUNDED):
+// name and blanks, its longest text and its pieces' excess, the line end. A longer value's
+// text, and any that a code page may grow further, is made by FLDTEXT and written from there.
 inline constexpr std::size_t LineRoom = ValueColumn + ShortValueText + Chunk + 2;
-char LongText[MaxValueText];
 // The room asked for at a time: several lines of the longest kind, many of a usual table.
 inline constexpr std::size_t EntryRoom = 4 * LineRoom;
 // The number line writes up to 22 bytes (PUTNUMLN).
@@ -35,7 +34,7 @@ enum class ValueWay : std::uint8_t {
 };
 
 void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& record, ValueWay way,
-              bool memos) {
+              bool memos, bool bounded) {
   const ReportOptions& options = plan.options;
   const std::size_t eolSize = options.eol.size();
   OutRoom room;
@@ -52,11 +51,16 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
     bool shown = false;
     if (memos && row.memo)
       out = ROOMPASS(room, out, EntryRoom, [&] { shown = PUTMEMO(plan, row, value, length); });
-    if (!shown && length > 255) {
-      out = ROOMPASS(room, out, EntryRoom, [&] {
-        CHWRITE(ReportOut, std::string_view(
-                               LongText, FLDPUT(row, value, length, Controls::Escaped, LongText)));
-      });
+    // A value longer than 255 bytes, and one that a code page may grow beyond four bytes a
+    // byte, takes room of its own, unless it is printable ASCII that shows as stored.
+    if (!shown && (length > 255 || !bounded)) {
+      const std::size_t kept = TRIMLEN(value, length);
+      if (length <= 255 && way == ValueWay::AsciiStored && COPYASCII(out, value, kept)) {
+        out += kept;
+      } else {
+        out = ROOMPASS(room, out, EntryRoom,
+                       [&] { CHWRITE(ReportOut, FLDTEXT(row, value, length, Controls::Escaped)); });
+      }
       shown = true;
     }
     if (!shown) {
@@ -93,6 +97,7 @@ void SHOWLIST(ReportPlan& plan, bool decoded) {
                        : ASCIISTORED()         ? ValueWay::AsciiStored
                                                : ValueWay::Decoded;
   const bool memos = decoded && MEMOSOPEN();
+  const bool bounded = !decoded || TEXTBOUNDED();
   // A live record held whole by the read buffer is taken where it lies, unless null flags
   // are shown, which are found through an image.
   RECSTART(plan, !decoded || !TEXTNULLS());
@@ -101,7 +106,7 @@ void SHOWLIST(ReportPlan& plan, bool decoded) {
   Record record;
   while (RECNEXT(plan.source, record)) {
     for (; counted < record.number; ++counted) NEXTNUM(number);
-    PUTENTRY(plan, number, record, way, memos);
+    PUTENTRY(plan, number, record, way, memos, bounded);
   }
   RECDONE(plan);
 }

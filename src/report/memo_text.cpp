@@ -107,16 +107,17 @@ void EMIT(std::string_view text, bool csv) {
   }
 }
 
-// Writes a memo's bytes as text, converted as values are under -e: in slices that always
-// fit a ValueText, a character split between two of them held back for the next.
+// Writes a memo's bytes as text, converted as values are under -e: in slices of what a
+// ValueText holds, a character split between two of them held back for the next.
 void CONVMEMO(const std::uint8_t* bytes, std::size_t count, bool csv) {
   while (count > 0) {
-    const std::size_t slice = count < 255 ? count : 255;
     Converted.clear();
-    TEXTRUN(bytes, slice, Converted);
+    const std::size_t taken = TEXTRUN(bytes, count < 255 ? count : 255, Converted);
+    // The text of one character always fits into an empty ValueText.
+    KARVEL_ASSERT(taken > 0);
     EMIT(Converted, csv);
-    bytes += slice;
-    count -= slice;
+    bytes += taken;
+    count -= taken;
   }
 }
 

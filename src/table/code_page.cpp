@@ -84,15 +84,16 @@ bool OPENPAGE(std::string_view name) {
   return true;
 }
 
-// Puts U+FFFD at out when it fits.
-void REPLACE(char*& out, std::size_t& room) {
+// Puts U+FFFD at out when it fits; else the room counts as full. False when it did not fit.
+bool REPLACE(char*& out, std::size_t& room) {
   if (room < ReplacementSize) {
     room = 0;
-    return;
+    return false;
   }
   std::memcpy(out, Replacement, ReplacementSize);
   out += ReplacementSize;
   room -= ReplacementSize;
+  return true;
 }
 
 // Converts what it can of count bytes at in; the number of bytes taken. A character that
@@ -106,15 +107,16 @@ std::size_t CONVERT(const std::uint8_t* in, std::size_t count, bool ends, char*&
       case ConvertStop::Done:
         break;
       case ConvertStop::Invalid:
+        // A byte is taken only with its U+FFFD: where that does not fit, the room is full.
+        if (!REPLACE(out, room)) break;
         ++from;
         --left;
-        REPLACE(out, room);
         break;
       case ConvertStop::Incomplete:
         if (!ends) return count - left;
+        if (!REPLACE(out, room)) break;
         from += left;
         left = 0;
-        REPLACE(out, room);
         break;
       case ConvertStop::Full:
         room = 0;
@@ -193,45 +195,55 @@ const ByteText* CPBYTES() {
   return SingleByte ? Bytes : nullptr;
 }
 
-std::size_t CPRUN(const std::uint8_t* bytes, std::size_t count, bool ends, char* out,
-                  std::size_t room) {
+PageRun CPRUN(const std::uint8_t* bytes, std::size_t count, bool ends, char* out,
+              std::size_t room) {
   char* const start = out;
-  if (count == 0 && HeldCount == 0 && !(Active && ends)) return 0;
+  PageRun run;
+  std::size_t& taken = run.taken;
+  auto done = [&](bool full) {
+    run.written = static_cast<std::size_t>(out - start);
+    run.full = full;
+    return run;
+  };
+  if (count == 0 && HeldCount == 0 && !(Active && ends)) return run;
   if (!Active) {
-    const std::size_t copied = count < room ? count : room;
-    std::memcpy(out, bytes, copied);
-    return copied;
+    taken = count < room ? count : room;
+    std::memcpy(out, bytes, taken);
+    out += taken;
+    return done(taken < count);
   }
   if (SingleByte) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const ByteText& text = Bytes[bytes[i]];
+    for (; taken < count; ++taken) {
+      const ByteText& text = Bytes[bytes[taken]];
       if (text.length > room) break;
       std::memcpy(out, text.bytes, text.length);
       out += text.length;
       room -= text.length;
     }
-    return static_cast<std::size_t>(out - start);
+    return done(taken < count);
   }
   // A character held from the last piece takes bytes of this one, one at a time, until it
   // converts, or proves broken, or the held room is full.
   while (HeldCount > 0 && room > 0) {
-    if (count == 0 && !ends) return static_cast<std::size_t>(out - start);
-    if (count > 0) {
-      Held[HeldCount++] = *bytes++;
-      --count;
-    }
-    const bool last = (count == 0 && ends) || HeldCount == sizeof Held;
-    const std::size_t taken = CONVERT(Held, HeldCount, last, out, room);
-    std::memmove(Held, Held + taken, HeldCount - taken);
-    HeldCount -= taken;
+    if (count == taken && !ends) return done(false);
+    if (count > taken) Held[HeldCount++] = bytes[taken++];
+    const bool last = (count == taken && ends) || HeldCount == sizeof Held;
+    const std::size_t used = CONVERT(Held, HeldCount, last, out, room);
+    std::memmove(Held, Held + used, HeldCount - used);
+    HeldCount -= used;
   }
-  const std::size_t taken = CONVERT(bytes, count, ends, out, room);
-  const std::size_t rest = count - taken;
+  if (HeldCount > 0) return done(true);
+  const std::size_t used = CONVERT(bytes + taken, count - taken, ends, out, room);
+  const std::size_t rest = count - taken - used;
+  taken += used;
   if (!ends && room > 0 && rest > 0 && rest <= sizeof Held) {
     std::memcpy(Held, bytes + taken, rest);
     HeldCount = rest;
+    taken = count;
   }
-  return static_cast<std::size_t>(out - start);
+  // CONVERT empties the room where text did not fit; a room filled exactly counts as full
+  // too, which costs a further call that finds nothing.
+  return done(room == 0);
 }
 
 }  // namespace karvel

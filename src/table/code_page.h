@@ -69,13 +69,23 @@ struct ByteText {
 // UTF-8).
 const ByteText* CPBYTES();
 
+// How far one CPRUN went.
+struct PageRun {
+  std::size_t written = 0;  // bytes of text written to out
+  std::size_t taken = 0;    // bytes of the input used: converted, or held back as below
+  // The room ended before the text did: the text of the bytes not taken, and perhaps some
+  // that the converter still holds for those taken, follows from a further call with
+  // more room (on the bytes not taken, perhaps none).
+  bool full = false;
+};
+
 // Converts count bytes by the selected code page and writes the UTF-8 text to out, at
-// most room bytes of it (the text is cut there); the number of bytes written. A value is
-// converted in one call with ends true. A text that comes in pieces is converted piece by
-// piece with ends false and a last call with ends true (count may be 0): a character
-// split between two pieces is held back until the next one completes it; one still
-// incomplete at the end becomes U+FFFD. With no conversion selected the bytes are copied.
-std::size_t CPRUN(const std::uint8_t* bytes, std::size_t count, bool ends, char* out,
-                  std::size_t room);
+// most room bytes of it. Where the room ends first, the caller goes on as PageRun says, so
+// that no text is lost. A value is converted in one call with ends true. A text that comes
+// in pieces is converted piece by piece with ends false and a last call with ends true
+// (count may be 0): a character split between two pieces is held back until the next one
+// completes it; one still incomplete at the end becomes U+FFFD. With no conversion
+// selected the bytes are copied.
+PageRun CPRUN(const std::uint8_t* bytes, std::size_t count, bool ends, char* out, std::size_t room);
 
 }  // namespace karvel

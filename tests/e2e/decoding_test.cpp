@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "table/memo_builder.h"
 
 namespace karvel::test {
 namespace {
@@ -115,6 +116,62 @@ TEST(DecodingTest, AByteToConvertIsFoundWhereverItStandsInAValue) {
   }
   table.Write(dir, "T.DBF");
   CheckAll(dir, {{{"-le850", "T.DBF"}, Lines(lines), "", 0}});
+}
+
+// In TSCII, which a .CPG may name, the byte 0x82 is four characters, 12 bytes of UTF-8: far
+// more than the four bytes a byte of a byte-table code page can grow to. No value or memo
+// is cut, however many such values an entry or a row holds, in the listing, in CSV and in
+// the text of a memo; other values of the table still show as stored.
+TEST(DecodingTest, NoTextIsCutWhereACodePageGrowsAByteToManyCharacters) {
+  TempDir dir;
+  const std::string grown = "\xE0\xAE\xB8\xE0\xAF\x8D\xE0\xAE\xB0\xE0\xAF\x80";
+  auto times = [](const std::string& text, std::size_t count) {
+    std::string all;
+    for (std::size_t i = 0; i < count; ++i) all += text;
+    return all;
+  };
+  const std::string full(255, '\x82');
+  MemoBuilder memo(MemoBuilder::Format::DbaseIII);
+  TableBuilder()
+      .Version(0x83)
+      .Field("A", 'C', 255)
+      .Field("B", 'C', 255)
+      .Field("C", 'C', 255)
+      .Field("LONG", 'C', 300)
+      .Field("NOTE", 'M', 10)
+      .Field("PLAIN", 'C', 5)
+      .Record({full, full, full, std::string(300, '\x82'),
+               MemoBuilder::Digits(memo.Text(std::string(1000, '\x82'))), "ok"})
+      .Record({full, full, full, "x", MemoBuilder::Digits(memo.Text("\x82 \x82")), "ok"})
+      .Write(dir, "T.DBF");
+  memo.Write(dir, "T.DBT");
+  dir.write("T.CPG", "TSCII");
+  const std::string value = times(grown, 255);
+  auto entry = [&](int number, const std::string& longText, const std::string& note) {
+    return std::vector<std::string>{"--------- " + std::to_string(number),
+                                    "A            " + value,
+                                    "B            " + value,
+                                    "C            " + value,
+                                    "LONG         " + longText,
+                                    "NOTE         " + note,
+                                    "PLAIN        ok"};
+  };
+  const std::string longMemo = times(grown, 1000);
+  const std::string shortMemo = grown + " " + grown;
+  CheckAll(
+      dir,
+      {{{"-lme", "T.DBF"},
+        Lines(Join({{Title("T.DBF"), ""},
+                    entry(1, times(grown, 300), longMemo),
+                    entry(2, "x", shortMemo)})),
+        "",
+        0},
+       {{"-cme", "T.DBF"},
+        Lines({"A,B,C,LONG,NOTE,PLAIN",
+               value + "," + value + "," + value + "," + times(grown, 300) + "," + longMemo + ",ok",
+               value + "," + value + "," + value + ",x," + shortMemo + ",ok"}),
+        "",
+        0}});
 }
 
 TEST(DecodingTest, UnknownCodePageOnTheCommandLineEndsTheRunBeforeAnyTable) {

@@ -80,7 +80,8 @@ class ConversionTest : public ::testing::Test {
   std::string Convert(std::string_view bytes, bool ends = true, std::size_t room = 4096) {
     std::string out(room, '\0');
     out.resize(CPRUN(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), ends,
-                     out.data(), room));
+                     out.data(), room)
+                   .written);
     return out;
   }
 
@@ -164,11 +165,41 @@ TEST_F(ConversionTest, TextInPiecesConvertsAsWholeWhereverItIsCut) {
   EXPECT_EQ(Convert("", true), "\xEF\xBF\xBD");
 }
 
-TEST_F(ConversionTest, TextIsCutWhereTheRoomEnds) {
-  Select("850");
-  EXPECT_EQ(Convert("a\x81\x81", true, 4), "a\xC3\xBC");
-  Select("UTF-8");
-  EXPECT_EQ(Convert("a\x80", true, 3), "a");
+TEST_F(ConversionTest, TextIsCutWhereTheRoomEndsAndTheRestFollowsWithMoreRoom) {
+  struct Case {
+    const char* page;
+    std::string bytes;
+    std::size_t room;
+    std::string first;  // what the room holds
+    std::size_t taken;  // the bytes used for it
+  };
+  const Case cases[] = {
+      {"850", "a\x81\x81", 4, "a\xC3\xBC", 2},
+      // A byte that has no character is taken only with its U+FFFD.
+      {"UTF-8", "a\x80", 3, "a", 1},
+      {"UTF-8", "a\xE2\x82", 3, "a", 1},
+      // A byte of four characters, whose text does not fit four bytes: the converter takes
+      // the last byte with the two characters that fit and holds the others for the rest.
+      {"TSCII", "a\x82\x82", 20,
+       "a\xE0\xAE\xB8\xE0\xAF\x8D\xE0\xAE\xB0\xE0\xAF\x80\xE0\xAE\xB8\xE0\xAF\x8D", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    Select(c.page);
+    const std::string whole = Convert(c.bytes);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
+    // One byte more than the text, so that the rest's run ends inside its room.
+    std::string out(whole.size() + 1, '\0');
+    const PageRun first = CPRUN(bytes, c.bytes.size(), true, out.data(), c.room);
+    EXPECT_EQ(out.substr(0, first.written), c.first);
+    EXPECT_EQ(first.taken, c.taken);
+    EXPECT_TRUE(first.full);
+    const PageRun rest = CPRUN(bytes + first.taken, c.bytes.size() - first.taken, true,
+                               out.data() + first.written, out.size() - first.written);
+    EXPECT_FALSE(rest.full);
+    EXPECT_EQ(first.taken + rest.taken, c.bytes.size());
+    EXPECT_EQ(out.substr(0, first.written + rest.written), whole);
+  }
 }
 
 TEST_F(ConversionTest, CodePageComesFromTheArgumentElseTheCpgElseByteTwentyNine) {
