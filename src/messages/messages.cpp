@@ -4,6 +4,7 @@
 // and flushed at once, so console lines reach the screen in the order they are made.
 #include "messages/messages.h"
 
+#include "common/control_text.h"
 #include "common/path_split.h"
 #include "common/upcase.h"
 #include "messages/settings.h"
@@ -117,10 +118,14 @@ void ENDPARA(OutChannel& channel) {
   PendingLine.clear();
 }
 
-// The message of a name: the two texts cut as a message is, the name whole.
-using NameMessage = ShortString<2 * 127 + PathCapacity>;
+// The message of a name: the two texts cut as a message is, the name whole; on a terminal
+// every control byte of it escaped, wherever a name or a file's text brought it in.
+using NameMessage = ShortString<4 * 2 * 127 + ShownName::capacity>;
 NameMessage NAMEMSG(std::string_view before, std::string_view name, std::string_view after) {
-  return JOINSTR<NameMessage::capacity>(ShortString<127>(before), name, ShortString<127>(after));
+  const bool escaped = ConsoleOut.terminal;
+  return JOINSTR<NameMessage::capacity>(SHOWNAME(ShortString<127>(before), escaped),
+                                        SHOWNAME(name, escaped),
+                                        SHOWNAME(ShortString<127>(after), escaped));
 }
 
 }  // namespace
@@ -148,7 +153,7 @@ void CONPARA(std::uint8_t indent, std::string_view text) {
 }
 
 void CONLINE(std::string_view text) {
-  writeLine(ConsoleOut, ShortString<127>(text));
+  writeLine(ConsoleOut, SHOWNAME(ShortString<127>(text), ConsoleOut.terminal));
 }
 
 std::size_t LASTBRK(std::string_view text) {

@@ -40,7 +40,8 @@ void WRAPEND(std::uint8_t indent, std::string_view text, OutChannel& channel);
 void OUTTEXT(std::uint8_t indent, std::string_view text);  // WRAPTEXT on ReportOut
 void OUTPARA(std::uint8_t indent, std::string_view text);  // WRAPEND on ReportOut
 void CONPARA(std::uint8_t indent, std::string_view text);  // WRAPEND on ConsoleOut
-// One line on ConsoleOut, cut to 127 bytes, not wrapped, flushed.
+// One line on ConsoleOut, cut to 127 bytes, not wrapped, flushed; on a terminal its
+// control bytes written as \xNN, as those of every message (SHOWNAME).
 void CONLINE(std::string_view text);
 // 1-based position of the last byte of text that is one of BreakChars; 0 if none.
 std::size_t LASTBRK(std::string_view text);

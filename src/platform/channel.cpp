@@ -81,11 +81,14 @@ void OPENOUT(OutChannel& channel, std::string_view device) {
   channel.memory = nullptr;
   channel.used = 0;
   channel.passOn = false;
+  channel.terminal = false;
   if (device.empty()) {
     channel.handle = 1;
-    channel.passOn = ::isatty(1) == 1;
+    channel.terminal = ::isatty(1) == 1;
+    channel.passOn = channel.terminal;
   } else if (device == "CON" || device == "CON:") {
     channel.handle = 2;
+    channel.terminal = ::isatty(2) == 1;
   } else {
     channel.handle = -1;
     RUNERROR(2, __builtin_return_address(0));
@@ -96,6 +99,7 @@ void OPENMEM(OutChannel& channel, std::string* sink) {
   KARVEL_ASSERT(channel.capacity > 0);
   channel.handle = -1;
   channel.passOn = false;
+  channel.terminal = false;
   channel.memory = sink;
   channel.used = 0;
 }

@@ -32,9 +32,10 @@ struct OutChannel {
   int handle = -1;                // the file descriptor, -1 when on memory or closed
   std::string* memory = nullptr;  // the string that a memory channel appends to
   std::size_t used = 0;           // bytes waiting in buffer
-  bool passOn = false;            // every write is written out at once: on a terminal
-  std::size_t granted = 0;        // the room CHROOM handed out, kept by assertion builds only
-  char* buffer = nullptr;         // capacity bytes, which live as long as the channel
+  bool passOn = false;      // every write is written out at once: standard output on a terminal
+  bool terminal = false;    // it writes to a terminal, which acts on control bytes
+  std::size_t granted = 0;  // the room CHROOM handed out, kept by assertion builds only
+  char* buffer = nullptr;   // capacity bytes, which live as long as the channel
   std::size_t capacity = 0;
 };
 
@@ -48,9 +49,10 @@ constexpr OutChannel OUTCHAN(char (&storage)[Size]) {
 }
 
 // Opens a channel on standard output ("") or on the console ("CON", "CON:"), which is
-// standard error. Any other name is a run-time error (code 2). Standard output on a
-// terminal passes every write on at once, so that its lines keep their order against the
-// console's; to a file, a pipe or a device that is no terminal it keeps its buffer.
+// standard error. Any other name is a run-time error (code 2). The channel knows whether
+// it writes to a terminal. Standard output on a terminal passes every write on at once, so
+// that its lines keep their order against the console's; to a file, a pipe or a device
+// that is no terminal it keeps its buffer.
 void OPENOUT(OutChannel& channel, std::string_view device);
 // Opens a channel that appends everything it writes to sink.
 void OPENMEM(OutChannel& channel, std::string* sink);

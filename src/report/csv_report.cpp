@@ -39,7 +39,8 @@ void PUTHEAD(const ReportPlan& plan) {
   const bool single = plan.rowCount == 1;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     if (r > 0) CHWRITE(ReportOut, ",");
-    PUTVALUE(plan.table->Fields[plan.rows[r].index].StoredName, single);
+    PUTVALUE(SHOWNAME(plan.table->Fields[plan.rows[r].index].StoredName, plan.options.escape),
+             single);
   }
   CHWRITE(ReportOut, plan.options.eol);
 }
@@ -49,7 +50,9 @@ void PUTHEAD(const ReportPlan& plan) {
 void CSVVALUE(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
               std::size_t length, bool single, bool memos) {
   if (memos && row.memo && CSVMEMO(plan, row, value, length, single)) return;
-  std::string_view shown = FLDTEXT(row, value, length, Controls::Kept);
+  // On a terminal the control bytes are escaped; elsewhere quoting carries them.
+  std::string_view shown =
+      FLDTEXT(row, value, length, plan.options.escape ? Controls::Escaped : Controls::Kept);
   if (row.numeric) shown.remove_prefix(std::min(shown.find_first_not_of(' '), shown.size()));
   PUTVALUE(shown, single);
 }

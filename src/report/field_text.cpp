@@ -39,7 +39,10 @@ Shown Kinds[MaxFields];
 bool NullFlags = false;
 std::uint32_t NullFlagsAt = 0;
 std::uint32_t NullFlagsLength = 0;
+// Control bytes are escaped in the listing (-b on a Visual FoxPro table, or a terminal);
+// on a terminal under -e the C1 controls of the converted text too.
 bool EscapeControls = false;
+bool EscapeC1 = false;
 // Some value may show as null: a row has a null bit and the table has null flags.
 bool HasNulls = false;
 
@@ -56,10 +59,6 @@ bool AllText = true;
 bool PlainText = true;
 // Every byte from 0x20 to 0x7E is its own text in both tables.
 bool AsciiSame = false;
-
-bool ISCONTROL(std::uint8_t byte) {
-  return byte < 0x20 || byte == 0x7F;
-}
 
 Shown KINDOF(const FieldDescriptor& field) {
   const std::uint16_t length = field.FieldLength;
@@ -84,6 +83,14 @@ Shown KINDOF(const FieldDescriptor& field) {
   }
 }
 
+// True when the UTF-8 text at text (length bytes, at least 2 readable) starts with a C1
+// control, U+0080 to U+009F: the bytes C2 80 to C2 9F.
+bool ISC1(const char* text, std::size_t length) {
+  const auto second = static_cast<std::uint8_t>(text[1]);
+  return length >= 2 && static_cast<std::uint8_t>(text[0]) == 0xC2 && second >= 0x80 &&
+         second <= 0x9F;
+}
+
 void ESCBYTE(ByteText& text, std::uint8_t byte) {
   const EscapedByte escaped = CTRLTEXT(byte);
   std::memset(text.bytes, 0, sizeof text.bytes);
@@ -106,6 +113,8 @@ void MAKEBYTES() {
     EscapedBytes[b] = kept;
     if (EscapeControls && ISCONTROL(static_cast<std::uint8_t>(b)))
       ESCBYTE(EscapedBytes[b], static_cast<std::uint8_t>(b));
+    if (EscapeC1 && converted != nullptr && ISC1(kept.bytes, kept.length))
+      ESCBYTE(EscapedBytes[b], static_cast<std::uint8_t>(kept.bytes[1]));
   }
   AsciiSame = true;
   for (unsigned b = 0x20; b < 0x7F; ++b)
@@ -239,6 +248,26 @@ std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
   return static_cast<std::size_t>(at - out);
 }
 
+// Writes converted text of size bytes to out, which has room for MaxByteText bytes of each,
+// with its control bytes escaped and, under EscapeC1, its C1 controls as \xNN of their code
+// point; the bytes written. The converter writes whole characters, so none is split.
+std::size_t ESCTEXT(const char* text, std::size_t size, char* out, std::size_t room) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+  if (!EscapeC1) return PUTBYTES(EscapedBytes, bytes, size, size, out, room);
+  char* at = out;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (i + 1 < size && ISC1(text + i, 2)) {
+      std::memcpy(at, CTRLTEXT(bytes[++i]).data(), EscapedByte::capacity);
+      at += EscapedByte::capacity;
+    } else {
+      const ByteText& shown = EscapedBytes[bytes[i]];
+      std::memcpy(at, shown.bytes, shown.length);
+      at += shown.length;
+    }
+  }
+  return static_cast<std::size_t>(at - out);
+}
+
 // Writes the text of count bytes to out, at most room bytes of it, converted and escaped
 // as selected. When the selected code page has a byte table, or none is selected, the text
 // of a byte is at most MaxByteText bytes, and the room must hold that much for each: the
@@ -264,8 +293,7 @@ PageRun BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Contro
       break;
     }
     const PageRun run = CPRUN(bytes + all.taken, count - all.taken, ends, converted, fits);
-    all.written += PUTBYTES(EscapedBytes, reinterpret_cast<std::uint8_t*>(converted), run.written,
-                            run.written, out + all.written, room - all.written);
+    all.written += ESCTEXT(converted, run.written, out + all.written, room - all.written);
     all.taken += run.taken;
     all.full = run.full;
     if (!run.full) break;
@@ -321,7 +349,8 @@ void TEXTOPEN(const ReportPlan& plan) {
     }
   }
   const bool binary = plan.options.binary && ISVISUAL(table);
-  EscapeControls = binary;
+  EscapeControls = binary || plan.options.escape;
+  EscapeC1 = plan.options.escape && plan.options.text;
   NullFlags = false;
   NullFlagsAt = 0;
   NullFlagsLength = 0;
@@ -353,10 +382,6 @@ void TEXTOPEN(const ReportPlan& plan) {
   }
 }
 
-EscapedByte CTRLTEXT(std::uint8_t byte) {
-  return JOINSTR<EscapedByte::capacity>("\\x", NUMSTR(byte, 16, 2));
-}
-
 bool ASCIISTORED() {
   return PlainText;
 }
@@ -376,6 +401,7 @@ bool TEXTBOUNDED() {
 void TEXTDONE() {
   CPCLEAR();
   EscapeControls = false;
+  EscapeC1 = false;
   MAKEBYTES();
   HEAPFREE(LongRoom);
   LongRoom = nullptr;
@@ -448,10 +474,11 @@ std::string_view FLDTEXT(const FieldRow& row, const std::uint8_t* value, std::si
   }
 }
 
-std::size_t TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text) {
+std::size_t TEXTRUN(const std::uint8_t* bytes, std::size_t count, Controls controls,
+                    ValueText& text) {
   char out[ShortValueText];
   const std::size_t room = std::min(text.capacity - text.size(), sizeof out);
-  const PageRun run = BYTETEXT(bytes, count, false, Controls::Kept, out, room);
+  const PageRun run = BYTETEXT(bytes, count, false, controls, out, room);
   text.append(std::string_view(out, run.written));
   return run.taken;
 }

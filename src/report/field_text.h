@@ -8,13 +8,15 @@
 // "YYYY-MM-DD HH:MM:SS", M, G, W and Q of four bytes as their block number; the _NullFlags
 // field shows its bytes in hexadecimal and a field whose null bit is set shows nothing; a
 // binary value that cannot be decoded shows its bytes in hexadecimal. In the listing,
-// control bytes of such a table's values are written as \xNN.
+// control bytes of such a table's values are written as \xNN, as those of every value are
+// where the report goes to a terminal (see Controls).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "common/control_text.h"
 #include "common/short_string.h"
 #include "report/report_plan.h"
 
@@ -30,8 +32,10 @@ inline constexpr std::size_t ShortValueText = 4 * 255;
 using ValueText = ShortString<ShortValueText>;
 
 // How control bytes of a value are shown: kept for CSV, where quoting carries them, or
-// written as \xNN in the listing, so that an entry keeps one line per field. Only the
-// values of a Visual FoxPro table under -b are escaped.
+// written as \xNN in the listing, so that an entry keeps one line per field, and in CSV on
+// a terminal. Only the values of a Visual FoxPro table under -b, and every value where the
+// report goes to a terminal (ReportOptions::escape), are escaped; on a terminal under -e
+// the C1 controls of the converted text too, as \xNN of their code point.
 enum class Controls : std::uint8_t { Kept, Escaped };
 
 // Prepares the values of plan's table for the routines below, as its options ask: selects its
@@ -56,11 +60,6 @@ bool TEXTNULLS();
 // value's text; otherwise only FLDTEXT gives it whole.
 bool TEXTBOUNDED();
 
-// A byte as escaped text shows it, a control byte in a listing under -b say: "\x" and two
-// upper-case hexadecimal digits ("\x0A").
-using EscapedByte = ShortString<4>;
-EscapedByte CTRLTEXT(std::uint8_t byte);
-
 // The text of the field of row, whose stored bytes are value[0] to value[length - 1],
 // written to out, which has room for MaxValueText bytes and, when TEXTBOUNDED, for four
 // bytes of each stored byte; its length. Text that a code page grows beyond the room is
@@ -77,13 +76,14 @@ std::string_view FLDTEXT(const FieldRow& row, const std::uint8_t* value, std::si
                          Controls controls);
 
 // Text that comes in pieces, such as memo text: appends the text of count bytes to text,
-// converted like a value, its control bytes kept, as far as text's capacity holds it; how
-// many of the bytes it took, which is all of a piece of at most 255 bytes added to an
-// empty text unless a code page converted by iconv grows them beyond it. The caller goes
-// on with the rest. A character of a multi-byte code page split between two pieces is held
-// back and comes with the piece that completes it; TEXTEND ends the text, and writes what
-// is still held as U+FFFD. Nothing is trimmed.
-std::size_t TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text);
+// converted like a value, its control bytes shown as controls says, as far as text's capacity holds
+// it; how many of the bytes it took, which is all of a piece of at most 255 bytes added to an empty
+// text unless a code page converted by iconv grows them beyond it. The caller goes on with the
+// rest. A character of a multi-byte code page split between two pieces is held back and comes with
+// the piece that completes it; TEXTEND ends the text, and writes what is still held as U+FFFD.
+// Nothing is trimmed.
+std::size_t TEXTRUN(const std::uint8_t* bytes, std::size_t count, Controls controls,
+                    ValueText& text);
 void TEXTEND(ValueText& text);
 
 }  // namespace karvel

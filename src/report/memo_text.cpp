@@ -5,6 +5,7 @@
 // text and CSV values go through a sink, a run of a line's bytes at a time.
 #include "report/memo_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -37,6 +38,9 @@ bool MemoOpen = false;
 PathName MemoName;
 // Memo text is converted as values are (option e), for the table of the memo file open.
 bool ConvertText = false;
+// The report goes to a terminal: control bytes other than the line ends are escaped, and
+// so are the C1 controls of converted text.
+bool EscapeText = false;
 
 // The 16 bytes of piece, with all bits set in each that may end a line or, with Controls,
 // is a control byte.
@@ -110,14 +114,27 @@ void EMIT(std::string_view text, bool csv) {
 // Writes a memo's bytes as text, converted as values are under -e: in slices of what a
 // ValueText holds, a character split between two of them held back for the next.
 void CONVMEMO(const std::uint8_t* bytes, std::size_t count, bool csv) {
+  const Controls controls = EscapeText ? Controls::Escaped : Controls::Kept;
   while (count > 0) {
     Converted.clear();
-    const std::size_t taken = TEXTRUN(bytes, count < 255 ? count : 255, Converted);
+    const std::size_t taken = TEXTRUN(bytes, count < 255 ? count : 255, controls, Converted);
     // The text of one character always fits into an empty ValueText.
     KARVEL_ASSERT(taken > 0);
     EMIT(Converted, csv);
     bytes += taken;
     count -= taken;
+  }
+}
+
+// Writes stored memo text as a CSV value shows it on a terminal: CR and LF, its line ends,
+// as they are, the runs between them converted under -e and escaped as values are.
+void SHOWRUNS(std::string_view text, bool csv) {
+  while (!text.empty()) {
+    const std::size_t run = std::min(text.find_first_of("\r\n"), text.size());
+    CONVMEMO(BYTES(text), run, csv);
+    if (run == text.size()) return;
+    EMIT(text.substr(run, 1), csv);
+    text.remove_prefix(run + 1);
   }
 }
 
@@ -433,6 +450,7 @@ void MEMOBEGIN(const ReportPlan& plan) {
   MemoOpen = true;
   MemoName = lookup.MemoName;
   ConvertText = plan.options.text;
+  EscapeText = plan.options.escape;
 }
 
 void MEMOEND() {
@@ -454,7 +472,7 @@ bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* va
   if (ref == MemoRef::Invalid) return false;
   if (ref == MemoRef::Block) {
     ListSink sink{plan.options.eol};
-    MEMOWALK(row, block, sink, plan.options.binary);
+    MEMOWALK(row, block, sink, plan.options.binary || plan.options.escape);
   }
   return true;
 }
@@ -475,7 +493,9 @@ bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* va
   if (quoted) CHWRITE(ReportOut, "\"");
   if (shown) {
     CSVWALK(row, block, [&](std::string_view text, bool stored) {
-      if (stored && ConvertText) {
+      if (stored && EscapeText) {
+        SHOWRUNS(text, quoted);
+      } else if (stored && ConvertText) {
         CONVMEMO(BYTES(text), text.size(), quoted);
       } else {
         EMIT(text, quoted);

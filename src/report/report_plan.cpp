@@ -29,6 +29,7 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   options.memo = MemoFlag;
   options.binary = BinaryFlag;
   options.text = TextFlag;
+  options.escape = ReportOut.terminal;
   options.codePage = CodePageName;
   options.eol = EolText;
   EOLPAIR(options.eol, options.lineEnd);

@@ -18,14 +18,18 @@ namespace karvel {
 
 // The switches and texts that shape a report, as the driver set them.
 struct ReportOptions {
-  bool count = false;         // option r: the record count
-  bool structure = false;     // option s: the field structure
-  bool list = false;          // option l: every record
-  bool info = false;          // option i: full names, decimals and the table check
-  bool csv = false;           // option c: CSV rows instead of the report
-  bool memo = false;          // option m: memo text instead of block numbers
-  bool binary = false;        // option b: binary fields of Visual FoxPro tables decoded
-  bool text = false;          // option e: values converted to UTF-8
+  bool count = false;      // option r: the record count
+  bool structure = false;  // option s: the field structure
+  bool list = false;       // option l: every record
+  bool info = false;       // option i: full names, decimals and the table check
+  bool csv = false;        // option c: CSV rows instead of the report
+  bool memo = false;       // option m: memo text instead of block numbers
+  bool binary = false;     // option b: binary fields of Visual FoxPro tables decoded
+  bool text = false;       // option e: values converted to UTF-8
+  // The report goes to a terminal: control bytes of values, memo text (its line ends
+  // aside), field names and file names are written as \xNN (SHOWNAME), and under -e the
+  // C1 controls U+0080 to U+009F too. To a file or a pipe every byte goes as stored.
+  bool escape = false;
   ShortString<127> codePage;  // the code page that option e names; empty for the table's own
   ShortString<2> eol;         // ends every report line
   char lineEnd[2] = {};       // eol as two bytes, copied whole (EOLPAIR)

@@ -119,7 +119,7 @@ bool KNOWNTYP(char type) {
   return type != 0 && std::string_view("BCDFGILMNPQTVWY0").find(type) != std::string_view::npos;
 }
 
-void SHOWFACT(const TableFile& table) {
+void SHOWFACT(const TableFile& table, bool escape) {
   const std::uint8_t version = table.HeaderStart[0];
   PUTLABEL("Version");
   CHKHEX(version);
@@ -182,7 +182,7 @@ void SHOWFACT(const TableFile& table) {
   if (memo.State == MemoState::None) {
     CHKPUT("none");
   } else {
-    CHKPUT(BARENAME(memo.MemoName));
+    CHKPUT(SHOWNAME(BARENAME(memo.MemoName), escape));
     CHKPUT(memo.State == MemoState::Found     ? " found"
            : memo.State == MemoState::Missing ? " missing"
                                               : " cannot be read");
@@ -370,7 +370,7 @@ void SHOWCHK(ReportPlan& plan) {
   ProblemCount = 0;
   CHKPUT("Table Check ------------");
   CHKEOL();
-  SHOWFACT(table);
+  SHOWFACT(table, plan.options.escape);
 
   RecordScan scan;
   DBFSCAN(table, scan);

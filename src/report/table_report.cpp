@@ -3,6 +3,7 @@
 // rows to their writers; all of it goes to ReportOut without a flush per line.
 #include "report/table_report.h"
 
+#include "common/control_text.h"
 #include "common/path_split.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
@@ -29,17 +30,17 @@ void LINEEND(const ReportPlan& plan) {
 
 inline constexpr std::string_view TitleRule = " =======================";
 
-// The name and extension parts, cut to 24 in all; under -i the name as the name source
-// delivered it, whole, without its directory part.
+// The name and extension parts and the rule, 24 in all; under -i the name as the name
+// source delivered it, whole, without its directory part. A name of 20 or more (as shown:
+// on a terminal its control bytes escaped) is followed by a blank and three rule signs.
 void SHOWHEAD(const ReportPlan& plan) {
   const PathName& fullName = plan.options.name;
-  if (plan.options.info) {
-    std::string_view name = BARENAME(fullName);
-    CHWRITE(ReportOut, name);
-    CHWRITE(ReportOut, TitleRule.substr(0, name.size() < 20 ? 24 - name.size() : 4));
-  } else {
-    CHWRITE(ReportOut, JOINSTR<24>(NAMEPART(fullName), EXTPART(fullName), TitleRule));
-  }
+  const ShownName name =
+      plan.options.info
+          ? SHOWNAME(BARENAME(fullName), plan.options.escape)
+          : SHOWNAME(JOINSTR<12>(NAMEPART(fullName), EXTPART(fullName)), plan.options.escape);
+  CHWRITE(ReportOut, name);
+  CHWRITE(ReportOut, TitleRule.substr(0, name.size() < 20 ? 24 - name.size() : 4));
   LINEEND(plan);
   LINEEND(plan);
 }
@@ -60,8 +61,9 @@ void SHOWSTRU(const ReportPlan& plan) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     // Under -i the name is every stored byte, and the decimal count follows the type.
-    const std::string_view name =
-        info ? std::string_view(field.StoredName) : std::string_view(field.FieldName);
+    const ShownName name =
+        SHOWNAME(info ? std::string_view(field.StoredName) : std::string_view(field.FieldName),
+                 plan.options.escape);
     CHWRITE(ReportOut, name);
     CHBLANKS(ReportOut, name.size() < StructColumn ? StructColumn - name.size() : 1);
     CHNUM(ReportOut, field.FieldLength, 6);
@@ -81,7 +83,7 @@ void SHOWSTRU(const ReportPlan& plan) {
 // the plain values keep a fast path.
 void SHOWRECS(ReportPlan& plan) {
   const ReportOptions& options = plan.options;
-  const bool decoded = options.text || options.binary || options.memo;
+  const bool decoded = options.text || options.binary || options.memo || options.escape;
   if (decoded) {
     TEXTOPEN(plan);
     MEMOBEGIN(plan);

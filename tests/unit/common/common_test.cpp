@@ -1,15 +1,40 @@
 // The shared helpers: short strings keep their first bytes, upper-casing knows three code
-// page 437 umlauts, and the path split takes "/", "\" and ":" as directory ends.
+// page 437 umlauts, the path split takes "/", "\" and ":" as directory ends, and a name
+// shown on a terminal has its control bytes, and only those, escaped.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/control_text.h"
 #include "common/path_split.h"
 #include "common/short_string.h"
 #include "common/upcase.h"
 
 namespace karvel {
 namespace {
+
+TEST(ControlTextTest, OnATerminalEachControlByteOfANameIsEscapedAndEveryOtherStays) {
+  const std::string every = [] {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    return bytes;
+  }();
+  const ShownName shown = SHOWNAME(every, true);
+  std::string expected;
+  for (int b = 0; b < 256; ++b) {
+    if (b < 0x20 || b == 0x7F) {
+      const char* digits = "0123456789ABCDEF";
+      expected += std::string("\\x") + digits[b >> 4] + digits[b & 0xF];
+    } else {
+      expected.push_back(static_cast<char>(b));
+    }
+  }
+  EXPECT_EQ(shown.view(), expected);
+  EXPECT_EQ(SHOWNAME(every, false).view(), every);
+  // A path of every byte a control byte comes out whole, four times as long.
+  const std::string path(PathCapacity, '\x1B');
+  EXPECT_EQ(SHOWNAME(path, true).size(), 4 * PathCapacity);
+}
 
 TEST(ShortStringTest, StoringOrAppendingMoreKeepsTheFirstBytes) {
   ShortString<5> text("abcdefgh");

@@ -178,9 +178,9 @@ TEST_F(FieldTextTest, TextInPiecesHoldsACharacterSplitBetweenThem) {
   Open(0x03, {}, false, "UTF-8");
   ValueText text;
   const std::string bytes = "a\xE2\x82\xAC\xE2";
-  TEXTRUN(reinterpret_cast<const std::uint8_t*>(bytes.data()), 2, text);
+  TEXTRUN(reinterpret_cast<const std::uint8_t*>(bytes.data()), 2, Controls::Kept, text);
   EXPECT_EQ(text.view(), "a");
-  TEXTRUN(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, 3, text);
+  TEXTRUN(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, 3, Controls::Kept, text);
   EXPECT_EQ(text.view(), "a\xE2\x82\xAC");
   TEXTEND(text);
   EXPECT_EQ(text.view(), "a\xE2\x82\xAC\xEF\xBF\xBD");
