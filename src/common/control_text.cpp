@@ -11,17 +11,4 @@ EscapedByte CTRLTEXT(std::uint8_t byte) {
   return text;
 }
 
-ShownName SHOWNAME(std::string_view name, bool escaped) {
-  ShownName shown;
-  for (const char ch : name) {
-    const auto byte = static_cast<std::uint8_t>(ch);
-    if (escaped && ISCONTROL(byte)) {
-      shown += CTRLTEXT(byte);
-    } else {
-      shown.push_back(ch);
-    }
-  }
-  return shown;
-}
-
 }  // namespace karvel

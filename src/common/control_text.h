@@ -21,11 +21,26 @@ inline bool ISCONTROL(std::uint8_t byte) {
 using EscapedByte = ShortString<4>;
 EscapedByte CTRLTEXT(std::uint8_t byte);
 
-// Room for a name of PathCapacity bytes, each written as \xNN.
-using ShownName = ShortString<4 * PathCapacity>;
 // name as it is shown on a channel: as stored, or, when escaped (the channel is a
 // terminal), with each control byte as CTRLTEXT writes it. Titles, field names, memo and
-// code page file names and the messages that quote a name all go through it.
-ShownName SHOWNAME(std::string_view name, bool escaped);
+// code page file names and the messages that quote a name all go through it. Capacity
+// holds four bytes for each byte of the longest name the caller shows (a path by default),
+// so that no name is cut; a smaller one keeps a short name's text cheap to make.
+template <std::size_t Capacity = 4 * PathCapacity>
+ShortString<Capacity> SHOWNAME(std::string_view name, bool escaped) {
+  ShortString<Capacity> shown;
+  for (const char ch : name) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (escaped && ISCONTROL(byte)) {
+      shown += CTRLTEXT(byte);
+    } else {
+      shown.push_back(ch);
+    }
+  }
+  return shown;
+}
+
+// The text of a path as SHOWNAME shows it.
+using ShownName = ShortString<4 * PathCapacity>;
 
 }  // namespace karvel

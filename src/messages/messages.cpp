@@ -123,9 +123,9 @@ void ENDPARA(OutChannel& channel) {
 using NameMessage = ShortString<4 * 2 * 127 + ShownName::capacity>;
 NameMessage NAMEMSG(std::string_view before, std::string_view name, std::string_view after) {
   const bool escaped = ConsoleOut.terminal;
-  return JOINSTR<NameMessage::capacity>(SHOWNAME(ShortString<127>(before), escaped),
+  return JOINSTR<NameMessage::capacity>(SHOWNAME<4 * 127>(ShortString<127>(before), escaped),
                                         SHOWNAME(name, escaped),
-                                        SHOWNAME(ShortString<127>(after), escaped));
+                                        SHOWNAME<4 * 127>(ShortString<127>(after), escaped));
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ void CONPARA(std::uint8_t indent, std::string_view text) {
 }
 
 void CONLINE(std::string_view text) {
-  writeLine(ConsoleOut, SHOWNAME(ShortString<127>(text), ConsoleOut.terminal));
+  writeLine(ConsoleOut, SHOWNAME<4 * 127>(ShortString<127>(text), ConsoleOut.terminal));
 }
 
 std::size_t LASTBRK(std::string_view text) {

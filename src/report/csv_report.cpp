@@ -39,7 +39,8 @@ void PUTHEAD(const ReportPlan& plan) {
   const bool single = plan.rowCount == 1;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     if (r > 0) CHWRITE(ReportOut, ",");
-    PUTVALUE(SHOWNAME(plan.table->Fields[plan.rows[r].index].StoredName, plan.options.escape),
+    PUTVALUE(SHOWNAME<4 * MaxNameLength>(plan.table->Fields[plan.rows[r].index].StoredName,
+                                         plan.options.escape),
              single);
   }
   CHWRITE(ReportOut, plan.options.eol);

@@ -30,17 +30,24 @@ void LINEEND(const ReportPlan& plan) {
 
 inline constexpr std::string_view TitleRule = " =======================";
 
+// Writes text on ReportOut; its length.
+std::size_t PUTSHOWN(std::string_view text) {
+  CHWRITE(ReportOut, text);
+  return text.size();
+}
+
 // The name and extension parts and the rule, 24 in all; under -i the name as the name
 // source delivered it, whole, without its directory part. A name of 20 or more (as shown:
 // on a terminal its control bytes escaped) is followed by a blank and three rule signs.
 void SHOWHEAD(const ReportPlan& plan) {
   const PathName& fullName = plan.options.name;
-  const ShownName name =
+  const bool escape = plan.options.escape;
+  // The name and extension parts are 12 bytes at most; a whole name may be a path's.
+  const std::size_t size =
       plan.options.info
-          ? SHOWNAME(BARENAME(fullName), plan.options.escape)
-          : SHOWNAME(JOINSTR<12>(NAMEPART(fullName), EXTPART(fullName)), plan.options.escape);
-  CHWRITE(ReportOut, name);
-  CHWRITE(ReportOut, TitleRule.substr(0, name.size() < 20 ? 24 - name.size() : 4));
+          ? PUTSHOWN(SHOWNAME(BARENAME(fullName), escape))
+          : PUTSHOWN(SHOWNAME<4 * 12>(JOINSTR<12>(NAMEPART(fullName), EXTPART(fullName)), escape));
+  CHWRITE(ReportOut, TitleRule.substr(0, size < 20 ? 24 - size : 4));
   LINEEND(plan);
   LINEEND(plan);
 }
@@ -61,9 +68,9 @@ void SHOWSTRU(const ReportPlan& plan) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     // Under -i the name is every stored byte, and the decimal count follows the type.
-    const ShownName name =
-        SHOWNAME(info ? std::string_view(field.StoredName) : std::string_view(field.FieldName),
-                 plan.options.escape);
+    const auto name = SHOWNAME<4 * MaxNameLength>(
+        info ? std::string_view(field.StoredName) : std::string_view(field.FieldName),
+        plan.options.escape);
     CHWRITE(ReportOut, name);
     CHBLANKS(ReportOut, name.size() < StructColumn ? StructColumn - name.size() : 1);
     CHNUM(ReportOut, field.FieldLength, 6);

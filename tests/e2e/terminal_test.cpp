@@ -25,7 +25,9 @@ class TerminalTest : public ::testing::Test {
         .Field("NOTES", 'M', 10)
         .Record({"\x1B]0;pwned\x07", " 42",
                  MemoBuilder::Digits(memo.Text("line\x1B[2J one\r\nline two\x07"))})
-        .Record({"a\rb\x08" "c\x7F\xE9", "  7", ""})
+        .Record({"a\rb\x08"
+                 "c\x7F\xE9",
+                 "  7", ""})
         .Write(dir, Name);
     memo.Write(dir, "T\x1B[2J.DBT");
   }
@@ -115,7 +117,9 @@ TEST_F(TerminalTest, NamesInTheCheckWarningsAndDebugLinesAreEscapedOnATerminal) 
 TEST_F(TerminalTest, ThroughAPipeEveryByteIsAsStored) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-l", Name}, "N            \x1B]0;pwned\x07\r\n"},
-      {{"-l", Name}, "N            a\rb\x08" "c\x7F\xE9\r\n"},
+      {{"-l", Name},
+       "N            a\rb\x08"
+       "c\x7F\xE9\r\n"},
       {{"-lm", Name}, "NOTES        line\x1B[2J one\r\n             line two\x07\r\n"},
       {{"-si", Name}, "N\x1B]0;x\x07         20     C   0\r\n"},
       {{"-c", Name}, "N\x1B]0;x\x07,AGE,NOTES\r\n\x1B]0;pwned\x07,42,"},
