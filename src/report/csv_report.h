@@ -6,6 +6,8 @@
 // field its leading blanks too. A value that holds a comma, a double quote, CR or LF is
 // quoted, each double quote doubled; so is the empty value of a one-field row, which would
 // otherwise be an empty line that CSV readers skip. Every row ends with the report's line end.
+// Where the report goes to a terminal, control bytes of the names and values are written as
+// \xNN instead (ReportOptions::escape). A record that the file ends inside is no row.
 #pragma once
 
 #include "report/report_plan.h"

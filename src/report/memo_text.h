@@ -11,7 +11,9 @@
 // ends and blanks included, whatever the report's line end; one cut short gives the bytes
 // there are. The value is quoted as any other. Under -e the text is converted as values are (see
 // field_text.h); under -b, control bytes other than the line ends are written as \xNN in
-// the listing, whatever the table's format, since a memo is free text of any writer.
+// the listing, whatever the table's format, since a memo is free text of any writer. Where
+// the report goes to a terminal, so are they in the listing and in CSV, and under -e the C1
+// controls of the converted text too.
 //
 // The table's memo file is open from MEMOBEGIN to MEMOEND; memos are streamed through its
 // read buffer, so memory stays the same whatever their length.
