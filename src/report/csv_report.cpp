@@ -39,9 +39,12 @@ void PUTHEAD(const ReportPlan& plan) {
   const bool single = plan.rowCount == 1;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     if (r > 0) CHWRITE(ReportOut, ",");
-    PUTVALUE(SHOWNAME<4 * MaxNameLength>(plan.table->Fields[plan.rows[r].index].StoredName,
-                                         plan.options.escape),
-             single);
+    const std::string_view name = plan.table->Fields[plan.rows[r].index].StoredName;
+    if (plan.options.escape) {
+      PUTVALUE(SHOWNAME<4 * MaxNameLength>(name, true), single);
+    } else {
+      PUTVALUE(name, single);
+    }
   }
   CHWRITE(ReportOut, plan.options.eol);
 }

@@ -34,7 +34,7 @@ enum class ValueWay : std::uint8_t {
 };
 
 void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& record, ValueWay way,
-              bool memos, bool bounded) {
+              bool memos, std::size_t longFrom) {
   const ReportOptions& options = plan.options;
   const std::size_t eolSize = options.eol.size();
   OutRoom room;
@@ -51,9 +51,9 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
     bool shown = false;
     if (memos && row.memo)
       out = ROOMPASS(room, out, EntryRoom, [&] { shown = PUTMEMO(plan, row, value, length); });
-    // A value longer than 255 bytes, and one that a code page may grow beyond four bytes a
-    // byte, takes room of its own, unless it is printable ASCII that shows as stored.
-    if (!shown && (length > 255 || !bounded)) {
+    // A value longer than longFrom takes room of its own, unless it is printable ASCII of at
+    // most 255 bytes that shows as stored.
+    if (!shown && length > longFrom) {
       const std::size_t kept = TRIMLEN(value, length);
       if (length <= 255 && way == ValueWay::AsciiStored && COPYASCII(out, value, kept)) {
         out += kept;
@@ -97,7 +97,9 @@ void SHOWLIST(ReportPlan& plan, bool decoded) {
                        : ASCIISTORED()         ? ValueWay::AsciiStored
                                                : ValueWay::Decoded;
   const bool memos = decoded && MEMOSOPEN();
-  const bool bounded = !decoded || TEXTBOUNDED();
+  // Values longer than 255 bytes, and every value of a code page that may grow a byte
+  // beyond four bytes of text, go by FLDTEXT.
+  const std::size_t longFrom = !decoded || TEXTBOUNDED() ? 255 : 0;
   // A live record held whole by the read buffer is taken where it lies, unless null flags
   // are shown, which are found through an image.
   RECSTART(plan, !decoded || !TEXTNULLS());
@@ -106,7 +108,7 @@ void SHOWLIST(ReportPlan& plan, bool decoded) {
   Record record;
   while (RECNEXT(plan.source, record)) {
     for (; counted < record.number; ++counted) NEXTNUM(number);
-    PUTENTRY(plan, number, record, way, memos, bounded);
+    PUTENTRY(plan, number, record, way, memos, longFrom);
   }
   RECDONE(plan);
 }

@@ -30,10 +30,17 @@ void LINEEND(const ReportPlan& plan) {
 
 inline constexpr std::string_view TitleRule = " =======================";
 
-// Writes text on ReportOut; its length.
-std::size_t PUTSHOWN(std::string_view text) {
-  CHWRITE(ReportOut, text);
-  return text.size();
+// Writes a name of at most Capacity / 4 bytes on ReportOut as plan shows it (SHOWNAME);
+// its length as shown. A name that needs no escape is written as it is.
+template <std::size_t Capacity>
+std::size_t PUTNAME(const ReportPlan& plan, std::string_view name) {
+  if (!plan.options.escape) {
+    CHWRITE(ReportOut, name);
+    return name.size();
+  }
+  const ShortString<Capacity> shown = SHOWNAME<Capacity>(name, true);
+  CHWRITE(ReportOut, shown);
+  return shown.size();
 }
 
 // The name and extension parts and the rule, 24 in all; under -i the name as the name
@@ -41,12 +48,10 @@ std::size_t PUTSHOWN(std::string_view text) {
 // on a terminal its control bytes escaped) is followed by a blank and three rule signs.
 void SHOWHEAD(const ReportPlan& plan) {
   const PathName& fullName = plan.options.name;
-  const bool escape = plan.options.escape;
   // The name and extension parts are 12 bytes at most; a whole name may be a path's.
   const std::size_t size =
-      plan.options.info
-          ? PUTSHOWN(SHOWNAME(BARENAME(fullName), escape))
-          : PUTSHOWN(SHOWNAME<4 * 12>(JOINSTR<12>(NAMEPART(fullName), EXTPART(fullName)), escape));
+      plan.options.info ? PUTNAME<ShownName::capacity>(plan, BARENAME(fullName))
+                        : PUTNAME<4 * 12>(plan, JOINSTR<12>(NAMEPART(fullName), EXTPART(fullName)));
   CHWRITE(ReportOut, TitleRule.substr(0, size < 20 ? 24 - size : 4));
   LINEEND(plan);
   LINEEND(plan);
@@ -68,11 +73,9 @@ void SHOWSTRU(const ReportPlan& plan) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     // Under -i the name is every stored byte, and the decimal count follows the type.
-    const auto name = SHOWNAME<4 * MaxNameLength>(
-        info ? std::string_view(field.StoredName) : std::string_view(field.FieldName),
-        plan.options.escape);
-    CHWRITE(ReportOut, name);
-    CHBLANKS(ReportOut, name.size() < StructColumn ? StructColumn - name.size() : 1);
+    const std::size_t size = PUTNAME<4 * MaxNameLength>(
+        plan, info ? std::string_view(field.StoredName) : std::string_view(field.FieldName));
+    CHBLANKS(ReportOut, size < StructColumn ? StructColumn - size : 1);
     CHNUM(ReportOut, field.FieldLength, 6);
     CHCHAR(ReportOut, field.FieldType, 6);
     if (info) CHNUM(ReportOut, field.FieldDecimals, 4);
