@@ -11,7 +11,12 @@ bool CsvFlag = false;
 bool MemoFlag = false;
 bool BinaryFlag = false;
 bool TextFlag = false;
+bool RowFlag = false;
+bool DeletedFlag = false;
 ShortString<127> CodePageName;
+ShortString<127> FieldText;
+std::uint32_t FirstRecord = 1;
+std::uint32_t LastRecord = UINT32_MAX;
 ShortString<2> EolText("\r\n");
 ShortString<79> CurName;
 

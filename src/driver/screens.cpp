@@ -23,9 +23,13 @@ void SHOWHELP() {
   OUTPARA(Indent, "Options (if no option is given, -r -s is assumed):");
   OUTPARA(Indent, "   -h      Display this help screen");
   OUTPARA(Indent, "   -H      Display another help screen");
+  OUTPARA(Indent, "   -d      List deleted entries too, marked as deleted");
+  OUTPARA(Indent, "   -fNAMES List only the fields NAMES, comma-separated, in that order");
   OUTPARA(Indent, "   -l      List all entries to stdout");
+  OUTPARA(Indent, "   -nRANGE List only the entries RANGE: A-B, -B, A- or A");
   OUTPARA(Indent, "   -r      Show number of records");
   OUTPARA(Indent, "   -s      Show structure");
+  OUTPARA(Indent, "   -t      List all entries as a table, one line per entry");
   OUTPARA(Indent, "   -u      Unix mode; use <LF> as end-of-line in output. Default is <CR><LF>");
   OUTPARA(Indent, "   -v      Display version info");
   OUTPARA(Indent, "   -*      Display internal information (for debugging purposes)");

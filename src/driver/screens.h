@@ -10,10 +10,10 @@ inline constexpr std::string_view PurposeText =
     "Display structure and contents of dBase III+ DBF files";
 inline constexpr std::string_view YearText = "1992";
 // The letters that the usage line shows.
-inline constexpr std::string_view OptionLetters = "hHlrsuv*";
+inline constexpr std::string_view OptionLetters = "hHdflnrstuv*";
 // The letters that the command line accepts: those shown, and the options that go beyond
-// them. The option argument of e is the rest of its group.
-inline constexpr std::string_view ScanLetters = "hHlrsuv*ibcme:";
+// them. The option arguments of e, f and n are the rest of their groups.
+inline constexpr std::string_view ScanLetters = "hHlrsuv*ibcme:tdf:n:";
 inline constexpr std::string_view BuiltinName = "KARVEL";
 inline constexpr std::string_view RevisionText = "$Revision: 3.10 $";
 

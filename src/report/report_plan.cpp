@@ -1,8 +1,11 @@
 // The report plan; see report_plan.h.
 #include "report/report_plan.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
+#include "cmdline/field_list.h"
 #include "common/report_state.h"
 #include "messages/messages.h"
 #include "platform/heap.h"
@@ -15,6 +18,29 @@ namespace {
 constexpr std::uint8_t NullableFlag = 0x02;  // field flags: the field has a null bit
 
 static_assert(decltype(FieldDescriptor::FieldName)::capacity < ValueColumn && ValueColumn <= Chunk);
+
+// The rows of every field while option f picks some of them; and the table's field names
+// for the pick.
+FieldRow AllRows[MaxFields];
+std::string_view FieldNames[MaxFields];
+
+// Keeps the rows of the fields that the list names, in its order, and warns of each name
+// the table lacks.
+void PICKROWS(ReportPlan& plan) {
+  const TableFile& table = *plan.table;
+  FieldList list;
+  const bool listed = FLDLIST(plan.options.fields, list);
+  KARVEL_ASSERT(listed);
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) FieldNames[k] = table.Fields[k].FieldName;
+  FieldPick pick;
+  FLDPICK(list, std::span(FieldNames, static_cast<std::size_t>(table.FieldCount)), pick);
+  for (std::uint8_t i = 0; i < pick.MissingCount; ++i)
+    WARNMSG(JOINSTR<127>("Field \"", FLDNAME(list, pick.Missing[i]), "\" not in \"",
+                         plan.options.name, "\""));
+  std::copy(plan.rows, plan.rows + plan.rowCount, AllRows);
+  for (std::uint8_t i = 0; i < pick.Count; ++i) plan.rows[i] = AllRows[pick.Index[i]];
+  plan.rowCount = pick.Count;
+}
 
 }  // namespace
 
@@ -30,6 +56,11 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   options.binary = BinaryFlag;
   options.text = TextFlag;
   options.codePage = CodePageName;
+  options.rows = RowFlag;
+  options.deleted = DeletedFlag;
+  options.fields = FieldText;
+  options.first = FirstRecord;
+  options.last = LastRecord;
   options.eol = EolText;
   EOLPAIR(options.eol, options.lineEnd);
   options.name = CurName;
@@ -64,6 +95,7 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
     std::memcpy(row.linePrefix, field.FieldName.data(), field.FieldName.size());
     storedAt += field.FieldLength;
   }
+  if (!options.fields.empty()) PICKROWS(plan);
   plan.source = RecordSource{};
   plan.source.table = &table;
 }
@@ -75,9 +107,13 @@ void RECSTART(ReportPlan& plan, bool inPlace) {
   // so a piece never reads memory that was not written.
   source.image = static_cast<std::uint8_t*>(HEAPGET(table.ImageSize + Chunk));
   std::memset(source.image, ' ', table.ImageSize + Chunk);
-  source.next = 1;
-  source.last = DBFRECS(table);
+  const ReportOptions& options = plan.options;
+  const std::uint32_t count = DBFRECS(table);
+  source.next = options.first;
+  source.last = options.last < count ? options.last : count;
   source.inPlace = inPlace;
+  source.deleted = options.deleted;
+  if (source.next > 1 && source.next <= source.last) DBFSEEK(*plan.table, source.next);
 }
 
 void RECDONE(ReportPlan& plan) {

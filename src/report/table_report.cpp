@@ -11,6 +11,7 @@
 #include "report/listing.h"
 #include "report/memo_text.h"
 #include "report/report_plan.h"
+#include "report/row_listing.h"
 #include "report/table_check.h"
 
 namespace karvel {
@@ -75,9 +76,9 @@ void SHOWSTRU(const ReportPlan& plan) {
   LINEEND(plan);
 }
 
-// The CSV rows or the listing. Values are decoded only when an option asks for it, and
-// only then are the decoding and the memo file set up, for the time of the records alone;
-// the plain values keep a fast path.
+// The CSV rows, the row listing or the listing. Values are decoded only when an option asks for it,
+// and only then are the decoding and the memo file set up, for the time of the records alone; the
+// plain values keep a fast path.
 void SHOWRECS(ReportPlan& plan) {
   const ReportOptions& options = plan.options;
   const bool decoded = options.text || options.binary || options.memo;
@@ -87,6 +88,8 @@ void SHOWRECS(ReportPlan& plan) {
   }
   if (options.csv) {
     SHOWCSV(plan, decoded);
+  } else if (options.rows) {
+    SHOWROWS(plan, decoded);
   } else {
     SHOWLIST(plan, decoded);
   }
@@ -101,6 +104,8 @@ void SHOWRECS(ReportPlan& plan) {
 void SHOWDBF(TableFile& table) {
   PLANMAKE(table, Plan);
   const ReportOptions& options = Plan.options;
+  // A table without any of the fields that option f asks for is left out.
+  if (!options.fields.empty() && Plan.rowCount == 0) return;
   if (options.csv) {
     SHOWRECS(Plan);
     return;
@@ -113,7 +118,7 @@ void SHOWDBF(TableFile& table) {
     if (options.count && !options.structure) LINEEND(Plan);
     SHOWCHK(Plan);
   }
-  if (options.list) SHOWRECS(Plan);
+  if (options.list || options.rows) SHOWRECS(Plan);
 }
 
 }  // namespace karvel

@@ -28,11 +28,15 @@ inline std::string Banner(const std::string& name) {
 
 inline std::string HelpScreen(const std::string& name) {
   return Banner(name) +
-         Lines({" ", "Usage:", "   " + name + " [-hHlrsuv*] dbfile... [> outfile]", " ",
+         Lines({" ", "Usage:", "   " + name + " [-hHdflnrstuv*] dbfile... [> outfile]", " ",
                 "Options (if no option is given, -r -s is assumed):",
                 "   -h      Display this help screen", "   -H      Display another help screen",
-                "   -l      List all entries to stdout", "   -r      Show number of records",
-                "   -s      Show structure",
+                "   -d      List deleted entries too, marked as deleted",
+                "   -fNAMES List only the fields NAMES, comma-separated, in that order",
+                "   -l      List all entries to stdout",
+                "   -nRANGE List only the entries RANGE: A-B, -B, A- or A",
+                "   -r      Show number of records", "   -s      Show structure",
+                "   -t      List all entries as a table, one line per entry",
                 "   -u      Unix mode; use <LF> as end-of-line in output. Default is <CR><LF>",
                 "   -v      Display version info",
                 "   -*      Display internal information (for debugging purposes)"});

@@ -140,11 +140,9 @@ TEST_F(NamesTest, TheProgramSplitsItsCommandLineByItsOwnQuotingRules) {
                // "#" ends the command line.
                {{"-r", "TEST.DBF", "#", "NOPE.DBF"}, TestCountReport, "", 0},
                {{"-r", "TEST.DBF#NOPE.DBF"}, TestCountReport, "", 0},
-               // An argument that begins with "/" is an option group.
-               {{"-r", dir.at("TEST.DBF")},
-                "",
-                ErrorLine("Illegal option -" + dir.path().substr(1, 1)),
-                255},
+               // An argument that begins with "/" is an option group, even when it is the path
+               // of a table.
+               {{"-r", "/TEST.DBF"}, "", ErrorLine("Illegal option -T"), 255},
                {{"-r", "./TEST.DBF"},
                 Lines({"TEST.DBF ===============", "", "Total: 2 Records"}),
                 "",
