@@ -44,7 +44,8 @@ inline char* VALTEXT(ValueWay way, const FieldRow& row, const std::uint8_t* valu
   }
   // Copied as stored when that is its text, else written over with its text, from the
   // length already trimmed.
-  return out + (COPYASCII(out, value, kept) ? kept : FLDPUT(row, value, kept, Controls::Escaped, out));
+  return out +
+         (COPYASCII(out, value, kept) ? kept : FLDPUT(row, value, kept, Controls::Escaped, out));
 }
 
 }  // namespace karvel
