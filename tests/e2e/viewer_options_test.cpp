@@ -63,25 +63,26 @@ std::vector<std::string> TwelveRows(int from, int to, bool marks) {
 TEST_F(ViewerTest, RowsStandInColumnsUnderTheHeadLine) {
   TwelveTable().Write(dir, "T.DBF");
   const std::vector<std::string> title = {Title("T.DBF"), ""};
-  CheckAll(dir,
-           {
-               // -t takes the place of -r -s, as -l does.
-               {{"-t", "T.DBF"}, Lines(Join({title, TwelveRows(1, 12, false)})), "", 0},
-               {{"-tu", "T.DBF"}, Lines(Join({title, TwelveRows(1, 12, false)}), "\n"), "", 0},
-               // After the count and the structure; instead of -l's entries.
-               {{"-rtl", "T.DBF"},
-                Lines(Join({title, {"Total: 12 Records"}, TwelveRows(1, 12, false)})),
-                "",
-                0},
-               {{"-tdn2-4", "T.DBF"}, Lines(Join({title, TwelveRows(2, 4, true)})), "", 0},
-               {{"-tdn10-20", "T.DBF"}, Lines(Join({title, TwelveRows(10, 12, true)})), "", 0},
-               // A range past the end lists nothing, head line included.
-               {{"-tn13-", "T.DBF"}, Lines(title), "", 0},
-               // A range of the deleted record alone.
-               {{"-tn3", "T.DBF"}, Lines(title), "", 0},
-               // CSV is all the report, whatever else is asked.
-               {{"-ctn11-", "T.DBF"}, Lines({"ID,LONGNAME,CITY,X", "11,ab,Rome,y", "12,ab,,"}), "", 0},
-           });
+  CheckAll(
+      dir,
+      {
+          // -t takes the place of -r -s, as -l does.
+          {{"-t", "T.DBF"}, Lines(Join({title, TwelveRows(1, 12, false)})), "", 0},
+          {{"-tu", "T.DBF"}, Lines(Join({title, TwelveRows(1, 12, false)}), "\n"), "", 0},
+          // After the count and the structure; instead of -l's entries.
+          {{"-rtl", "T.DBF"},
+           Lines(Join({title, {"Total: 12 Records"}, TwelveRows(1, 12, false)})),
+           "",
+           0},
+          {{"-tdn2-4", "T.DBF"}, Lines(Join({title, TwelveRows(2, 4, true)})), "", 0},
+          {{"-tdn10-20", "T.DBF"}, Lines(Join({title, TwelveRows(10, 12, true)})), "", 0},
+          // A range past the end lists nothing, head line included.
+          {{"-tn13-", "T.DBF"}, Lines(title), "", 0},
+          // A range of the deleted record alone.
+          {{"-tn3", "T.DBF"}, Lines(title), "", 0},
+          // CSV is all the report, whatever else is asked.
+          {{"-ctn11-", "T.DBF"}, Lines({"ID,LONGNAME,CITY,X", "11,ab,Rome,y", "12,ab,,"}), "", 0},
+      });
 }
 
 TEST_F(ViewerTest, ChosenFieldsComeInTheOrderAskedInEveryListing) {
@@ -125,21 +126,22 @@ TEST_F(ViewerTest, ChosenFieldsComeInTheOrderAskedInEveryListing) {
 TEST_F(ViewerTest, DeletedRecordsAreListedWithTheirMarksAndStillCounted) {
   TwelveTable().Write(dir, "T.DBF");
   const std::string title = Title("T.DBF");
-  CheckAll(dir, {
-                    {{"-ldn2-4", "T.DBF"},
-                     Lines({title, "", "--------- 2", "ID             2", "LONGNAME     ab",
-                            "CITY         ", "X            y", "--------- 3 (deleted)",
-                            "ID             3", "LONGNAME     ab", "CITY         Rome", "X            ",
-                            "--------- 4", "ID             4", "LONGNAME     ab", "CITY         ",
-                            "X            y"}),
-                     "",
-                     0},
-                    {{"-rd", "T.DBF"}, Lines({title, "", "Total: 12 Records"}), "", 0},
-                    {{"-cdn3-4", "T.DBF"},
-                     Lines({"_DELETED,ID,LONGNAME,CITY,X", "*,3,ab,Rome,", ",4,ab,,y"}),
-                     "",
-                     0},
-                });
+  CheckAll(
+      dir,
+      {
+          {{"-ldn2-4", "T.DBF"},
+           Lines({title, "", "--------- 2", "ID             2", "LONGNAME     ab", "CITY         ",
+                  "X            y", "--------- 3 (deleted)", "ID             3", "LONGNAME     ab",
+                  "CITY         Rome", "X            ", "--------- 4", "ID             4",
+                  "LONGNAME     ab", "CITY         ", "X            y"}),
+           "",
+           0},
+          {{"-rd", "T.DBF"}, Lines({title, "", "Total: 12 Records"}), "", 0},
+          {{"-cdn3-4", "T.DBF"},
+           Lines({"_DELETED,ID,LONGNAME,CITY,X", "*,3,ab,Rome,", ",4,ab,,y"}),
+           "",
+           0},
+      });
 }
 
 TEST_F(ViewerTest, BadListsAndRangesAreFatal) {
@@ -153,7 +155,8 @@ TEST_F(ViewerTest, BadListsAndRangesAreFatal) {
                     {{"-fNAME,,AGE", "TEST.DBF"}, "", ErrorLine("Bad field list NAME,,AGE"), 255},
                     // Only the last of each counts.
                     {{"-n0", "-tn2", "TEST.DBF"},
-                     Lines({Title("TEST.DBF"), "", "  NAME                 AGE", "2                        7"}),
+                     Lines({Title("TEST.DBF"), "", "  NAME                 AGE",
+                            "2                        7"}),
                      "",
                      0},
                 });
@@ -179,19 +182,18 @@ TEST_F(ViewerTest, AMemoShowsTheStartOfItsFirstLineCutToFortyColumns) {
   for (int k = 0; k < 37; ++k) utf8Cut += "\xC3\xBC";
   const std::string head = "  NOTES                                    N";
   const std::string pad(40, ' ');
-  CheckAll(dir,
-           {
-               {{"-tm", "T.DBF"},
-                Lines({Title("T.DBF"), "", head, "1 " + forty + " n", "2 " + cut + " n",
-                       "3 short" + pad.substr(5) + " n", "4 " + pad + " n",
-                       "5 " + std::string(37, '\x81') + "... n"}),
-                "",
-                0},
-               {{"-tmn5", "-e", "T.DBF"},
-                Lines({Title("T.DBF"), "", head, "5 " + utf8Cut + "... n"}),
-                "",
-                0},
-           });
+  CheckAll(dir, {
+                    {{"-tm", "T.DBF"},
+                     Lines({Title("T.DBF"), "", head, "1 " + forty + " n", "2 " + cut + " n",
+                            "3 short" + pad.substr(5) + " n", "4 " + pad + " n",
+                            "5 " + std::string(37, '\x81') + "... n"}),
+                     "",
+                     0},
+                    {{"-tmn5", "-e", "T.DBF"},
+                     Lines({Title("T.DBF"), "", head, "5 " + utf8Cut + "... n"}),
+                     "",
+                     0},
+                });
 }
 
 // The row listing of tables other programs wrote: the values are the listing's, in the
@@ -218,12 +220,16 @@ TEST(ViewerForeignTest, TablesOfOtherWritersListOneLineARecord) {
       // A code page: a character of UTF-8 is one column.
       {{"-te", "LD850.DBF"},
        {Title("LD850.DBF"), "", "  TEXT                           N",
-        "1 \xC3\x86r\xC3\xB8sk\xC3\xB8" "bing                       1",
-        "2 Se\xC3\xB1or fa\xC3\xA7" "ade                     2",
-        "3 \xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C \xC2\xA4\xC2\xAE\xC2\xA9                        3"}},
+        "1 \xC3\x86r\xC3\xB8sk\xC3\xB8"
+        "bing                       1",
+        "2 Se\xC3\xB1or fa\xC3\xA7"
+        "ade                     2",
+        "3 \xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C \xC2\xA4\xC2\xAE\xC2\xA9                       "
+        " 3"}},
       {{"-tm", "DBASE4.DBF"},
        {Title("DBASE4.DBF"), "", "  TITLE      NOTES", "1 one        a dBase IV memo",
-        "2 lines      first", "4 empty", "5 soft       soft", "6 long       line 1 of a long memo"}},
+        "2 lines      first", "4 empty", "5 soft       soft",
+        "6 long       line 1 of a long memo"}},
       // Chosen fields of a wide table.
       {{"-tfnum_32,COL1", "-n2", "WIDE.DBF"},
        {Title("WIDE.DBF"), "", "  num_32 Col1", "2   64   r2"}},
