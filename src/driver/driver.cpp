@@ -36,7 +36,7 @@ bool hasTableSuffix(std::string_view name) {
 
 // Why a name is no table, in the words of the line that follows the warning under -i.
 static_assert(MaxFields == 2046, "the text below names the limit");
-std::string_view faultText(OpenFault fault) {
+ShortString<79> faultText(OpenFault fault) {
   switch (fault) {
     case OpenFault::NotOpened:
       return "It cannot be opened as a file";
@@ -46,6 +46,9 @@ std::string_view faultText(OpenFault fault) {
       return "It ends before the terminator of its field descriptors";
     case OpenFault::TooManyFields:
       return "It holds more field descriptors than a header can (2046)";
+    case OpenFault::NotATable:
+      return JOINSTR<79>("Version 0x", NUMSTR(CurTable.HeaderStart[0], 16, 2),
+                         " is not a kind of table this program reads");
     case OpenFault::None:
       break;
   }

@@ -60,7 +60,7 @@ bool ISCONTROL(std::uint8_t byte) {
 }
 
 Shown KINDOF(const FieldDescriptor& field) {
-  const std::uint8_t length = field.FieldLength;
+  const std::uint16_t length = field.FieldLength;
   switch (field.FieldType) {
     case 'I':
       return length == 4 ? Shown::Integer : Shown::Hex;

@@ -19,10 +19,13 @@
 
 namespace karvel {
 
-// Room for the text of the longest value: 255 stored bytes, each of which may grow to four
-// bytes of text.
-inline constexpr std::size_t MaxValueText = 4 * 255;
-using ValueText = ShortString<MaxValueText>;
+// Room for the text of the longest value: MaxFieldLength stored bytes, each of which may
+// grow to four bytes of text.
+inline constexpr std::size_t MaxValueText = 4 * MaxFieldLength;
+// Room for the text of at most 255 stored bytes: a value of dBase III+'s longest, or a
+// slice of memo text.
+inline constexpr std::size_t ShortValueText = 4 * 255;
+using ValueText = ShortString<ShortValueText>;
 
 // How control bytes of a value are shown: kept for CSV, where quoting carries them, or
 // written as \xNN in the listing, so that an entry keeps one line per field. Only the

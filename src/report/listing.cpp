@@ -18,9 +18,11 @@ namespace karvel {
 
 namespace {
 
-// The longest line: name and blanks, the longest text and its pieces' excess, the line
-// end.
-inline constexpr std::size_t LineRoom = ValueColumn + MaxValueText + Chunk + 2;
+// The longest line of a value of at most 255 bytes: name and blanks, its longest text and
+// its pieces' excess, the line end. A longer value's text is made in LongText and written
+// from there.
+inline constexpr std::size_t LineRoom = ValueColumn + ShortValueText + Chunk + 2;
+char LongText[MaxValueText];
 // The room asked for at a time: several lines of the longest kind, many of a usual table.
 inline constexpr std::size_t EntryRoom = 4 * LineRoom;
 // The number line writes up to 22 bytes (PUTNUMLN), and the mark of a deleted record.
@@ -54,6 +56,13 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
     bool shown = false;
     if (memos && row.memo)
       out = ROOMPASS(room, out, EntryRoom, [&] { shown = PUTMEMO(plan, row, value, length); });
+    if (!shown && length > 255) {
+      out = ROOMPASS(room, out, EntryRoom, [&] {
+        CHWRITE(ReportOut, std::string_view(
+                               LongText, FLDPUT(row, value, length, Controls::Escaped, LongText)));
+      });
+      shown = true;
+    }
     if (!shown) out = VALTEXT(way, row, value, length, recordEnd, out);
     std::memcpy(out, options.lineEnd, 2);
     out += eolSize;

@@ -484,7 +484,7 @@ bool MEMOHEAD(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* v
   const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
   if (ref == MemoRef::Block) {
-    HeadSink sink{head, wanted < MaxValueText ? wanted : MaxValueText};
+    HeadSink sink{head, wanted < ValueText::capacity ? wanted : ValueText::capacity};
     MEMOWALK(row, block, sink, plan.options.binary);
   }
   return true;

@@ -40,7 +40,7 @@ bool MEMOSOPEN();
 bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
              std::size_t length);
 // The start of the first line of the memo of the field of row, as the listing shows it, in
-// head: at least its first wanted bytes where the line has them (at most MaxValueText).
+// head: at least its first wanted bytes where the line has them (at most head's capacity).
 // False, with head empty, when the stored bytes are no block number.
 bool MEMOHEAD(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
               std::size_t length, std::size_t wanted, ValueText& head);

@@ -42,7 +42,7 @@ struct FieldRow {
   std::int32_t index = 0;      // the field's number in the table
   std::uint32_t storedAt = 0;  // where its value starts in a record as stored
   std::uint32_t imageAt = 0;   // where its value starts in a record image
-  std::uint8_t length = 0;
+  std::uint16_t length = 0;
   char kind = 0;                // the type letter as stored
   std::int32_t nullBit = -1;    // its bit in Visual FoxPro's null flags, -1 for none
   bool numeric = false;         // N or F: CSV drops its leading blanks

@@ -35,11 +35,12 @@ inline void ROOMKEEP(OutRoom& room, char* out) {
 }
 
 // Where the next need bytes go: at out when the room has that many left, else at the start
-// of size bytes of new room, the bytes up to out kept first.
+// of size bytes of new room (need bytes, when a long value needs more), the bytes up to out
+// kept first.
 inline char* ROOMNEED(OutRoom& room, char* out, std::size_t need, std::size_t size) {
   if (static_cast<std::size_t>(room.limit - out) < need) {
     ROOMKEEP(room, out);
-    out = ROOMOPEN(room, size);
+    out = ROOMOPEN(room, need > size ? need : size);
   }
   KARVEL_ASSERT(out + need <= room.limit);
   return out;

@@ -27,14 +27,17 @@ inline constexpr std::string_view CutMark = "...";
 inline constexpr std::size_t MemoBytes = 4 * (MemoColumns + 1);
 
 // Up to this many blanks held back go into the room of the value that follows them; more
-// are written before its text is known, through a copy of it.
+// are written before it, its text made aside first.
 inline constexpr std::size_t HeldRoom = 1024;
-// A value's text with its pieces' excess.
-inline constexpr std::size_t TextRoom = MaxValueText + Chunk;
+// A value of at most 255 bytes: its text with its pieces' excess. A longer one is made
+// aside too.
+inline constexpr std::size_t TextRoom = ShortValueText + Chunk;
 // The room asked for at a time: several values of the longest kind, many of a usual table.
 inline constexpr std::size_t LineRoom = 4 * (HeldRoom + TextRoom);
 static_assert(LineRoom <= ReportBufferSize);
 
+// The text of a value made aside, written through the channel from here.
+char AsideText[MaxValueText + Chunk];
 // The width of each row's column, settled once a table.
 std::size_t Widths[MaxFields];
 // A memo's first line as gathered.
@@ -84,14 +87,15 @@ char* PUTBLANKS(OutRoom& room, char* out, std::size_t count) {
 }
 
 // Writes the columns of a line at out, after held blanks: text(r, at) writes the text of
-// row r at at, where TextRoom bytes may be written, and returns where it ends. Where the
-// line ends, its held blanks left out.
+// row r at at, where TextRoom bytes may be written (MaxValueText and a piece's excess for a
+// value longer than 255 bytes), and returns where it ends. Where the line ends, its held
+// blanks left out.
 template <typename Text>
 char* PUTCOLS(const ReportPlan& plan, OutRoom& room, char* out, std::size_t held, Text text) {
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     char* at;
     char* end;
-    if (held <= HeldRoom) {
+    if (held <= HeldRoom && plan.rows[r].length <= 255) {
       out = ROOMNEED(room, out, HeldRoom + TextRoom, LineRoom);
       at = out + held;
       end = text(r, at);
@@ -100,14 +104,13 @@ char* PUTCOLS(const ReportPlan& plan, OutRoom& room, char* out, std::size_t held
         out = end;
       }
     } else {
-      char copy[TextRoom];
-      at = copy;
+      at = AsideText;
       end = text(r, at);
       if (end != at) {
         out = PUTBLANKS(room, out, held);
-        out = ROOMNEED(room, out, TextRoom, LineRoom);
-        std::memcpy(out, copy, static_cast<std::size_t>(end - at));
-        out += end - at;
+        out = ROOMPASS(room, out, LineRoom, [&] {
+          CHWRITE(ReportOut, std::string_view(at, static_cast<std::size_t>(end - at)));
+        });
       }
     }
     const std::size_t width = Widths[r];
@@ -185,6 +188,7 @@ void PUTLINE(const ReportPlan& plan, std::size_t numberWidth, const EntryNumber&
     const FieldRow& row = plan.rows[r];
     const std::uint8_t* const value = VALUEAT(record, row);
     if (memos && row.memo && PUTHEADLN(plan, row, value, at)) return at;
+    if (row.length > 255) return at + FLDPUT(row, value, row.length, Controls::Escaped, at);
     return VALTEXT(way, row, value, row.length, recordEnd, at);
   });
   ENDLINE(plan, room, out);

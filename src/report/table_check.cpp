@@ -293,7 +293,7 @@ void CHKNAMES(const TableFile& table) {
       PUTNUM(k + 1);
       CHKPUT(" has no name");
       CHKEOL();
-    } else if (!(field.FieldName == field.StoredName)) {
+    } else if (std::string_view(field.FieldName) != std::string_view(field.StoredName)) {
       NEWPROB();
       CHKPUT("Field ");
       PUTNUM(k + 1);

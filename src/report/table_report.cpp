@@ -61,9 +61,10 @@ void SHOWSTRU(const ReportPlan& plan) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     // Under -i the name is every stored byte, and the decimal count follows the type.
-    const ShortString<11>& name = info ? field.StoredName : field.FieldName;
+    const std::string_view name =
+        info ? std::string_view(field.StoredName) : std::string_view(field.FieldName);
     CHWRITE(ReportOut, name);
-    CHBLANKS(ReportOut, StructColumn - name.size());
+    CHBLANKS(ReportOut, name.size() < StructColumn ? StructColumn - name.size() : 1);
     CHNUM(ReportOut, field.FieldLength, 6);
     CHCHAR(ReportOut, field.FieldType, 6);
     if (info) CHNUM(ReportOut, field.FieldDecimals, 4);

@@ -27,8 +27,9 @@ inline ValueWay VALUEWAY(bool decoded) {
                                  : ValueWay::Decoded;
 }
 
-// Writes the text of the field of row, whose stored bytes are value[0] to value[length - 1],
-// to out, which has room for MaxValueText bytes and a piece's excess; where the text ends.
+// Writes the text of the field of row, whose stored bytes are value[0] to value[length - 1]
+// (at most 255 of them), to out, which has room for ShortValueText bytes and a piece's
+// excess; where the text ends.
 // The value lies in a record that ends at recordEnd, its spare bytes included.
 inline char* VALTEXT(ValueWay way, const FieldRow& row, const std::uint8_t* value,
                      std::size_t length, const std::uint8_t* recordEnd, char* out) {

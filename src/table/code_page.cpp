@@ -172,6 +172,7 @@ PageChoice CPSELECT(const TableFile& table, std::string_view argument, ShortStri
       break;
   }
   name = LDRVPAGE(table.LanguageDriver);
+  if (name.empty()) name = LDRVNAME(table.DriverName);
   if (!name.empty() && OPENPAGE(name)) return PageChoice::Selected;
   name.clear();
   return PageChoice::None;

@@ -82,4 +82,13 @@ std::string_view LDRVPAGE(std::uint8_t byte) {
   return {};
 }
 
+ShortString<8> LDRVNAME(std::string_view name) {
+  if (name.substr(0, 5) == "DBWIN") return "CP1252";
+  if (name.substr(0, 2) != "DB") return {};
+  std::size_t digits = 2;
+  while (digits < name.size() && digits < 6 && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  if (digits == 2) return {};
+  return JOINSTR<8>("CP", name.substr(2, digits - 2));
+}
+
 }  // namespace karvel

@@ -34,6 +34,7 @@ MemoKind MEMOKIND(std::uint8_t version) {
       return MemoKind::DbaseIII;
     case 0x8B:
     case 0xCB:
+    case 0x8C:
     case 0xFB:
       return MemoKind::DbaseIV;
     case 0xF5:

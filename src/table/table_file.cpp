@@ -2,6 +2,8 @@
 // ReadBuffer, so the header and descriptors come from the first fill of a small table.
 #include "table/table_file.h"
 
+#include <cstring>
+
 #include "common/byte_order.h"
 
 namespace karvel {
@@ -25,39 +27,214 @@ void READAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination, std:
   RBREADAT(rb, offset, destination, width);
 }
 
+// Where a layout keeps its descriptors and what lies where in each one.
+struct Geometry {
+  std::int64_t first;  // the offset of the first descriptor
+  std::int64_t size;   // the bytes of one descriptor
+  std::uint32_t nameBytes;
+  std::int64_t typeAt;
+  std::int64_t lengthAt;
+  std::int64_t decimalsAt;  // the flags, where the layout has them, follow the decimals
+  bool flags;
+  std::int32_t maxFields;
+};
+
+inline constexpr Geometry DbaseIIGeometry = {8, 16, 11, 11, 12, 15, false, 32};
+inline constexpr Geometry CommonGeometry = {32, 32, 11, 11, 16, 17, true, MaxFields};
+inline constexpr Geometry Dbase7Geometry = {68, 48, 32, 32, 33, 34, false, (65535 - 69) / 48};
+// dBase II's records begin after room for its 32 descriptors and the terminator.
+inline constexpr std::uint16_t DbaseIIRecords = 8 + 32 * 16 + 1;
+
+const Geometry& GEOMETRY(TableLayout layout) {
+  switch (layout) {
+    case TableLayout::DbaseII:
+      return DbaseIIGeometry;
+    case TableLayout::Dbase7:
+      return Dbase7Geometry;
+    case TableLayout::Common:
+      break;
+  }
+  return CommonGeometry;
+}
+
+// Bytes of a descriptor after the ones the scan has read, taken where the buffer holds
+// them, so that the read position, which the fills' trace shows, stays where the reads of
+// the name, the type and the length leave it.
+void LOOKAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination, std::uint32_t width) {
+  const std::int64_t ahead = offset - rb.ReadPos;
+  if (ahead >= 0 && ahead < rb.BufSize) {
+    if (const std::uint8_t* held = RBPEEK(rb, static_cast<std::uint32_t>(ahead) + width)) {
+      std::memcpy(destination, held + ahead, width);
+      return;
+    }
+  }
+  READAT(rb, offset, destination, width);
+}
+
+// Reads the descriptor at p, whose name bytes are read, into field.
+void READDESC(ReadBuffer& rb, const Geometry& geometry, std::int64_t p,
+              const std::uint8_t* nameBytes, FieldDescriptor& field) {
+  std::size_t nameLength = 0;
+  while (nameLength < 11 && ISNAMECH(nameBytes[nameLength])) ++nameLength;
+  field.FieldName.assign(std::string_view(reinterpret_cast<const char*>(nameBytes), nameLength));
+  std::size_t storedLength = 0;
+  while (storedLength < geometry.nameBytes && storedLength < MaxNameLength &&
+         nameBytes[storedLength] != 0)
+    ++storedLength;
+  field.StoredName.assign(std::string_view(reinterpret_cast<const char*>(nameBytes), storedLength));
+  std::uint8_t type;
+  std::uint8_t length;
+  RBSEEK(rb, p + geometry.typeAt);
+  RBGETC(rb, type);
+  field.FieldType = static_cast<char>(type);
+  RBSEEK(rb, p + geometry.lengthAt);
+  RBGETC(rb, length);
+  field.FieldLength = length;
+  std::uint8_t more[2] = {};
+  LOOKAT(rb, p + geometry.decimalsAt, more, geometry.flags ? 2 : 1);
+  field.FieldDecimals = more[0];
+  field.FieldFlags = more[1];
+  field.LengthBit = -1;
+  field.NullBit = -1;
+}
+
 // Reads the descriptors up to the terminator into table; the Reader then stands anywhere.
-// Fails when the file ends before the terminator or holds more than MaxFields descriptors.
-OpenFault SCANDESC(TableFile& table, std::uint32_t& fieldBytes) {
+// Fails when the file ends before the terminator or holds more descriptors than the layout
+// allows. FieldCount is the number of descriptors read, end the offset just past the
+// terminator, stop the first byte of the slot the scan ended at (0 past the end of the file).
+OpenFault SCANDESC(TableFile& table, const Geometry& geometry, std::int64_t& end,
+                   std::uint8_t& stop) {
   ReadBuffer& rb = table.Reader;
-  fieldBytes = 0;
   for (std::int32_t k = 0;; ++k) {
-    std::int64_t p = 32 + 32 * static_cast<std::int64_t>(k);
+    table.FieldCount = k;
+    stop = 0;
+    std::int64_t p = geometry.first + geometry.size * k;
     if (p >= rb.FileLength) return k == 0 ? OpenFault::TooShort : OpenFault::NoTerminator;
-    std::uint8_t nameBytes[11];
-    READAT(rb, p, nameBytes, sizeof nameBytes);
+    std::uint8_t nameBytes[MaxNameLength + 1];
+    READAT(rb, p, nameBytes, geometry.nameBytes);
+    stop = nameBytes[0];
     if (nameBytes[0] == Terminator) {
-      table.FieldCount = k;
+      end = p + 1;
       return OpenFault::None;
     }
-    if (k == MaxFields) return OpenFault::TooManyFields;
-    if (p + 32 > rb.FileLength) return OpenFault::NoTerminator;
+    if (k == geometry.maxFields) return OpenFault::TooManyFields;
+    if (p + geometry.size > rb.FileLength) return OpenFault::NoTerminator;
+    READDESC(rb, geometry, p, nameBytes, table.Fields[k]);
+  }
+}
+
+// How many of the descriptors read lie in the common layout's header when its length says
+// where the records start: the whole slots below it, up to the first that begins with 0x00
+// or 0x0D below it. -1 when the header length does not fit them: past the end of the file,
+// inside a descriptor, or not exactly their end when no slot ends them. Every slot below such
+// a header length has been read, whatever ended the scan; stop is the first byte of the slot
+// at which it ended.
+std::int32_t BOUNDED(const TableFile& table, std::uint8_t stop) {
+  const std::int64_t headerLength = table.HeaderLength;
+  if (headerLength > table.Reader.FileLength) return -1;
+  for (std::int32_t k = 0; k <= table.FieldCount; ++k) {
+    const std::int64_t p = 32 + 32 * static_cast<std::int64_t>(k);
+    if (p >= headerLength) return p == headerLength ? k : -1;
+    const std::uint8_t first = k == table.FieldCount                ? stop
+                               : table.Fields[k].StoredName.empty() ? 0
+                                                                    : 1;
+    if (first == 0 || first == Terminator) return k;
+    if (p + 32 > headerLength) return -1;
+  }
+  return -1;
+}
+
+// The sum of the lengths of the first count fields: their one-byte lengths, or with
+// twoByte the lengths of C fields taken from the length and the decimal byte.
+std::uint32_t LENSUM(const TableFile& table, std::int32_t count, bool twoByte) {
+  std::uint32_t sum = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    const FieldDescriptor& field = table.Fields[k];
+    sum += field.FieldLength;
+    if (twoByte && field.FieldType == 'C') sum += 256u * field.FieldDecimals;
+  }
+  return sum;
+}
+
+// FoxPro and Clipper keep the high byte of a long C field's length in its decimal byte.
+// Other writers leave a decimal byte on a C field that is no length, so the two-byte
+// lengths are taken only when they, and not the one-byte ones, fill the record.
+bool TWOBYTE(const TableFile& table, std::int32_t count) {
+  const std::uint32_t plain = LENSUM(table, count, false);
+  const std::uint32_t longer = LENSUM(table, count, true);
+  return longer != plain && 1 + longer == table.RecordLength;
+}
+
+bool FILLS(const TableFile& table, std::int32_t count) {
+  return 1 + LENSUM(table, count, TWOBYTE(table, count)) == table.RecordLength;
+}
+
+void LONGCHAR(TableFile& table) {
+  if (!TWOBYTE(table, table.FieldCount)) return;
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     FieldDescriptor& field = table.Fields[k];
-    std::size_t nameLength = 0;
-    while (nameLength < sizeof nameBytes && ISNAMECH(nameBytes[nameLength])) ++nameLength;
-    field.FieldName.assign(std::string_view(reinterpret_cast<const char*>(nameBytes), nameLength));
-    std::size_t storedLength = 0;
-    while (storedLength < sizeof nameBytes && nameBytes[storedLength] != 0) ++storedLength;
-    field.StoredName.assign(
-        std::string_view(reinterpret_cast<const char*>(nameBytes), storedLength));
-    std::uint8_t type;
-    RBSEEK(rb, p + 11);
-    RBGETC(rb, type);
-    field.FieldType = static_cast<char>(type);
-    RBSEEK(rb, p + 16);
-    RBGETC(rb, field.FieldLength);
-    RBGETC(rb, field.FieldDecimals);
-    RBGETC(rb, field.FieldFlags);
-    fieldBytes += field.FieldLength;
+    if (field.FieldType != 'C') continue;
+    field.FieldLength = static_cast<std::uint16_t>(field.FieldLength + 256u * field.FieldDecimals);
+    field.FieldDecimals = 0;
+  }
+}
+
+// Hands out the bits of _NullFlags in field order: first a V or Q field's length bit, then
+// a nullable field's null bit.
+void NULLBITS(TableFile& table) {
+  table.NullField = -1;
+  if (!ISVISUAL(table)) return;
+  for (std::int32_t k = 0; k < table.FieldCount && table.NullField < 0; ++k)
+    if (table.Fields[k].FieldType == '0') table.NullField = k;
+  if (table.NullField < 0) return;
+  const std::int32_t bits = 8 * table.Fields[table.NullField].FieldLength;
+  std::int32_t next = 0;
+  auto take = [&]() { return static_cast<std::int16_t>(next < bits ? next++ : -1); };
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+    FieldDescriptor& field = table.Fields[k];
+    if (field.FieldType == '0') continue;
+    if (field.FieldType == 'V' || field.FieldType == 'Q') field.LengthBit = take();
+    if ((field.FieldFlags & 0x02) != 0) field.NullBit = take();
+  }
+}
+
+// True when a dBase II or dBase 7 scan found descriptors that its header agrees with: the
+// fields fill dBase II's records, dBase 7's header length holds the descriptors.
+bool LAIDOUT(const TableFile& table, std::int64_t end) {
+  if (table.Fault != OpenFault::None) return false;
+  if (table.Layout == TableLayout::DbaseII)
+    return 1 + LENSUM(table, table.FieldCount, false) == table.RecordLength;
+  return end <= table.HeaderLength && table.HeaderLength <= table.Reader.FileLength;
+}
+
+// Reads the header values of the layout.
+void READHEAD(TableFile& table) {
+  ReadBuffer& rb = table.Reader;
+  std::uint8_t count[4];
+  std::uint8_t recordLength[2];
+  std::uint8_t headerLength[2];
+  if (table.Layout == TableLayout::DbaseII) {
+    READAT(rb, 1, count, 2);
+    READAT(rb, 6, recordLength, sizeof recordLength);
+    table.RecordCount = static_cast<std::uint32_t>(LITTLEND(count, 2));
+    table.HeaderLength = DbaseIIRecords;
+    table.LanguageDriver = 0;
+  } else {
+    READAT(rb, 4, count, sizeof count);
+    READAT(rb, 10, recordLength, sizeof recordLength);
+    READAT(rb, 8, headerLength, sizeof headerLength);
+    READAT(rb, 29, &table.LanguageDriver, 1);
+    table.RecordCount = static_cast<std::uint32_t>(LITTLEND(count, 4));
+    table.HeaderLength = static_cast<std::uint16_t>(LITTLEND(headerLength, 2));
+  }
+  table.RecordLength = static_cast<std::uint16_t>(LITTLEND(recordLength, 2));
+  table.DriverName.clear();
+  if (table.Layout == TableLayout::Dbase7) {
+    std::uint8_t driver[32];
+    READAT(rb, 32, driver, sizeof driver);
+    table.DriverName.assign(
+        std::string_view(reinterpret_cast<const char*>(driver),
+                         strnlen(reinterpret_cast<const char*>(driver), sizeof driver)));
   }
 }
 
@@ -84,8 +261,8 @@ void COPYFLD(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
 void SPREAD(const TableFile& table, const std::uint8_t* from, std::uint8_t* image) {
   const std::int32_t fieldCount = table.FieldCount;
   for (std::int32_t k = 0; k < fieldCount; ++k) {
-    const std::uint8_t length = table.Fields[k].FieldLength;
-    *image = length;
+    const std::uint16_t length = table.Fields[k].FieldLength;
+    *image = static_cast<std::uint8_t>(length);
     COPYFLD(image + 1, from, length);
     image += 1 + length;
     from += length;
@@ -108,35 +285,88 @@ void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
   }
   ReadBuffer& rb = table.Reader;
 
-  std::uint8_t count[4];
-  std::uint8_t recordLength[2];
-  std::uint8_t headerLength[2];
   READAT(rb, 0, table.HeaderStart, sizeof table.HeaderStart);
-  READAT(rb, 4, count, sizeof count);
-  READAT(rb, 10, recordLength, sizeof recordLength);
-  READAT(rb, 8, headerLength, sizeof headerLength);
-  READAT(rb, 29, &table.LanguageDriver, 1);
-  table.RecordCount = static_cast<std::uint32_t>(LITTLEND(count, 4));
-  table.RecordLength = static_cast<std::uint16_t>(LITTLEND(recordLength, 2));
-  table.HeaderLength = static_cast<std::uint16_t>(LITTLEND(headerLength, 2));
-
-  std::uint32_t fieldBytes;
-  table.Fault = SCANDESC(table, fieldBytes);
+  const std::uint8_t version = table.HeaderStart[0];
+  table.Layout = version == 0x02                      ? TableLayout::DbaseII
+                 : version == 0x04 || version == 0x8C ? TableLayout::Dbase7
+                                                      : TableLayout::Common;
+  READHEAD(table);
+  std::int64_t end = 0;
+  std::uint8_t stop = 0;
+  table.Fault = SCANDESC(table, GEOMETRY(table.Layout), end, stop);
+  // A table marked dBase II or dBase 7 whose descriptors are not laid out so (other writers
+  // have used 02 and 04 for tables of the common layout) is read as the others.
+  if (table.Layout != TableLayout::Common && !LAIDOUT(table, end)) {
+    table.Layout = TableLayout::Common;
+    READHEAD(table);
+    table.Fault = SCANDESC(table, CommonGeometry, end, stop);
+  }
+  if (table.Layout == TableLayout::Common && !DBFKIND(version).empty() &&
+      (table.Fault != OpenFault::None || !FILLS(table, table.FieldCount))) {
+    // A scan that ran past a header which 0x00, or nothing, ends: the descriptors within
+    // the header length are taken when the scan failed, or when only they fill the record.
+    const std::int32_t count = BOUNDED(table, stop);
+    if (count > 0 && (table.Fault != OpenFault::None || FILLS(table, count))) {
+      end = table.HeaderLength;
+      table.FieldCount = count;
+      table.Fault = OpenFault::None;
+    }
+  }
   if (table.Fault != OpenFault::None) {
+    if (table.Fault != OpenFault::TooShort && DBFKIND(version).empty())
+      table.Fault = OpenFault::NotATable;
     RBCLOSE(rb);
     ok = false;
     return;
   }
+  if (table.Layout == TableLayout::Common) LONGCHAR(table);
+  const std::uint32_t fieldBytes = LENSUM(table, table.FieldCount, false);
   table.ImageSize = static_cast<std::uint32_t>(table.FieldCount) + fieldBytes;
+  NULLBITS(table);
 
-  // A header longer than its descriptors (padding, a FoxPro-family block) says where the
-  // records begin; one shorter than them, or past the end of the file, cannot be right.
-  std::int64_t headerEnd = 33 + 32 * static_cast<std::int64_t>(table.FieldCount);
-  bool headerAgrees = headerEnd <= table.HeaderLength && table.HeaderLength <= rb.FileLength;
-  table.RecordStart = headerAgrees ? table.HeaderLength : headerEnd;
+  // A header longer than its descriptors (padding, a FoxPro-family block, dBase 7's field
+  // properties) says where the records begin; one shorter than them, or past the end of
+  // the file, cannot be right. dBase II's records have a place of their own.
+  const bool headerAgrees = end <= table.HeaderLength && table.HeaderLength <= rb.FileLength;
+  table.RecordStart = table.Layout == TableLayout::DbaseII ? DbaseIIRecords
+                      : headerAgrees                       ? table.HeaderLength
+                                                           : end;
+  table.DescriptorEnd = end;
   RBSEEK(rb, table.RecordStart);
   table.RecordPadding =
       table.RecordLength >= 1 + fieldBytes ? table.RecordLength - 1 - fieldBytes : 0;
+}
+
+std::string_view DBFKIND(std::uint8_t version) {
+  switch (version) {
+    case 0x02:
+      return "dBase II";
+    case 0x03:
+      return "dBase III+";
+    case 0x83:
+      return "dBase III+ with memo";
+    case 0x8B:
+      return "dBase IV with memo";
+    case 0x43:
+    case 0x63:
+      return "dBase IV SQL table";
+    case 0xCB:
+      return "dBase IV SQL table with memo";
+    case 0x04:
+      return "dBase 7";
+    case 0x8C:
+      return "dBase 7 with memo";
+    case 0xF5:
+      return "FoxPro 2 with memo";
+    case 0xFB:
+      return "FoxBASE with memo";
+    case 0x30:
+    case 0x31:
+    case 0x32:
+      return "Visual FoxPro";
+    default:
+      return {};
+  }
 }
 
 bool ISVISUAL(const TableFile& table) {
@@ -170,8 +400,8 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   // fills and traces among them, are the same whatever the flag.
   std::uint8_t* at = image;
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
-    std::uint8_t length = table.Fields[k].FieldLength;
-    *at = length;
+    const std::uint16_t length = table.Fields[k].FieldLength;
+    *at = static_cast<std::uint8_t>(length);
     std::uint32_t got;
     RBREAD(rb, at + 1, length, got);
     if (got < length) std::memset(at + 1 + got, ' ', length - got);

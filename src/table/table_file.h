@@ -1,8 +1,13 @@
 // The table file reader: the header, the field descriptors and the records of a dBase
-// III+ table, read through the table's ReadBuffer of TableBufferSize bytes.
+// table, read through the table's ReadBuffer of TableBufferSize bytes.
+//
+// Three header layouts are read, told apart by the version byte: dBase II (02: 16-byte
+// descriptors from offset 8, the records at 521), dBase 7 (04, 8C: a 68-byte header and
+// 48-byte descriptors with names of up to 31 bytes) and, for every other byte, the 32-byte
+// descriptors from offset 32 of dBase III+ and all the kinds that followed it.
 //
 // The records start at the header length when the header agrees with the descriptors
-// (33 + 32 * FieldCount <= HeaderLength <= file size), right after the terminator
+// (its end and terminator <= HeaderLength <= file size), right after the terminator
 // otherwise; they follow one another at RecordLength bytes when that covers the flag and
 // the fields, at 1 + the sum of the field lengths otherwise. The reader never writes.
 #pragma once
@@ -18,14 +23,34 @@ namespace karvel {
 inline constexpr std::uint16_t TableBufferSize = 16384;
 // The most descriptors a header can hold: its length is a 16-bit number.
 inline constexpr std::int32_t MaxFields = (65535 - 33) / 32;
+// The longest field: a length of two bytes.
+inline constexpr std::size_t MaxFieldLength = 65535;
+
+// The longest stored name: dBase 7's; the others hold 11 bytes.
+inline constexpr std::size_t MaxNameLength = 31;
 
 struct FieldDescriptor {
-  ShortString<11> FieldName;   // up to the first byte that is not a digit, a letter or "_"
-  ShortString<11> StoredName;  // the stored bytes up to the first zero, whatever they are
-  std::uint8_t FieldLength = 0;
-  std::uint8_t FieldDecimals = 0;  // descriptor byte 17
+  ShortString<11> FieldName;  // up to the first byte that is not a digit, a letter or "_"
+  ShortString<MaxNameLength> StoredName;  // the stored bytes up to the first zero
+  // Up to 255, or up to 65535 for a FoxPro or Clipper C field whose decimal byte is the
+  // high byte of its length (taken when only that makes the fields fill the record).
+  std::uint16_t FieldLength = 0;
+  std::uint8_t FieldDecimals = 0;  // 0 where the decimal byte is part of the length
   std::uint8_t FieldFlags = 0;     // descriptor byte 18: Visual FoxPro's field flags
   char FieldType = 0;              // the type letter as stored
+  // The bits of a Visual FoxPro table's _NullFlags that belong to the field, counted from
+  // the low bit of its first byte: a V or Q field's length bit (set: the value is shorter
+  // than the field, its length in the field's last byte) and a nullable field's null bit
+  // (set: the value is null). -1 for none, and for a bit past the end of _NullFlags.
+  std::int16_t LengthBit = -1;
+  std::int16_t NullBit = -1;
+};
+
+// How the header and descriptors of a table are laid out, from its version byte.
+enum class TableLayout : std::uint8_t {
+  DbaseII,  // 02
+  Common,   // dBase III+, IV, 5, FoxPro, Clipper, Visual FoxPro
+  Dbase7,   // 04, 8C
 };
 
 // Why DBFOPEN gave false.
@@ -35,6 +60,7 @@ enum class OpenFault : std::uint8_t {
   TooShort,       // shorter than a header and its terminator
   NoTerminator,   // the file ends before the descriptors' terminator
   TooManyFields,  // more descriptors than a header can hold
+  NotATable,      // it cannot be read, and its version byte names no kind of table
 };
 
 // What DBFREAD found.
@@ -48,13 +74,19 @@ struct TableFile {
   ShortString<79> TableName;
   std::uint8_t HeaderStart[4] = {};  // the version byte and the date of the last update
   std::uint8_t LanguageDriver = 0;   // header byte 29
-  std::uint32_t RecordCount = 0;     // the header's full 32-bit count
+  ShortString<32> DriverName;        // dBase 7's language driver name, bytes 32-63
+  TableLayout Layout = TableLayout::Common;
+  std::uint32_t RecordCount = 0;  // the header's full 32-bit count
   std::int32_t FieldCount = 0;
-  std::uint16_t RecordLength = 0;  // as stored, including the deletion flag
-  std::uint16_t HeaderLength = 0;
-  std::uint32_t ImageSize = 0;        // FieldCount plus the sum of all field lengths
-  std::uint32_t RecordPadding = 0;    // bytes after the fields that each record skips
-  std::int64_t RecordStart = 0;       // the offset at which DBFREAD takes the first record
+  std::uint16_t RecordLength = 0;   // as stored, including the deletion flag
+  std::uint16_t HeaderLength = 0;   // as stored; dBase II, which stores none, has 521
+  std::int32_t NullField = -1;      // the _NullFlags field of a Visual FoxPro table, or -1
+  std::uint32_t ImageSize = 0;      // FieldCount plus the sum of all field lengths
+  std::uint32_t RecordPadding = 0;  // bytes after the fields that each record skips
+  std::int64_t RecordStart = 0;     // the offset at which DBFREAD takes the first record
+  // Just past the descriptors and their terminator (the header length where it bounds
+  // descriptors that no terminator ends): the least header length the layout allows.
+  std::int64_t DescriptorEnd = 0;
   OpenFault Fault = OpenFault::None;  // why the last DBFOPEN failed
   FieldDescriptor Fields[MaxFields];  // entries 0 to FieldCount - 1 are valid
   ReadBuffer Reader;
@@ -63,14 +95,23 @@ struct TableFile {
 // Opens the table and reads its header and descriptors. ok is false when the file cannot be
 // opened, or ends before the descriptors' terminator, or has more descriptors than a header
 // can hold; then nothing is open, and Fault says which.
+//
+// A table of the common layout whose descriptors are followed by 0x00, or directly by the
+// records, is read within its header length when that is consistent with them: the
+// descriptors are then the whole 32-byte slots below it, up to the first that begins with
+// 0x0D or 0x00.
 void DBFOPEN(std::string_view name, TableFile& table, bool& ok);
 std::uint32_t DBFRECS(const TableFile& table);
 // True for a Visual FoxPro table (version byte 0x30, 0x31 or 0x32), whose binary fields
 // and block numbers differ from those of the other formats.
 bool ISVISUAL(const TableFile& table);
+// The kind of table a version byte names ("dBase III+", "Visual FoxPro", ...); empty for a
+// byte that names none.
+std::string_view DBFKIND(std::uint8_t version);
 // Reads the next record into image (ImageSize bytes: for each field its length byte and
-// then its characters as stored). Characters beyond the end of the file read as blanks. A
-// deleted record is read the same way and reported as Deleted.
+// then its characters as stored; the length byte is the low byte of a length above 255, so
+// a reader takes each length from the descriptors). Characters beyond the end of the file read as
+// blanks. A deleted record is read the same way and reported as Deleted.
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result);
 // The next record's characters where they lie in the read buffer, field after field as
 // stored, when the buffer holds the record whole with spare bytes more after it and the

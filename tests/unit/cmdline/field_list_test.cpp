@@ -62,9 +62,16 @@ TEST(FieldListTest, AnEmptyNameIsRefused) {
 }
 
 TEST(FieldListTest, PickGivesTheFieldsInTheOrderAskedAndTheNamesMissing) {
-  const std::string_view names[] = {"ID",       "NAME", "CITY", "Name", "Length CM",
-                                    "EMP:NMBR", "",     "city", "\x8E"
-                                                                "PFEL"};
+  const std::string_view names[] = {"ID",
+                                    "NAME",
+                                    "CITY",
+                                    "Name",
+                                    "Length CM",
+                                    "EMP:NMBR",
+                                    "",
+                                    "city",
+                                    "\x8E"
+                                    "PFEL"};
   struct Case {
     const char* list;
     std::vector<std::int32_t> fields;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "table/language_driver.h"
 
 namespace karvel {
 namespace {
@@ -193,4 +194,39 @@ TEST_F(ConversionTest, CodePageComesFromTheArgumentElseTheCpgElseByteTwentyNine)
 }
 
 }  // namespace
+TEST(LanguageDriverTest, Dbase7NamesGiveTheirCodePages) {
+  const struct {
+    const char* name;
+    const char* page;
+  } cases[] = {{"DB866RU0", "CP866"},
+               {"DB437US0", "CP437"},
+               {"DB850WE0", "CP850"},
+               {"DB852PO0", "CP852"},
+               {"DBWINUS0", "CP1252"},
+               {"DBWINWE0", "CP1252"},
+               {"DB", ""},
+               {"DBXX", ""},
+               {"XB437US0", ""},
+               {"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LDRVNAME(c.name).view(), c.page);
+  }
+}
+
+TEST_F(ConversionTest, ADbase7TableTakesItsCodePageFromTheLanguageDriversName) {
+  TempDir dir;
+  table->TableName.assign(dir.at("T.DBF"));
+  table->LanguageDriver = 0;
+  table->DriverName = "DB866RU0";
+  ShortString<127> name;
+  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Selected);
+  EXPECT_EQ(name.view(), "CP866");
+  EXPECT_EQ(Convert("\x8F"), "\xD0\x9F");  // Cyrillic capital PE
+  table->LanguageDriver = 0x57;            // the byte, where it is set, comes first
+  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Selected);
+  EXPECT_EQ(name.view(), "CP1252");
+  table->DriverName.clear();
+}
+
 }  // namespace karvel

@@ -71,6 +71,7 @@ TEST_F(MemoFileTest, TheVersionByteNamesTheMemoFile) {
       {0xCB, {}, MemoState::Missing, MemoKind::DbaseIV, "T.DBT"},
       {0xFB, {"T.DBT"}, MemoState::Found, MemoKind::DbaseIV, "T.DBT"},
       {0xF5, {"T.FPT"}, MemoState::Found, MemoKind::FoxPro, "T.FPT"},
+      {0x8C, {"T.FPT", "T.DBT"}, MemoState::Found, MemoKind::DbaseIV, "T.DBT"},
       {0x30, {"T.DBT"}, MemoState::Missing, MemoKind::FoxPro, "T.FPT"},
       {0x31, {"T.FPT", "T.DBT"}, MemoState::Found, MemoKind::FoxPro, "T.FPT"},
       {0x32, {"T.FPT"}, MemoState::Found, MemoKind::FoxPro, "T.FPT"},

@@ -8,6 +8,7 @@
 // length 1 + the sum of the field lengths, record count the number of records added).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -21,10 +22,27 @@ namespace karvel::test {
 
 class TableBuilder {
  public:
-  // A field; the name's bytes are stored as given, cut or zero-padded to 11.
-  TableBuilder& Field(std::string_view name, char type, std::uint8_t length,
+  // A field; the name's bytes are stored as given, cut or zero-padded to 11 (31 in dBase
+  // 7's layout). A C field longer than 255 bytes keeps its high byte in the decimal byte.
+  TableBuilder& Field(std::string_view name, char type, std::uint16_t length,
                       std::uint8_t decimals = 0, std::uint8_t flags = 0) {
-    fields_.push_back({std::string(name.substr(0, 11)), type, length, decimals, flags});
+    if (length > 255) decimals = static_cast<std::uint8_t>(length >> 8);
+    fields_.push_back({std::string(name.substr(0, 31)), type, length, decimals, flags});
+    return *this;
+  }
+  // The header layouts of other kinds: dBase II (16-byte descriptors from offset 8, the
+  // records at 521) and dBase 7 (a 68-byte header, 48-byte descriptors), each with its
+  // version byte unless Version says otherwise.
+  enum class Kind { Common, DbaseII, Dbase7 };
+  TableBuilder& Layout(Kind kind) {
+    kind_ = kind;
+    if (kind == Kind::DbaseII) version_ = 0x02;
+    if (kind == Kind::Dbase7) version_ = 0x04;
+    return *this;
+  }
+  // dBase 7's language driver name, header bytes 32-63.
+  TableBuilder& DriverName(std::string name) {
+    driverName_ = std::move(name);
     return *this;
   }
   // A live record: each value left in its field, padded with blanks or cut.
@@ -93,10 +111,14 @@ class TableBuilder {
   }
 
   std::string Bytes() const {
-    std::size_t headerEnd = 33 + 32 * fields_.size();
+    if (kind_ == Kind::DbaseII) return DbaseIIBytes();
+    const bool seven = kind_ == Kind::Dbase7;
+    const std::size_t start = seven ? 68 : 32;
+    const std::size_t size = seven ? 48 : 32;
+    std::size_t headerEnd = start + 1 + size * fields_.size();
     std::uint16_t recordLength =
         recordLength_.value_or(static_cast<std::uint16_t>(1 + FieldBytes()));
-    std::string out(32, '\0');
+    std::string out(start, '\0');
     out[0] = static_cast<char>(version_);
     out[1] = 124;  // last update 2024-01-31
     out[2] = 1;
@@ -107,21 +129,27 @@ class TableBuilder {
         headerLength_.value_or(static_cast<std::uint32_t>(headerEnd + afterTerminator_.size())), 2);
     PutLittle(out, 10, recordLength, 2);
     out[29] = static_cast<char>(languageDriver_);
+    if (seven) out.replace(32, std::min<std::size_t>(driverName_.size(), 32), driverName_);
     for (const FieldSpec& field : fields_) {
-      std::string descriptor(32, '\0');
-      descriptor.replace(0, field.name.size(), field.name);
-      descriptor[11] = field.type;
-      descriptor[16] = static_cast<char>(field.length);
-      descriptor[17] = static_cast<char>(field.decimals);
-      descriptor[18] = static_cast<char>(field.flags);
+      std::string descriptor(size, '\0');
+      if (seven) {
+        descriptor.replace(0, field.name.size(), field.name);
+        descriptor[32] = field.type;
+        descriptor[33] = static_cast<char>(field.length);
+        descriptor[34] = static_cast<char>(field.decimals);
+      } else {
+        const std::size_t nameSize = std::min<std::size_t>(field.name.size(), 11);
+        descriptor.replace(0, nameSize, field.name.substr(0, nameSize));
+        descriptor[11] = field.type;
+        descriptor[16] = static_cast<char>(field.length & 0xFF);
+        descriptor[17] = static_cast<char>(field.decimals);
+        descriptor[18] = static_cast<char>(field.flags);
+      }
       out += descriptor;
     }
     out += '\x0D';
     out += afterTerminator_;
-    for (const std::string& record : records_) out += record;
-    if (endMarker_) out += '\x1A';
-    if (truncateTo_ && *truncateTo_ < out.size()) out.resize(*truncateTo_);
-    return out;
+    return Finish(out);
   }
 
   // Writes the table into dir under name and returns its path.
@@ -130,10 +158,37 @@ class TableBuilder {
   }
 
  private:
+  std::string DbaseIIBytes() const {
+    std::string out(8, '\0');
+    out[0] = static_cast<char>(version_);
+    PutLittle(out, 1, count_.value_or(static_cast<std::uint32_t>(records_.size())), 2);
+    PutLittle(out, 6, recordLength_.value_or(static_cast<std::uint16_t>(1 + FieldBytes())), 2);
+    for (const FieldSpec& field : fields_) {
+      std::string descriptor(16, '\0');
+      const std::size_t nameSize = std::min<std::size_t>(field.name.size(), 11);
+      descriptor.replace(0, nameSize, field.name.substr(0, nameSize));
+      descriptor[11] = field.type;
+      descriptor[12] = static_cast<char>(field.length);
+      descriptor[15] = static_cast<char>(field.decimals);
+      out += descriptor;
+    }
+    out += '\x0D';
+    out.resize(521, '\0');
+    return Finish(out);
+  }
+
+  // The records after the header, and the end marker.
+  std::string Finish(std::string out) const {
+    for (const std::string& record : records_) out += record;
+    if (endMarker_) out += '\x1A';
+    if (truncateTo_ && *truncateTo_ < out.size()) out.resize(*truncateTo_);
+    return out;
+  }
+
   struct FieldSpec {
     std::string name;
     char type;
-    std::uint8_t length;
+    std::uint16_t length;
     std::uint8_t decimals;
     std::uint8_t flags;
   };
@@ -161,6 +216,8 @@ class TableBuilder {
   std::vector<FieldSpec> fields_;
   std::vector<std::string> records_;
   std::uint8_t version_ = 0x03;  // dBase III without memo
+  Kind kind_ = Kind::Common;
+  std::string driverName_;
   std::optional<std::uint32_t> count_;
   std::optional<std::uint16_t> headerLength_;
   std::optional<std::uint16_t> recordLength_;

@@ -32,7 +32,8 @@ class TableFileTest : public ::testing::Test {
     open = ok;
     return ok;
   }
-  // The next record's field values joined by "|"; the length bytes must match the fields.
+  // The next record's field values joined by "|"; the length bytes must match the fields'
+  // (their low byte, for a field longer than 255 bytes).
   std::string Next(RecordRead& result) {
     std::vector<std::uint8_t> image(table->ImageSize + 1, 0xEE);
     DBFREAD(*table, image.data(), result);
@@ -41,10 +42,11 @@ class TableFileTest : public ::testing::Test {
     std::string values;
     const std::uint8_t* at = image.data();
     for (std::int32_t k = 0; k < table->FieldCount; ++k) {
-      EXPECT_EQ(*at, table->Fields[k].FieldLength);
+      const std::uint16_t length = table->Fields[k].FieldLength;
+      EXPECT_EQ(*at, length & 0xFF);
       if (k > 0) values += '|';
-      values.append(reinterpret_cast<const char*>(at + 1), *at);
-      at += 1 + *at;
+      values.append(reinterpret_cast<const char*>(at + 1), length);
+      at += 1 + length;
     }
     return values;
   }
@@ -525,7 +527,8 @@ TEST_F(TableFileTest, FilesThatEndBeforeTheTerminatorAreRefused) {
       {"header without descriptors or terminator", header.substr(0, 32), OpenFault::TooShort},
       {"descriptor cut short", header.substr(0, 50), OpenFault::NoTerminator},
       {"no terminator after the descriptor", header.substr(0, 64), OpenFault::NoTerminator},
-      {"text file", std::string(100, 'T'), OpenFault::NoTerminator},
+      {"text file", std::string(100, 'T'), OpenFault::NotATable},
+      {"no terminator, version 05", "\x05" + header.substr(1, 63), OpenFault::NotATable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -724,6 +727,209 @@ TEST_F(TableFileTest, ScanFillsEachBlockThatHoldsAFlagOnceInFileOrder) {
     EXPECT_EQ(fills, expected);
     DBFCLOSE(*table);
     open = false;
+  }
+}
+
+// The fields of a table as "NAME TYPE LENGTH DECIMALS", joined by "|".
+std::string Structure(const TableFile& table) {
+  std::string text;
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+    const FieldDescriptor& field = table.Fields[k];
+    if (k > 0) text += '|';
+    text += std::string(field.StoredName) + ' ' + field.FieldType + ' ' +
+            std::to_string(field.FieldLength) + ' ' + std::to_string(field.FieldDecimals);
+  }
+  return text;
+}
+
+TEST_F(TableFileTest, DbaseIIHasShortDescriptorsAndItsRecordsAt521) {
+  TableBuilder builder;
+  builder.Layout(TableBuilder::Kind::DbaseII)
+      .Field("EMP:NMBR", 'N', 3)
+      .Field("LAST", 'C', 10)
+      .Field("PAYRATE", 'N', 8, 3)
+      .Record({"  2", "Stegman", "   6.000"})
+      .DeletedRecord({"  3", "Jones", "   1.000"})
+      .Record({"  4", "Smith", "  10.500"});
+  ASSERT_TRUE(Open(builder));
+  EXPECT_EQ(table->Layout, TableLayout::DbaseII);
+  EXPECT_EQ(DBFRECS(*table), 3u);
+  EXPECT_EQ(table->RecordLength, 22);
+  EXPECT_EQ(table->RecordStart, 521);
+  EXPECT_EQ(table->DescriptorEnd, 8 + 3 * 16 + 1);
+  EXPECT_EQ(Structure(*table), "EMP:NMBR N 3 0|LAST C 10 0|PAYRATE N 8 3");
+  EXPECT_EQ(table->Fields[0].FieldName, "EMP");
+  EXPECT_EQ(ReadAll(4), (Seen{"  2|Stegman   |   6.000", "*", "  4|Smith     |  10.500", "-"}));
+}
+
+TEST_F(TableFileTest, Dbase7HasLongNamesAndItsRecordsAtTheHeaderLength) {
+  const std::string name31(31, 'n');
+  TableBuilder builder;
+  builder.Layout(TableBuilder::Kind::Dbase7)
+      .Version(0x8C)
+      .DriverName("DB866RU0")
+      .Field("Length CM", 'N', 20, 4)
+      .Field(name31, 'C', 5)
+      .Field("ID", '+', 4)
+      .AfterTerminator(std::string(30, '\x01'))  // a block of field properties
+      .Record({"100.0000", "abc", std::string("\x80\x00\x00\x01", 4)});
+  ASSERT_TRUE(Open(builder));
+  EXPECT_EQ(table->Layout, TableLayout::Dbase7);
+  EXPECT_EQ(table->HeaderLength, 68 + 3 * 48 + 1 + 30);
+  EXPECT_EQ(table->RecordStart, table->HeaderLength);
+  EXPECT_EQ(table->DescriptorEnd, 68 + 3 * 48 + 1);
+  EXPECT_EQ(table->DriverName, "DB866RU0");
+  EXPECT_EQ(Structure(*table), "Length CM N 20 4|" + name31 + " C 5 0|ID + 4 0");
+  EXPECT_EQ(table->Fields[0].FieldName, "Length");
+  EXPECT_EQ(table->Fields[1].FieldName, std::string(11, 'n'));
+  EXPECT_EQ(ReadAll(2),
+            (Seen{"100.0000            |abc  |" + std::string("\x80\0\0\x01", 4), "-"}));
+}
+
+TEST_F(TableFileTest, VersionsOfOtherLayoutsWhoseHeaderDisagreesAreReadAsTheCommonOne) {
+  // Tables of the common layout with 02 or 04 in the version byte, as some writers make.
+  for (int version : {0x02, 0x04}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    TableBuilder builder;
+    builder.Version(static_cast<std::uint8_t>(version))
+        .Field("NAME", 'C', 6)
+        .Field("AGE", 'N', 3)
+        .Record({"Smith", " 42"});
+    ASSERT_TRUE(Open(builder));
+    EXPECT_EQ(table->Layout, TableLayout::Common);
+    EXPECT_EQ(Structure(*table), "NAME C 6 0|AGE N 3 0");
+    EXPECT_EQ(ReadAll(2), (Seen{"Smith | 42", "-"}));
+    DBFCLOSE(*table);
+    open = false;
+  }
+}
+
+TEST_F(TableFileTest, ACharacterFieldTakesItsDecimalByteAsHighByteOnlyWhenThatFillsTheRecord) {
+  const std::string note(300, 'x');
+  TableBuilder longer;
+  longer.Version(0xF5).Field("NOTE", 'C', 300).Field("PRI", 'L', 1).Record({note, "F"});
+  ASSERT_TRUE(Open(longer));
+  EXPECT_EQ(Structure(*table), "NOTE C 300 0|PRI L 1 0");
+  EXPECT_EQ(table->ImageSize, 2u + 301u);
+  EXPECT_EQ(ReadAll(2), (Seen{note + "|F", "-"}));
+  DBFCLOSE(*table);
+  open = false;
+
+  // A decimal byte that is no length: the one-byte lengths fill the record.
+  TableBuilder excel;
+  excel.Field("NAME", 'C', 10, 2).Field("N", 'N', 5, 2).Record({"Smith", "1.50"});
+  ASSERT_TRUE(Open(excel));
+  EXPECT_EQ(Structure(*table), "NAME C 10 2|N N 5 2");
+  EXPECT_EQ(ReadAll(1), (Seen{"Smith     |1.50 "}));
+}
+
+TEST_F(TableFileTest, DescriptorsEndedByZeroOrByNothingAreBoundedByTheHeaderLength) {
+  TableBuilder builder;
+  builder.Field("NAME", 'C', 6)
+      .Field("AGE", 'N', 3)
+      .Record({"Smith", " 42"})
+      .Record({"Jones", "  7"});
+  const std::string bytes = builder.Bytes();
+  const std::size_t terminator = 32 + 2 * 32;
+  std::string zero = bytes;
+  zero[terminator] = '\0';
+  std::string none = bytes.substr(0, terminator) + bytes.substr(terminator + 1);
+  none[8] = static_cast<char>(terminator);  // the header length: the records follow at once
+  // A header length past the end of the file, or short of the descriptors' end when
+  // nothing ends them, says nothing: these stay refused.
+  std::string beyond = zero;
+  beyond[8] = '\xFF';
+  beyond[9] = '\x7F';
+  std::string shortOfThem = none;
+  shortOfThem[8] = static_cast<char>(terminator - 16);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool ok;
+  } cases[] = {{"0x00 in place of the terminator", zero, true},
+               {"no terminator", none, true},
+               {"header length past the end", beyond, false},
+               {"header length inside a descriptor", shortOfThem, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool ok = false;
+    DBFOPEN(dir.write("T.DBF", c.bytes), *table, ok);
+    open = ok;
+    ASSERT_EQ(ok, c.ok);
+    if (!ok) continue;
+    EXPECT_EQ(Structure(*table), "NAME C 6 0|AGE N 3 0");
+    EXPECT_EQ(ReadAll(3), (Seen{"Smith | 42", "Jones |  7", "-"}));
+    DBFCLOSE(*table);
+    open = false;
+  }
+}
+
+TEST_F(TableFileTest, NullFlagsHandOutALengthBitToEachVarcharThenANullBitToEachNullableField) {
+  // The layout of php-xbase's vfp.dbf: W, Y, T, B, I nullable, then an autoincrement I,
+  // a nullable V, C and M with the binary flag, a nullable Q and V.
+  TableBuilder builder;
+  builder.Version(0x32)
+      .Field("NAME", 'C', 20)
+      .Field("BLOB", 'W', 4, 0, 0x02)
+      .Field("CURRENCY", 'Y', 8, 4, 0x02)
+      .Field("DATETIME", 'T', 8, 0, 0x02)
+      .Field("DOUBLE", 'B', 8, 4, 0x02)
+      .Field("INTEGER", 'I', 4, 0, 0x02)
+      .Field("AI", 'I', 4, 0, 0x0C)
+      .Field("VARCHAR", 'V', 10, 0, 0x02)
+      .Field("NAME_BIN", 'C', 20, 0, 0x06)
+      .Field("BIO_BIN", 'M', 4, 0, 0x06)
+      .Field("VARBINARY", 'Q', 10, 0, 0x02)
+      .Field("VARCHAR_BI", 'V', 10, 0, 0x06)
+      .Field("PLAIN_V", 'V', 5)
+      .Field("_NullFlags", '0', 2, 0, 0x05);
+  ASSERT_TRUE(Open(builder));
+  EXPECT_EQ(table->NullField, 13);
+  std::string bits;
+  for (std::int32_t k = 0; k < table->FieldCount; ++k) {
+    const FieldDescriptor& field = table->Fields[k];
+    bits += std::to_string(field.LengthBit) + "/" + std::to_string(field.NullBit) + " ";
+  }
+  // 16 bits in all: PLAIN_V's length bit would be the 14th, within them.
+  EXPECT_EQ(bits, "-1/-1 -1/0 -1/1 -1/2 -1/3 -1/4 -1/-1 5/6 -1/7 -1/8 9/10 11/12 13/-1 -1/-1 ");
+}
+
+TEST_F(TableFileTest, BitsPastTheEndOfNullFlagsAreNone) {
+  TableBuilder builder;
+  builder.Version(0x30);
+  for (int k = 0; k < 9; ++k) builder.Field("F" + std::to_string(k), 'I', 4, 0, 0x02);
+  builder.Field("_NullFlags", '0', 1, 0, 0x05);
+  ASSERT_TRUE(Open(builder));
+  EXPECT_EQ(table->Fields[7].NullBit, 7);
+  EXPECT_EQ(table->Fields[8].NullBit, -1);
+  DBFCLOSE(*table);
+  // Not Visual FoxPro: no bits at all.
+  TableBuilder plain;
+  plain.Field("V", 'V', 4, 0, 0x02).Field("_NullFlags", '0', 1);
+  ASSERT_TRUE(Open(plain));
+  EXPECT_EQ(table->NullField, -1);
+  EXPECT_EQ(table->Fields[0].LengthBit, -1);
+  EXPECT_EQ(table->Fields[0].NullBit, -1);
+}
+
+TEST(TableKindTest, VersionBytesNameTheirKinds) {
+  const struct {
+    std::uint8_t version;
+    const char* kind;
+  } cases[] = {{0x02, "dBase II"},
+               {0x03, "dBase III+"},
+               {0x83, "dBase III+ with memo"},
+               {0x8B, "dBase IV with memo"},
+               {0x04, "dBase 7"},
+               {0x8C, "dBase 7 with memo"},
+               {0xF5, "FoxPro 2 with memo"},
+               {0x30, "Visual FoxPro"},
+               {0x32, "Visual FoxPro"},
+               {0x05, ""},
+               {0x00, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.version));
+    EXPECT_EQ(DBFKIND(c.version), c.kind);
   }
 }
 
