@@ -162,6 +162,39 @@ TEST_F(ViewerTest, BadListsAndRangesAreFatal) {
                 });
 }
 
+TEST_F(ViewerTest, LongValuesAndLongRunsOfEmptyColumnsKeepTheirPlaces) {
+  // A C field of 300 bytes; five empty columns of 250, whose blanks are held back past the
+  // room of one value, before the last value.
+  const std::string stored = std::string(299, '\x82') + "y";
+  std::string converted;
+  for (int i = 0; i < 299; ++i) converted += "\xC3\xA9";
+  converted += "y";
+  TableBuilder table;
+  table.Version(0xF5).Field("NOTE", 'C', 300);
+  for (const char* name : {"E1", "E2", "E3", "E4", "E5"}) table.Field(name, 'C', 250);
+  table.Field("LAST", 'C', 4);
+  table.Record({stored, "", "", "", "", "", "z"}).Record({"short", "", "", "", "", "", ""});
+  table.Write(dir, "W.DBF");
+  dir.write("W.CPG", "850");
+  const std::string names = "  NOTE" + std::string(297, ' ') + "E1" + std::string(249, ' ') + "E2" +
+                            std::string(249, ' ') + "E3" + std::string(249, ' ') + "E4" +
+                            std::string(249, ' ') + "E5" + std::string(249, ' ') + "LAST";
+  const std::string empties(5 * 251, ' ');
+  CheckAll(
+      dir,
+      {
+          {{"-t", "W.DBF"},
+           Lines({Title("W.DBF"), "", names, "1 " + stored + " " + empties + "z", "2 short"}),
+           "",
+           0},
+          // A character of UTF-8 is one column, however many bytes it takes.
+          {{"-te", "W.DBF"},
+           Lines({Title("W.DBF"), "", names, "1 " + converted + " " + empties + "z", "2 short"}),
+           "",
+           0},
+      });
+}
+
 // A dBase III table T.DBF with a memo field, each record's memo as given.
 void WriteMemos(const TempDir& dir, const std::vector<std::string>& memos, std::uint8_t driver) {
   MemoBuilder memo(MemoBuilder::Format::DbaseIII);
