@@ -31,8 +31,9 @@ inline ValueWay VALUEWAY(bool decoded) {
 // (at most 255 of them), to out, which has room for ShortValueText bytes and a piece's
 // excess; where the text ends.
 // The value lies in a record that ends at recordEnd, its spare bytes included.
-inline char* VALTEXT(ValueWay way, const FieldRow& row, const std::uint8_t* value,
-                     std::size_t length, const std::uint8_t* recordEnd, char* out) {
+[[gnu::always_inline]] inline char* VALTEXT(ValueWay way, const FieldRow& row,
+                                            const std::uint8_t* value, std::size_t length,
+                                            const std::uint8_t* recordEnd, char* out) {
   if (way == ValueWay::Decoded) return out + FLDPUT(row, value, length, Controls::Escaped, out);
   // TRIMLEN looks at a whole word even of a shorter value.
   KARVEL_ASSERT(value + (length > WordSize ? length : WordSize) <= recordEnd);

@@ -195,6 +195,97 @@ TEST_F(ViewerTest, LongValuesAndLongRunsOfEmptyColumnsKeepTheirPlaces) {
       });
 }
 
+// A row listing line worked out from its parts: the number right-aligned in numberWidth,
+// under -d the mark, then each value (as stored, trimmed) padded to its width, one blank
+// between, trailing blanks dropped.
+std::string RowLine(const std::string& number, std::size_t numberWidth, const std::string& mark,
+                    const std::vector<std::size_t>& widths,
+                    const std::vector<std::string>& values) {
+  std::string line = std::string(numberWidth - number.size(), ' ') + number + mark;
+  for (std::size_t k = 0; k < widths.size(); ++k) {
+    std::string value = values[k];
+    value.erase(value.find_last_not_of(' ') + 1);
+    line += " " + value + std::string(widths[k] - value.size(), ' ');
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+TEST_F(ViewerTest, LinesAreTheSameWhicheverWayTheyAreMade) {
+  // The narrow table's plain records go whole into a fixed layout; the wide one's lines are
+  // too long for it, and the record with a byte above 127 is made value by value, as are
+  // all of them under -e.
+  struct Shape {
+    const char* name;
+    std::vector<std::size_t> lengths;
+  };
+  const Shape shapes[] = {{"NARROW.DBF", {1, 5, 12, 2, 40}},
+                          {"WIDE.DBF", std::vector<std::size_t>(40, 250)}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    TableBuilder table;
+    std::vector<std::size_t> widths;
+    for (std::size_t k = 0; k < shape.lengths.size(); ++k) {
+      // Names of one to eleven letters, wider or narrower than their fields.
+      const std::string name = std::string(1 + k % 11, static_cast<char>('A' + k % 26));
+      table.Field(name, 'C', static_cast<std::uint8_t>(shape.lengths[k]));
+      widths.push_back(std::max(name.size(), shape.lengths[k]));
+    }
+    std::vector<std::vector<std::string>> records;
+    for (int r = 0; r < 12; ++r) {
+      std::vector<std::string> values;
+      for (std::size_t k = 0; k < shape.lengths.size(); ++k) {
+        const std::size_t length = std::min<std::size_t>(shape.lengths[k], (r * 7 + k * 3) % 9);
+        std::string value = (r + k) % 4 == 0 ? "" : std::string(length, static_cast<char>('a' + r));
+        if (!value.empty() && (r + k) % 5 == 0) value[0] = ' ';
+        if (r == 6 && k == 1 && !value.empty()) value.back() = '\xE9';
+        values.push_back(value);
+      }
+      records.push_back(values);
+    }
+    // An empty line but for the number, and one empty at its end.
+    records[3] = std::vector<std::string>(shape.lengths.size(), "");
+    records[4].back() = "";
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      const std::vector<std::string>& v = records[r];
+      auto add = [&](auto&&... values) {
+        if (r % 3 == 2) {
+          table.DeletedRecord({values...});
+        } else {
+          table.Record({values...});
+        }
+      };
+      if (shape.lengths.size() == 5) {
+        add(v[0], v[1], v[2], v[3], v[4]);
+      } else {
+        std::string raw(1, r % 3 == 2 ? '*' : ' ');
+        for (std::size_t k = 0; k < v.size(); ++k)
+          raw += v[k] + std::string(shape.lengths[k] - v[k].size(), ' ');
+        table.RawRecord(raw);
+      }
+    }
+    table.Write(dir, shape.name);
+    std::string names = "   ";
+    for (std::size_t k = 0; k < shape.lengths.size(); ++k) {
+      const std::string name = std::string(1 + k % 11, static_cast<char>('A' + k % 26));
+      names += (k > 0 ? " " : "") + name + std::string(widths[k] - name.size(), ' ');
+    }
+    names.erase(names.find_last_not_of(' ') + 1);
+    for (const bool marks : {false, true}) {
+      std::vector<std::string> lines = {Title(shape.name), "", marks ? " " + names : names};
+      for (std::size_t r = 0; r < records.size(); ++r) {
+        const bool deleted = r % 3 == 2;
+        if (deleted && !marks) continue;
+        lines.push_back(RowLine(std::to_string(r + 1), 2, marks ? (deleted ? "*" : " ") : "",
+                                widths, records[r]));
+      }
+      Outcome got = Karvel({marks ? "-td" : "-t", shape.name});
+      EXPECT_EQ(got.out, Lines(lines)) << (marks ? "-td" : "-t");
+      EXPECT_EQ(got.status, 0);
+    }
+  }
+}
+
 // A dBase III table T.DBF with a memo field, each record's memo as given.
 void WriteMemos(const TempDir& dir, const std::vector<std::string>& memos, std::uint8_t driver) {
   MemoBuilder memo(MemoBuilder::Format::DbaseIII);
