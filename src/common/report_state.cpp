@@ -18,6 +18,7 @@ ShortString<127> FieldText;
 std::uint32_t FirstRecord = 1;
 std::uint32_t LastRecord = UINT32_MAX;
 ShortString<2> EolText("\r\n");
-ShortString<79> CurName;
+PathName CurName;
+PathName CurPath;
 
 }  // namespace karvel

@@ -35,8 +35,8 @@ void PICKROWS(ReportPlan& plan) {
   FieldPick pick;
   FLDPICK(list, std::span(FieldNames, static_cast<std::size_t>(table.FieldCount)), pick);
   for (std::uint8_t i = 0; i < pick.MissingCount; ++i)
-    WARNMSG(JOINSTR<127>("Field \"", FLDNAME(list, pick.Missing[i]), "\" not in \"",
-                         plan.options.name, "\""));
+    WARNNAME(JOINSTR<127>("Field \"", FLDNAME(list, pick.Missing[i]), "\" not in \""),
+             plan.options.name, "\"");
   std::copy(plan.rows, plan.rows + plan.rowCount, AllRows);
   for (std::uint8_t i = 0; i < pick.Count; ++i) plan.rows[i] = AllRows[pick.Index[i]];
   plan.rowCount = pick.Count;

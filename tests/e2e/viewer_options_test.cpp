@@ -101,25 +101,25 @@ TEST_F(ViewerTest, ChosenFieldsComeInTheOrderAskedInEveryListing) {
            Lines({title, "", "--------- 9", "X            ", "CITY         Rome"}),
            "",
            0},
-          {{"-cfx,NOPE", "-n1-2", "T.DBF"}, Lines({"X", "y", "y"}), missing, 0},
+          {{"-cfx,NOPE", "-n1-2", "T.DBF"}, Lines({"X", "y", "y"}), missing, 2},
           // Under -d, the marks come first, and the one field is no row's only value.
           {{"-cdfCITY", "-n2-3", "T.DBF"}, Lines({"_DELETED,CITY", ",", "*,Rome"}), "", 0},
           // The structure keeps every field; a table with none of the fields asked for is
-          // left out, the others still listed.
+          // left out, the others still listed. A warning makes the status 2.
           {{"-sfAGE", "T.DBF", "U.DBF"},
            Lines({Title("U.DBF"), "", "", "File Structure ---------", "NAME            20     C",
                   "AGE              3     N", "Total:          24 Bytes", ""}),
            WarningLine("Field \"AGE\" not in \"T.DBF\""),
-           0},
+           2},
           {{"-tfage", "U.DBF", "T.DBF"},
            Lines({Title("U.DBF"), "", "  AGE", "1  42", "2   7"}),
            WarningLine("Field \"age\" not in \"T.DBF\""),
-           0},
+           2},
           // A name with a blank inside the program's own quotes.
           {{"'-fLONG NAME,ID'", "-tn1", "T.DBF"},
            Lines({title, "", "   ID", " 1   1"}),
            WarningLine("Field \"LONG NAME\" not in \"T.DBF\""),
-           0},
+           2},
       });
 }
 
