@@ -49,11 +49,6 @@ bool ALLSTORED();
 // flags are found where a value sits in a record image, so its values come from one.
 bool TEXTNULLS();
 
-// A byte as escaped text shows it, a control byte in a listing under -b say: "\x" and two
-// upper-case hexadecimal digits ("\x0A").
-using EscapedByte = ShortString<4>;
-EscapedByte CTRLTEXT(std::uint8_t byte);
-
 // The text of the field of row, whose stored bytes are value[0] to value[length - 1],
 // written to out, which has room for MaxValueText bytes; its length. value points into a
 // record image as DBFREAD fills it, or into a record where the read buffer holds it when

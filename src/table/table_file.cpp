@@ -342,14 +342,16 @@ std::string_view DBFKIND(std::uint8_t version) {
     case 0x02:
       return "dBase II";
     case 0x03:
-      return "dBase III+";
+      return "dBase III";
     case 0x83:
-      return "dBase III+ with memo";
+      return "dBase III with memo";
+    case 0x7B:
     case 0x8B:
       return "dBase IV with memo";
     case 0x43:
-    case 0x63:
       return "dBase IV SQL table";
+    case 0x63:
+      return "dBase IV SQL system file";
     case 0xCB:
       return "dBase IV SQL table with memo";
     case 0x04:
@@ -357,16 +359,22 @@ std::string_view DBFKIND(std::uint8_t version) {
     case 0x8C:
       return "dBase 7 with memo";
     case 0xF5:
-      return "FoxPro 2 with memo";
+      return "FoxPro with memo";
     case 0xFB:
       return "FoxBASE with memo";
     case 0x30:
-    case 0x31:
-    case 0x32:
       return "Visual FoxPro";
+    case 0x31:
+      return "Visual FoxPro with autoincrement";
+    case 0x32:
+      return "Visual FoxPro with varchar or varbinary";
     default:
       return {};
   }
+}
+
+std::int32_t DESCMAX(TableLayout layout) {
+  return GEOMETRY(layout).maxFields;
 }
 
 bool ISVISUAL(const TableFile& table) {

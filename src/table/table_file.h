@@ -105,9 +105,11 @@ std::uint32_t DBFRECS(const TableFile& table);
 // True for a Visual FoxPro table (version byte 0x30, 0x31 or 0x32), whose binary fields
 // and block numbers differ from those of the other formats.
 bool ISVISUAL(const TableFile& table);
-// The kind of table a version byte names ("dBase III+", "Visual FoxPro", ...); empty for a
-// byte that names none.
+// The kind of table a version byte names ("dBase III", "dBase 7 with memo", "Visual
+// FoxPro", ...); empty for a byte that names none.
 std::string_view DBFKIND(std::uint8_t version);
+// The most descriptors a header of the layout holds.
+std::int32_t DESCMAX(TableLayout layout);
 // Reads the next record into image (ImageSize bytes: for each field its length byte and
 // then its characters as stored; the length byte is the low byte of a length above 255, so
 // a reader takes each length from the descriptors). Characters beyond the end of the file read as

@@ -32,15 +32,22 @@ using karvel::test::Title;
 const fs::path TableDir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/foreign";
 
 // The program's name rule.
+// A name as the report shows it: its bytes up to the first zero, trailing blanks dropped,
+// control bytes as \xNN, "?" for none.
 std::string nameAsRead(const std::string& stored) {
-  std::string name;
-  for (char byte : stored) {
-    bool nameChar = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-                    (byte >= 'a' && byte <= 'z') || byte == '_';
-    if (!nameChar || name.size() == 11) break;
-    name.push_back(byte);
+  std::string name = stored.substr(0, stored.find('\0'));
+  name.erase(name.find_last_not_of(' ') + 1);
+  std::string shown;
+  for (char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F) {
+      const char* digits = "0123456789ABCDEF";
+      shown += std::string("\\x") + digits[code >> 4] + digits[code & 15];
+    } else {
+      shown.push_back(byte);
+    }
   }
-  return name;
+  return shown.empty() ? "?" : shown;
 }
 
 std::vector<std::string> splitLines(const std::string& text, bool& endsWithEol) {

@@ -301,11 +301,13 @@ TEST_F(KindsRun, NewKindsBuiltHereAreListed) {
   wide.Record({std::string(299, 'x') + "y", "T"}).Write(dir, "WIDE.DBF");
   const Outcome got = Karvel({"-l", "TWO.DBF", "SEVEN.DBF", "WIDE.DBF"});
   EXPECT_EQ(got.err, "");
-  EXPECT_EQ(got.out, Lines({"TWO.DBF ================", "", "--------- 1", "EMP            2",
-                            "LAST         Stegman", "--------- 2", "EMP           10",
+  // Names as stored; one longer than the column pushes its own line's value right.
+  EXPECT_EQ(got.out, Lines({"TWO.DBF ================", "", "--------- 1", "EMP:NMBR       2",
+                            "LAST         Stegman", "--------- 2", "EMP:NMBR      10",
                             "LAST         Jones", "SEVEN.DBF ==============", "", "--------- 1",
-                            "A            abcd", "WIDE.DBF ===============", "", "--------- 1",
-                            "NOTE         " + std::string(299, 'x') + "y", "PRI          T"}));
+                            "A long name of 31 characters... abcd", "WIDE.DBF ===============", "",
+                            "--------- 1", "NOTE         " + std::string(299, 'x') + "y",
+                            "PRI          T"}));
 }
 
 TEST_F(KindsRun, LongCharacterValuesComeOutWholeInEveryReport) {

@@ -894,14 +894,14 @@ TEST(TableKindTest, VersionBytesNameTheirKinds) {
     std::uint8_t version;
     const char* kind;
   } cases[] = {{0x02, "dBase II"},
-               {0x03, "dBase III+"},
-               {0x83, "dBase III+ with memo"},
+               {0x03, "dBase III"},
+               {0x83, "dBase III with memo"},
                {0x8B, "dBase IV with memo"},
                {0x04, "dBase 7"},
                {0x8C, "dBase 7 with memo"},
-               {0xF5, "FoxPro 2 with memo"},
+               {0xF5, "FoxPro with memo"},
                {0x30, "Visual FoxPro"},
-               {0x32, "Visual FoxPro"},
+               {0x32, "Visual FoxPro with varchar or varbinary"},
                {0x05, ""},
                {0x00, ""}};
   for (const auto& c : cases) {
