@@ -82,6 +82,18 @@ std::vector<std::string> characters(const std::string& text) {
 // lines are joined by the line end alone. With decoded, each byte of a line is shown as the
 // character dbfread decodes it to (the tables' code pages have one byte a character), while
 // the lines are found in the stored bytes.
+// Bytes in upper-case hexadecimal: a binary memo under -cm.
+std::string hexOf(const std::string& bytes) {
+  const char* digits = "0123456789ABCDEF";
+  std::string hex;
+  for (char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    hex += digits[code >> 4];
+    hex += digits[code & 15];
+  }
+  return hex;
+}
+
 std::string memoShown(const ExpectedMemo& memo, std::size_t indent = 13, bool decoded = false) {
   if (memo.binary) {
     if (memo.bytes.empty()) return "";
@@ -246,7 +258,8 @@ TEST_P(ForeignMemoTest, MemoCsvAgreesWithDbfread) {
       if (std::string("MGP").find(field.type) != std::string::npos) {
         value.clear();
         for (const ExpectedMemo& memo : record.memos)
-          if (memo.field == field.name) value = memoShown(memo, 0);
+          if (memo.field == field.name)
+            value = memo.binary ? hexOf(memo.bytes) : memoShown(memo, 0);
       }
       row.push_back(value);
     }
