@@ -35,7 +35,7 @@ inline constexpr std::size_t Growth = Controls ? 10 : 8;
 
 MemoFile CurMemo;
 bool MemoOpen = false;
-ShortString<79> MemoName;
+PathName MemoName;
 // Memo text is converted as values are (option e), for the table of the memo file open.
 bool ConvertText = false;
 
@@ -445,7 +445,8 @@ void MEMOBEGIN(const ReportPlan& plan) {
   bool ok = lookup.State == MemoState::Found;
   if (ok) MEMOOPEN(lookup, CurMemo, ok);
   if (!ok) {
-    WARNMSG(JOINSTR<127>("Memo file \"", lookup.MemoName, "\" not found"));
+    const bool missing = lookup.State == MemoState::Missing;
+    WARNNAME("Memo file \"", lookup.MemoName, missing ? "\" not found" : "\" cannot be read");
     return;
   }
   MemoOpen = true;
@@ -458,7 +459,7 @@ void MEMOEND() {
   MemoOpen = false;
   const bool damaged = CurMemo.Damaged;
   MEMOCLOSE(CurMemo);
-  if (damaged) WARNMSG(JOINSTR<127>("Memo file \"", MemoName, "\" is damaged"));
+  if (damaged) WARNNAME("Memo file \"", MemoName, "\" is damaged");
 }
 
 bool MEMOSOPEN() {

@@ -29,6 +29,8 @@ ShortString<MaxNameLength> UpperNames[MaxFields];
 // The line end of the report, and the number of problem lines written for the table.
 ShortString<2> LineEnd;
 std::uint32_t ProblemCount = 0;
+// The memo file of the table, as the facts found it.
+MemoLookup Memo;
 
 void CHKPUT(std::string_view text) {
   CHWRITE(ReportOut, text);
@@ -156,7 +158,7 @@ void SHOWFACT(const TableFile& table) {
     CHKPUT(page.empty() ? "(no code page known)" : page);
   }
   ShortString<127> cpgLine;
-  switch (CPGREAD(table.TableName, cpgLine)) {
+  switch (CPGREAD(table.TablePath, cpgLine)) {
     case CpgFile::Absent:
       break;
     case CpgFile::Unreadable:
@@ -171,13 +173,15 @@ void SHOWFACT(const TableFile& table) {
 
   // The memo file that option m reads: none for a table without memo fields.
   PUTLABEL("Memo file");
-  MemoLookup memo;
+  MemoLookup& memo = Memo;
   MEMOFIND(table, memo);
   if (memo.State == MemoState::None) {
     CHKPUT("none");
   } else {
     CHKPUT(BARENAME(memo.MemoName));
-    CHKPUT(memo.State == MemoState::Found ? " found" : " missing");
+    CHKPUT(memo.State == MemoState::Found     ? " found"
+           : memo.State == MemoState::Missing ? " missing"
+                                              : " cannot be read");
   }
   CHKEOL();
 }
@@ -238,6 +242,7 @@ void CHKREC(const TableFile& table) {
   if (length > expected) {
     CHKPUT(": padding after the fields");
   } else {
+    MARKDAMAGE();
     CHKPUT(": fields longer than the record, records read ");
     PUTNUM(expected);
     CHKPUT(" bytes apart");
@@ -262,6 +267,7 @@ void PUTHELD(const TableFile& table, const RecordScan& scan, std::int64_t bytes,
 void CHKSIZE(const TableFile& table, const RecordScan& scan) {
   const std::int64_t size = table.Reader.FileLength;
   if (size < scan.End) {
+    MARKDAMAGE();
     PUTHELD(table, scan, scan.End - size, " missing");
     return;
   }
@@ -350,6 +356,7 @@ void CHKTYPES(const TableFile& table) {
     if (field.FieldType != 0 &&
         KNOWNTYP(table.Layout).find(field.FieldType) != std::string_view::npos)
       continue;
+    MARKDAMAGE();
     NEWPROB();
     CHKPUT("Field ");
     PUTNUM(k + 1);
@@ -362,6 +369,18 @@ void CHKTYPES(const TableFile& table) {
     CHKPUT(table.Layout == TableLayout::Common ? " defines" : " does not define");
     CHKEOL();
   }
+}
+
+// The memo fields' values are in no file the program can read.
+void CHKMEMO() {
+  if (Memo.State != MemoState::Missing && Memo.State != MemoState::Unreadable) return;
+  MARKDAMAGE();
+  NEWPROB();
+  CHKPUT("Memo file ");
+  CHKPUT(BARENAME(Memo.MemoName));
+  CHKPUT(Memo.State == MemoState::Missing ? " missing: the memo fields cannot be read"
+                                          : " cannot be read");
+  CHKEOL();
 }
 
 }  // namespace
@@ -382,6 +401,7 @@ void SHOWCHK(ReportPlan& plan) {
   CHKDEL(scan);
   CHKNAMES(table);
   CHKTYPES(table);
+  CHKMEMO();
   if (ProblemCount == 0) {
     CHKPUT("No problems found");
     CHKEOL();

@@ -28,11 +28,16 @@ inline std::string Banner(const std::string& name) {
 
 inline std::string HelpScreen(const std::string& name) {
   return Banner(name) +
-         Lines({" ", "Usage:", "   " + name + " [-hHlrsuv*] dbfile... [> outfile]", " ",
-                "Options (if no option is given, -r -s is assumed):",
+         Lines({" ", "Usage:", "   " + name + " [-hHbcilmrsuv*] [-e[cp]] dbfile... [> outfile]",
+                " ", "Options (if no option is given, -r -s is assumed):",
                 "   -h      Display this help screen", "   -H      Display another help screen",
-                "   -l      List all entries to stdout", "   -r      Show number of records",
-                "   -s      Show structure",
+                "   -b      Decode the binary fields of Visual FoxPro tables",
+                "   -c      Write each table as CSV rows instead of the report",
+                "   -e[cp]  Convert values to UTF-8 from code page cp (default: the table's)",
+                "   -i      Show full names and decimals, and check each table",
+                "   -l      List all entries to stdout",
+                "   -m      Show memo text instead of memo block numbers",
+                "   -r      Show number of records", "   -s      Show structure",
                 "   -u      Unix mode; use <LF> as end-of-line in output. Default is <CR><LF>",
                 "   -v      Display version info",
                 "   -*      Display internal information (for debugging purposes)"});
@@ -42,10 +47,11 @@ inline std::string SecondHelpScreen(const std::string& name) {
   return Banner(name) +
          Lines({" ", "Notes:",
                 "   The output is always directed to stdout. The exit status is 1 if help had ",
-                "   been displayed. It is 255 in case of an error and normally 0. Output ",
-                "   resulting from multiple input files is appended to stdout. Note that the ",
-                "   processing order for wildcarded files depends on the order of the directory ",
-                "   entries. The .DBF suffix is required!", " ",
+                "   been displayed (0 after --help or --version), 255 in case of an error, 2 if ",
+                "   a name gave a warning or the table check found a table damaged, and ",
+                "   normally 0. Output resulting from multiple input files is appended to ",
+                "   stdout. Note that the processing order for wildcarded files depends on the ",
+                "   order of the directory entries. The .DBF suffix is required!", " ",
                 "Example:", "   " + name + " -srl CDS.DBF LPS.DBF > MUSIC.TXT",
                 "      Display full information about the dBase files CDS.DBF and LPS.DBF and ",
                 "      redirect the output to MUSIC.TXT."});
