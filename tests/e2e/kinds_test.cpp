@@ -507,6 +507,68 @@ TEST_F(KindsRun, NewKindsBuiltHereAreListed) {
                             "PRI          T"}));
 }
 
+TEST_F(KindsRun, NamesInACodePageAreConvertedUnderOptionEAndLineUpByCharacters) {
+  // "名称" in GBK, two characters of four bytes; "ИМЯ" in code page 866.
+  const std::string gbk = "\xC3\xFB\xB3\xC6";
+  const std::string cyrillic = "\x88\x8C\x9F";
+  TableBuilder chinese;
+  chinese.LanguageDriver(0x4D).Field(gbk, 'C', 2).Field("N", 'N', 2).Record({"ab", " 1"});
+  chinese.Write(dir, "GBK.DBF");
+  TableBuilder russian;
+  russian.LanguageDriver(0x26).Field(cyrillic, 'C', 2).Record({"cd"}).Write(dir, "RU.DBF");
+  {
+    const Outcome got = Karvel({"-sle", "GBK.DBF", "RU.DBF"});
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.out, Lines({"GBK.DBF ================",
+                              "",
+                              "",
+                              "File Structure ---------",
+                              "名称               2     C",
+                              "N                2     N",
+                              "Total:           5 Bytes",
+                              "",
+                              "--------- 1",
+                              "名称           ab",
+                              "N             1",
+                              "RU.DBF =================",
+                              "",
+                              "",
+                              "File Structure ---------",
+                              "ИМЯ              2     C",
+                              "Total:           3 Bytes",
+                              "",
+                              "--------- 1",
+                              "ИМЯ          cd"}));
+  }
+  {
+    // Without -e the bytes are as stored, a column each; CSV's header is the same name.
+    const Outcome got = Karvel({"-sl", "GBK.DBF"});
+    EXPECT_EQ(got.out, Lines({"GBK.DBF ================", "", "", "File Structure ---------",
+                              gbk + "             2     C", "N                2     N",
+                              "Total:           5 Bytes", "", "--------- 1", gbk + "         ab",
+                              "N             1"}));
+    EXPECT_EQ(Karvel({"-c", "GBK.DBF"}).out, Lines({gbk + ",N", "ab,1"}));
+    EXPECT_EQ(Karvel({"-ce", "GBK.DBF"}).out, Lines({"名称,N", "ab,1"}));
+  }
+}
+
+TEST_F(KindsRun, ALongNamePushesTheRestOfItsOwnLineAlone) {
+  TableBuilder seven;
+  seven.Layout(TableBuilder::Kind::Dbase7)
+      .Field("TWELVE_CHARS", 'C', 2)
+      .Field("ELEVEN_CHAR", 'C', 2)
+      .Field("A name of thirty-one characters", 'N', 3)
+      .Record({"ab", "cd", "  7"});
+  seven.Write(dir, "SEVEN.DBF");
+  const Outcome got = Karvel({"-sl", "SEVEN.DBF"});
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.out, Lines({"SEVEN.DBF ==============", "", "", "File Structure ---------",
+                            "TWELVE_CHARS      2     C", "ELEVEN_CHAR      2     C",
+                            "A name of thirty-one characters      3     N",
+                            "Total:           8 Bytes", "", "--------- 1", "TWELVE_CHARS ab",
+                            "ELEVEN_CHAR  cd", "A name of thirty-one characters   7"}));
+}
+
 TEST_F(KindsRun, LongCharacterValuesComeOutWholeInEveryReport) {
   // 299 bytes of 0x82, which code page 850 makes "é" (two bytes of UTF-8 each), then "y".
   const std::string stored = std::string(299, '\x82') + "y";
