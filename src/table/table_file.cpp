@@ -15,12 +15,6 @@ inline constexpr std::uint8_t EndMarker = 0x1A;
 // The largest piece in which COPYFLD moves bytes.
 inline constexpr std::uint32_t Chunk = 16;
 
-// The bytes that may stand in a field name: digits, letters of either case, underscore.
-bool ISNAMECH(std::uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= 'a' && byte <= 'z') || byte == '_';
-}
-
 // Reads width bytes at offset; bytes beyond the end of the file read as 0.
 void READAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination, std::uint32_t width) {
   std::memset(destination, 0, width);
@@ -74,9 +68,6 @@ void LOOKAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination, std:
 // Reads the descriptor at p, whose name bytes are read, into field.
 void READDESC(ReadBuffer& rb, const Geometry& geometry, std::int64_t p,
               const std::uint8_t* nameBytes, FieldDescriptor& field) {
-  std::size_t nameLength = 0;
-  while (nameLength < 11 && ISNAMECH(nameBytes[nameLength])) ++nameLength;
-  field.FieldName.assign(std::string_view(reinterpret_cast<const char*>(nameBytes), nameLength));
   std::size_t storedLength = 0;
   while (storedLength < geometry.nameBytes && storedLength < MaxNameLength &&
          nameBytes[storedLength] != 0)

@@ -31,7 +31,6 @@ inline constexpr std::size_t MaxFieldLength = 65535;
 inline constexpr std::size_t MaxNameLength = 31;
 
 struct FieldDescriptor {
-  ShortString<11> FieldName;  // up to the first byte that is not a digit, a letter or "_"
   ShortString<MaxNameLength> StoredName;  // the stored bytes up to the first zero
   // Up to 255, or up to 65535 for a FoxPro or Clipper C field whose decimal byte is the
   // high byte of its length (taken when only that makes the fields fill the record).
