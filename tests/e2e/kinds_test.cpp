@@ -1,9 +1,11 @@
 // The kinds of table beyond dBase III+: dBase II, dBase 7, FoxPro's long character fields,
-// headers without a terminator. The real tables of other projects' suites beside the
-// checkout (../shared/tables) must all open, and those of the new kinds give the counts,
-// structures and values their projects expect; pr90.dbf's values are held against
-// python3-dbfread's reading of it (dbfread reads neither dBase II nor dBase 7). Without
-// those tables, or without dbfread, the cases that need them skip.
+// Visual FoxPro's varchar and varbinary, headers without a terminator, names as stored. The
+// real tables of other projects' suites beside the checkout (../shared/tables) must all
+// open; those of the new kinds give the counts, structures and values their projects expect
+// through -l, -lb, -lm, -c and -cm, and the table check names each kind and finds nothing
+// false on any of them. pr90.dbf's values and every table's names are held against
+// python3-dbfread's reading (dbfread reads neither dBase II nor dBase 7). Without those
+// tables, or without dbfread, the cases that need them skip.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -416,6 +418,49 @@ TEST_F(KindsTest, TheTableCheckNamesEveryKindAndFindsNothingFalse) {
     EXPECT_EQ(findings, expected);
   }
   EXPECT_EQ(checked, static_cast<int>(tables.size()));
+}
+
+// python3-dbfread's field names of every real table it reads: a line for each, its path and
+// the bytes of each name in hexadecimal, trailing blanks removed. Tables it cannot read
+// (dBase II and 7, Visual FoxPro's W fields) are left out.
+constexpr const char* ReadNames = R"(
+import os, sys
+try:
+    import dbfread
+except ImportError:
+    sys.exit(3)
+for root, dirs, files in sorted(os.walk(sys.argv[1])):
+    for name in sorted(files):
+        if not name.endswith('.dbf'):
+            continue
+        path = os.path.join(root, name)
+        try:
+            table = dbfread.DBF(path, raw=True, encoding='latin-1', ignore_missing_memofile=True)
+        except Exception:
+            continue
+        names = [f.name.encode('latin-1').rstrip(b' ').hex() or '-' for f in table.fields]
+        print(os.path.relpath(path, sys.argv[1]), ' '.join(names))
+)";
+
+TEST_F(KindsTest, CsvHeaderNamesAgreeWithDbfread) {
+  const Outcome reading =
+      RunKarvel({.args = {"-c", ReadNames, SharedTables.string()}, .program = "/usr/bin/python3"});
+  if (reading.status == 3) GTEST_SKIP() << "python3-dbfread is not installed";
+  ASSERT_EQ(reading.status, 0) << reading.err;
+  std::istringstream lines(reading.out);
+  int tables = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string table;
+    words >> table;
+    SCOPED_TRACE(table);
+    ++tables;
+    std::string header;
+    for (std::string word; words >> word;) header += (header.empty() ? "" : ",") + unhex(word);
+    const Outcome got = Report(SharedTables / table, {"-c"});
+    EXPECT_EQ(got.out.substr(0, got.out.find("\r\n")), header);
+  }
+  EXPECT_GE(tables, 20);
 }
 
 // python3-dbfread's reading of pr90.dbf: a line for each live record, the raw bytes of each
