@@ -46,7 +46,7 @@ void PUTHEAD(const ReportPlan& plan) {
   if (marks) CHWRITE(ReportOut, "_DELETED");
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     if (r > 0 || marks) CHWRITE(ReportOut, ",");
-    PUTVALUE(plan.table->Fields[plan.rows[r].index].StoredName, single);
+    PUTVALUE(plan.rows[r].name, single);
   }
   CHWRITE(ReportOut, plan.options.eol);
 }

@@ -181,7 +181,7 @@ void PUTHEAD(const ReportPlan& plan, std::size_t numberWidth) {
   char* out = ROOMOPEN(room, LineRoom);
   const std::size_t marks = plan.options.deleted ? 1 : 0;
   out = PUTCOLS(plan, room, out, numberWidth + marks + 1, [&](std::int32_t r, char* at, bool&) {
-    const std::string_view name = ROWNAME(plan, plan.rows[r]);
+    const std::string_view name = plan.rows[r].name;
     std::memcpy(at, name.data(), name.size());
     return at + name.size();
   });
@@ -277,10 +277,9 @@ void SETCOLS(const ReportPlan& plan, bool decoded, bool memos, std::size_t numbe
   std::size_t start = plan.options.deleted ? 2 : 1;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     const FieldRow& row = plan.rows[r];
-    const std::string_view name = ROWNAME(plan, row);
     std::size_t width = decoded ? FLDWIDTH(row) : row.length;
     if (memos && row.memo) width = MemoColumns;
-    const std::size_t nameWidth = COLUMNS(name.data(), name.size());
+    const std::size_t nameWidth = row.nameWidth;
     Column& column = Columns[r];
     column.width = nameWidth > width ? nameWidth : width;
     column.start = start;
