@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "cmdline/field_list.h"
 #include "cmdline/options.h"
+#include "cmdline/record_range.h"
 #include "cmdline/tokenizer.h"
 #include "common/report_state.h"
 #include "driver/screens.h"
@@ -33,7 +35,6 @@ bool hasTableSuffix(std::string_view name) {
 }
 
 // Why a name is no table, in the words of the line that follows the warning under -i.
-static_assert(MaxFields == 2046, "the text below names the limit");
 ShortString<79> faultText(OpenFault fault) {
   switch (fault) {
     case OpenFault::NotOpened:
@@ -43,7 +44,8 @@ ShortString<79> faultText(OpenFault fault) {
     case OpenFault::NoTerminator:
       return "It ends before the terminator of its field descriptors";
     case OpenFault::TooManyFields:
-      return "It holds more field descriptors than a header can (2046)";
+      return JOINSTR<79>("It holds more field descriptors than a header can (",
+                         NUMSTR(DESCMAX(CurTable.Layout)), ")");
     case OpenFault::NotATable:
       return JOINSTR<79>("Version 0x", NUMSTR(CurTable.HeaderStart[0], 16, 2),
                          " is not a kind of table this program reads");
@@ -117,7 +119,14 @@ void SETOPTS() {
   MemoFlag = false;
   BinaryFlag = false;
   TextFlag = false;
+  RowFlag = false;
+  DeletedFlag = false;
   CodePageName.clear();
+  FieldText.clear();
+  // Only the last -f and -n count, and each is judged once the options are shown.
+  bool fieldsGiven = false;
+  ShortString<127> rangeText;
+  bool rangeGiven = false;
   EolText.assign("\r\n");
   for (std::uint8_t i = 1; i <= OptionCount; ++i) {
     switch (GETOPT(i)) {
@@ -158,6 +167,20 @@ void SETOPTS() {
         TextFlag = true;
         CodePageName = OPTARG;
         break;
+      case 't':
+        RowFlag = true;
+        break;
+      case 'd':
+        DeletedFlag = true;
+        break;
+      case 'f':
+        fieldsGiven = true;
+        FieldText = OPTARG;
+        break;
+      case 'n':
+        rangeGiven = true;
+        rangeText = OPTARG;
+        break;
       default:
         break;
     }
@@ -165,7 +188,15 @@ void SETOPTS() {
   SHOWOPTS();
   if (TextFlag && !CodePageName.empty() && !CPKNOWN(CodePageName))
     ERRORMSG(JOINSTR<127>("Unknown code page ", CodePageName));
-  if (!CountFlag && !ListFlag && !StructFlag) {
+  FieldList fields;
+  if (fieldsGiven && !FLDLIST(FieldText, fields))
+    ERRORMSG(JOINSTR<127>("Bad field list ", FieldText));
+  RecordRange range;
+  if (rangeGiven && !RECRANGE(rangeText, range))
+    ERRORMSG(JOINSTR<127>("Bad record range ", rangeText));
+  FirstRecord = range.First;
+  LastRecord = range.Last;
+  if (!CountFlag && !ListFlag && !StructFlag && !RowFlag) {
     CountFlag = true;
     StructFlag = true;
   }

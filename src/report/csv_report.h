@@ -2,12 +2,14 @@
 // programs rather than people.
 //
 // A header row of the stored field names, then one row per live record in file order;
-// deleted records are left out. A value loses its trailing blanks, and a value of an N or F
-// field its leading blanks too. A value that holds a comma, a double quote, CR or LF is
-// quoted, each double quote doubled; so is the empty value of a one-field row, which would
-// otherwise be an empty line that CSV readers skip. Every row ends with the report's line end.
-// Where the report goes to a terminal, control bytes of the names and values are written as
-// \xNN instead (ReportOptions::escape). A record that the file ends inside is no row.
+// deleted records are left out, but under option d they are rows too, after a first column
+// _DELETED that holds "*" for them and nothing for the others. A value loses its trailing blanks,
+// and a value of an N or F field its leading blanks too. A value that holds a comma, a double
+// quote, CR or LF is quoted, each double quote doubled; so is the empty value of a one-field row,
+// which would otherwise be an empty line that CSV readers skip. Every row ends with the report's
+// line end.
+// Where the report goes to a terminal, control bytes of the values are written as \xNN
+// instead (ReportOptions::escape). A record that the file ends inside is no row.
 #pragma once
 
 #include "report/report_plan.h"

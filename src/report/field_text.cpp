@@ -14,6 +14,7 @@
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
+#include "report/typed_value.h"
 #include "report/value_scan.h"
 #include "table/code_page.h"
 
@@ -23,17 +24,18 @@ namespace {
 
 // How a field's value is shown.
 enum class Shown : std::uint8_t {
-  Text,      // its bytes without trailing blanks, converted and escaped as selected
-  Integer,   // I of 4 bytes
-  Currency,  // Y of 8 bytes
-  Double,    // B of 8 bytes
-  DateTime,  // T of 8 bytes
-  Block,     // M, G, W or Q of 4 bytes
-  Hex,       // _NullFlags, and binary fields of other lengths
+  Text,       // its bytes without trailing blanks, converted and escaped as selected
+  Typed,      // a binary number, double or date and time, as TYPEDVAL reads it
+  Block,      // M, G or W of 4 bytes of Visual FoxPro: a block number
+  Varchar,    // V of Visual FoxPro: its bytes up to the length its length bit gives
+  Varbinary,  // Q of Visual FoxPro: those bytes in hexadecimal
+  Hex,        // _NullFlags, and binary fields of other lengths
 };
 
-// How each field of the table is shown, by its number in the table.
+// How each field of the table is shown, by its number in the table, and the layout of
+// its binary fields.
 Shown Kinds[MaxFields];
+BinaryLayout Layout = BinaryLayout::None;
 // Whether values are decoded with a _NullFlags field; where it starts in a record image,
 // and its length.
 bool NullFlags = false;
@@ -43,8 +45,9 @@ std::uint32_t NullFlagsLength = 0;
 // on a terminal under -e the C1 controls of the converted text too.
 bool EscapeControls = false;
 bool EscapeC1 = false;
-// Some value may show as null: a row has a null bit and the table has null flags.
-bool HasNulls = false;
+// Some value is shown through its bits there: a row has a null or a length bit and the
+// table has null flags.
+bool HasFlags = false;
 
 // The text of each byte, for values kept and for values escaped.
 ByteText KeptBytes[256];
@@ -60,22 +63,36 @@ bool PlainText = true;
 // Every byte from 0x20 to 0x7E is its own text in both tables.
 bool AsciiSame = false;
 
-Shown KINDOF(const FieldDescriptor& field) {
+Shown KINDOF(const FieldDescriptor& field, BinaryLayout layout) {
   const std::uint16_t length = field.FieldLength;
-  switch (field.FieldType) {
+  const char type = field.FieldType;
+  if (layout == BinaryLayout::Level7) {
+    switch (type) {
+      case 'I':
+      case '+':
+        return length == 4 ? Shown::Typed : Shown::Hex;
+      case 'O':
+      case '@':
+        return length == 8 ? Shown::Typed : Shown::Hex;
+      default:
+        return Shown::Text;
+    }
+  }
+  switch (type) {
     case 'I':
-      return length == 4 ? Shown::Integer : Shown::Hex;
+      return length == 4 ? Shown::Typed : Shown::Hex;
     case 'Y':
-      return length == 8 ? Shown::Currency : Shown::Hex;
     case 'B':
-      return length == 8 ? Shown::Double : Shown::Hex;
     case 'T':
-      return length == 8 ? Shown::DateTime : Shown::Hex;
+      return length == 8 ? Shown::Typed : Shown::Hex;
     case 'M':
     case 'G':
     case 'W':
-    case 'Q':
       return length == 4 ? Shown::Block : Shown::Hex;
+    case 'V':
+      return field.LengthBit >= 0 ? Shown::Varchar : Shown::Text;
+    case 'Q':
+      return Shown::Varbinary;
     case '0':
       return Shown::Hex;
     default:
@@ -124,78 +141,8 @@ void MAKEBYTES() {
 }
 
 std::size_t HEXTEXT(const std::uint8_t* value, std::size_t length, char* out) {
-  for (std::size_t i = 0; i < length; ++i)
-    std::memcpy(out + 2 * i, NUMSTR(value[i], 16, 2).data(), 2);
+  HEXRUN(value, length, out);
   return 2 * length;
-}
-
-// Writes number in decimal with at least digits digits.
-char* PUTUNS(char* out, std::uint64_t number, int digits) {
-  // Every number here is far below 2^63: a day's seconds, a date's parts, a currency's
-  // whole units.
-  const ShortString<20> text =
-      NUMSTR(static_cast<std::int64_t>(number), 10, static_cast<std::size_t>(digits));
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
-}
-
-std::size_t PUTMONEY(const std::uint8_t* value, char* out) {
-  const auto units = static_cast<std::int64_t>(LITTLEND(value, 8));
-  char* at = out;
-  // The magnitude as unsigned, which holds that of the most negative value too.
-  std::uint64_t magnitude = static_cast<std::uint64_t>(units);
-  if (units < 0) {
-    *at++ = '-';
-    magnitude = 0 - magnitude;
-  }
-  at = PUTUNS(at, magnitude / 10000, 1);
-  *at++ = '.';
-  at = PUTUNS(at, magnitude % 10000, 4);
-  return static_cast<std::size_t>(at - out);
-}
-
-// Julian day numbers of 0001-01-01 and 9999-12-31: the days a four-digit year can show.
-constexpr std::uint32_t FirstDay = 1721426;
-constexpr std::uint32_t LastDay = 5373484;
-constexpr std::uint32_t DayMilliseconds = 86400000;
-
-// A date and time: the day number, then the milliseconds since midnight, rounded to the
-// nearest second (writers store the time of a second as a few milliseconds less). Both
-// zero: no value. A time beyond the day or a day outside the four-digit years: hexadecimal.
-std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
-  auto day = static_cast<std::uint32_t>(LITTLEND(value, 4));
-  const auto milliseconds = static_cast<std::uint32_t>(LITTLEND(value + 4, 4));
-  if (day == 0 && milliseconds == 0) return 0;
-  if (milliseconds >= DayMilliseconds) return HEXTEXT(value, 8, out);
-  std::uint32_t seconds = (milliseconds + 500) / 1000;
-  if (seconds == 86400) {
-    seconds = 0;
-    ++day;
-  }
-  if (day < FirstDay || day > LastDay) return HEXTEXT(value, 8, out);
-  // The Gregorian date of a Julian day number.
-  const std::int64_t a = static_cast<std::int64_t>(day) + 32044;
-  const std::int64_t b = (4 * a + 3) / 146097;
-  const std::int64_t c = a - 146097 * b / 4;
-  const std::int64_t d = (4 * c + 3) / 1461;
-  const std::int64_t e = c - 1461 * d / 4;
-  const std::int64_t m = (5 * e + 2) / 153;
-  const std::int64_t dayOfMonth = e - (153 * m + 2) / 5 + 1;
-  const std::int64_t month = m + 3 - 12 * (m / 10);
-  const std::int64_t year = 100 * b + d - 4800 + m / 10;
-  char* at = out;
-  at = PUTUNS(at, static_cast<std::uint64_t>(year), 4);
-  *at++ = '-';
-  at = PUTUNS(at, static_cast<std::uint64_t>(month), 2);
-  *at++ = '-';
-  at = PUTUNS(at, static_cast<std::uint64_t>(dayOfMonth), 2);
-  *at++ = ' ';
-  at = PUTUNS(at, seconds / 3600, 2);
-  *at++ = ':';
-  at = PUTUNS(at, seconds / 60 % 60, 2);
-  *at++ = ':';
-  at = PUTUNS(at, seconds % 60, 2);
-  return static_cast<std::size_t>(at - out);
 }
 
 // Writes the text of the count bytes at bytes by the table shown to out, at most room bytes
@@ -301,15 +248,6 @@ PageRun BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Contro
   return all;
 }
 
-// True when the value of row in the record image of value is null (-b, its null bit set).
-bool ISNULL(const FieldRow& row, const std::uint8_t* value) {
-  if (!HasNulls || row.nullBit < 0) return false;
-  // The flags are found from where this value sits in the same record image.
-  const std::uint8_t* flags = value - row.imageAt + NullFlagsAt;
-  const auto bit = static_cast<std::uint32_t>(row.nullBit);
-  return bit / 8 < NullFlagsLength && (flags[bit / 8] >> (bit % 8) & 1) != 0;
-}
-
 // The room FLDTEXT makes a value's text in, from the heap: MaxValueText bytes at first, as
 // FLDPUT needs, and more for text that a code page grows beyond that.
 char* LongRoom = nullptr;
@@ -348,13 +286,17 @@ void TEXTOPEN(const ReportPlan& plan) {
         break;
     }
   }
-  const bool binary = plan.options.binary && ISVISUAL(table);
+  Layout = !plan.options.binary                  ? BinaryLayout::None
+           : ISVISUAL(table)                     ? BinaryLayout::Visual
+           : table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7
+                                                 : BinaryLayout::None;
+  const bool binary = Layout != BinaryLayout::None;
   EscapeControls = binary || plan.options.escape;
   EscapeC1 = plan.options.escape && plan.options.text;
   NullFlags = false;
   NullFlagsAt = 0;
   NullFlagsLength = 0;
-  bool nullBits = false;
+  bool flagBits = false;
   AllText = true;
   if (binary && plan.nullFlags) {
     NullFlags = true;
@@ -362,13 +304,14 @@ void TEXTOPEN(const ReportPlan& plan) {
     NullFlagsLength = plan.nullFlagsLength;
   }
   for (std::int32_t k = 0; k < table.FieldCount; ++k)
-    Kinds[k] = binary ? KINDOF(table.Fields[k]) : Shown::Text;
+    Kinds[k] = binary ? KINDOF(table.Fields[k], Layout) : Shown::Text;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     const FieldRow& row = plan.rows[r];
-    nullBits = nullBits || (binary && row.nullBit >= 0);
-    AllText = AllText && Kinds[row.index] == Shown::Text && !(binary && row.nullBit >= 0);
+    const bool flagged = binary && (row.nullBit >= 0 || row.lengthBit >= 0);
+    flagBits = flagBits || flagged;
+    AllText = AllText && Kinds[row.index] == Shown::Text && !flagged;
   }
-  HasNulls = NullFlags && nullBits;
+  HasFlags = NullFlags && flagBits;
   MAKEBYTES();
   PlainText = AllText && AsciiSame;
   if (PlainText && CPACTIVE() && CPBYTES() == nullptr) {
@@ -410,33 +353,51 @@ void TEXTDONE() {
 
 namespace {
 
+// True when bit of the null flags is set; flags is where they start in the image.
+bool FLAGSET(const std::uint8_t* flags, std::int32_t bit) {
+  if (bit < 0) return false;
+  const auto at = static_cast<std::uint32_t>(bit);
+  return at / 8 < NullFlagsLength && (flags[at / 8] >> (at % 8) & 1) != 0;
+}
+
+// A binary value as TYPEDVAL reads it; a date and time with a blank between its date and
+// its time, as the listing shows it.
+std::size_t PUTTYPED(const FieldRow& row, const std::uint8_t* value, std::size_t length,
+                     char* out) {
+  TypedValue typed;
+  TYPEDVAL(row.kind, Layout, value, length, typed);
+  std::memcpy(out, typed.Text.data(), typed.Text.size());
+  if (typed.Kind == ValueKind::Timestamp) out[10] = ' ';
+  return typed.Text.size();
+}
+
 // Any value of any field, as FLDPUT writes it; kept apart from FLDPUT, so that the common
 // case there needs none of what this one saves and restores.
 [[gnu::noinline]] std::size_t ANYTEXT(const FieldRow& row, const std::uint8_t* value,
                                       std::size_t length, Controls controls, char* out) {
-  if (ISNULL(row, value)) return 0;
+  // A short varchar or varbinary value holds its length in the field's last byte.
+  std::size_t held = length;
+  if (HasFlags) {
+    // The flags are found from where this value sits in the same record image.
+    const std::uint8_t* flags = value - row.imageAt + NullFlagsAt;
+    if (FLAGSET(flags, row.nullBit)) return 0;
+    if (length > 0 && FLAGSET(flags, row.lengthBit))
+      held = value[length - 1] < length ? value[length - 1] : length - 1;
+  }
   switch (Kinds[row.index]) {
     case Shown::Text:
       return BYTETEXT(value, TRIMLEN(value, length), true, controls, out, MaxValueText).written;
-    case Shown::Integer: {
-      const auto number = static_cast<std::int32_t>(LITTLEND(value, 4));
-      return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
-    }
-    case Shown::Currency:
-      return PUTMONEY(value, out);
-    case Shown::Double: {
-      const std::uint64_t bits = LITTLEND(value, 8);
-      double number;
-      std::memcpy(&number, &bits, sizeof number);
-      return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
-    }
-    case Shown::DateTime:
-      return PUTSTAMP(value, out);
+    case Shown::Typed:
+      return PUTTYPED(row, value, length, out);
     case Shown::Block: {
       const auto block = static_cast<std::uint32_t>(LITTLEND(value, 4));
       if (block == 0) return 0;
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, block).ptr - out);
     }
+    case Shown::Varchar:
+      return BYTETEXT(value, held, true, controls, out, MaxValueText).written;
+    case Shown::Varbinary:
+      return HEXTEXT(value, held, out);
     case Shown::Hex:
       return HEXTEXT(value, length, out);
   }
@@ -455,10 +416,37 @@ std::size_t FLDPUT(const FieldRow& row, const std::uint8_t* value, std::size_t l
   return ANYTEXT(row, value, length, controls, out);
 }
 
+std::size_t FLDWIDTH(const FieldRow& row) {
+  switch (Kinds[row.index]) {
+    case Shown::Text:
+    case Shown::Varchar:
+      return row.length;
+    case Shown::Typed:
+      switch (row.kind) {
+        case 'I':
+        case '+':
+          return 11;  // -2147483648
+        case 'Y':
+          return 21;  // -922337203685477.5808
+        case 'B':
+        case 'O':
+          return 24;  // -2.2250738585072014e-308
+        default:
+          return 19;  // YYYY-MM-DD HH:MM:SS
+      }
+    case Shown::Block:
+      return 10;  // 4294967295
+    case Shown::Varbinary:
+    case Shown::Hex:
+      return 2 * std::size_t{row.length};
+  }
+  return row.length;
+}
+
 std::string_view FLDTEXT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
                          Controls controls) {
   LONGGROW(MaxValueText, 0);
-  if (TEXTBOUNDED() || Kinds[row.index] != Shown::Text || ISNULL(row, value))
+  if (TEXTBOUNDED() || Kinds[row.index] != Shown::Text || HasFlags)
     return {LongRoom, FLDPUT(row, value, length, controls, LongRoom)};
   // Text that may grow beyond the room: converted as far as the room goes, the room then
   // doubled, until the conversion ends inside it.

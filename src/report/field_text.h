@@ -3,13 +3,15 @@
 //
 // A value's text is its stored bytes without trailing blanks, converted to UTF-8 under -e
 // when the table's code page is known (see table/code_page.h). Under -b, the binary fields
-// of a Visual FoxPro table (version byte 0x30, 0x31 or 0x32) are decoded: I as an integer,
-// Y as currency with four decimals, B as the shortest text of the double, T as
-// "YYYY-MM-DD HH:MM:SS", M, G, W and Q of four bytes as their block number; the _NullFlags
-// field shows its bytes in hexadecimal and a field whose null bit is set shows nothing; a
-// binary value that cannot be decoded shows its bytes in hexadecimal. In the listing,
-// control bytes of such a table's values are written as \xNN, as those of every value are
-// where the report goes to a terminal (see Controls).
+// of a Visual FoxPro table (version byte 0x30, 0x31 or 0x32) and of a dBase 7 table are
+// decoded as the typed values read them (typed_value.h), a date and time as "YYYY-MM-DD
+// HH:MM:SS": Visual FoxPro's I, Y, B and T, and M, G and W of four bytes as their block
+// number; dBase 7's I, +, O and @, all of whose zero bytes are no value. A varchar (V) is its
+// bytes up to the length its length bit gives, a varbinary (Q) those bytes in hexadecimal;
+// the _NullFlags field shows its bytes in hexadecimal and a field whose null bit is set shows
+// nothing; a binary value of a length its type never has shows its bytes in hexadecimal. In
+// the listing, control bytes of such a table's values are written as \xNN, as those of
+// every value are where the report goes to a terminal (see Controls).
 #pragma once
 
 #include <cstddef>
@@ -74,6 +76,11 @@ std::size_t FLDPUT(const FieldRow& row, const std::uint8_t* value, std::size_t l
 // the next call or TEXTDONE, however far the code page grows it.
 std::string_view FLDTEXT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
                          Controls controls);
+
+// The most columns that a value of the field of row takes in the table TEXTOPEN prepared,
+// escaped control bytes aside: its length for a value shown as text, the widest form of a
+// decoded binary value ("-2147483648" for I, a date and time for T, say).
+std::size_t FLDWIDTH(const FieldRow& row);
 
 // Text that comes in pieces, such as memo text: appends the text of count bytes to text,
 // converted like a value, its control bytes shown as controls says, as far as text's capacity holds

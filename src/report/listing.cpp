@@ -12,6 +12,7 @@
 #include "report/memo_text.h"
 #include "report/report_room.h"
 #include "report/value_scan.h"
+#include "report/value_way.h"
 
 namespace karvel {
 
@@ -20,18 +21,14 @@ namespace {
 // The longest line of a value of at most 255 bytes whose text is bounded (TEXTBOUNDED):
 // name and blanks, its longest text and its pieces' excess, the line end. A longer value's
 // text, and any that a code page may grow further, is made by FLDTEXT and written from there.
-inline constexpr std::size_t LineRoom = ValueColumn + ShortValueText + Chunk + 2;
+inline constexpr std::size_t LineRoom = PrefixRoom + ShortValueText + Chunk + 2;
 // The room asked for at a time: several lines of the longest kind, many of a usual table.
 inline constexpr std::size_t EntryRoom = 4 * LineRoom;
-// The number line writes up to 22 bytes (PUTNUMLN).
-static_assert(EntryRoom >= 22 + LineRoom && EntryRoom <= ReportBufferSize);
+// The number line writes up to 22 bytes (PUTNUMLN), and the mark of a deleted record.
+static_assert(EntryRoom >= 22 + 10 + LineRoom && EntryRoom <= ReportBufferSize);
 
-// How the values of a table are written, settled once per table.
-enum class ValueWay : std::uint8_t {
-  AsStored,     // its stored bytes without trailing blanks (ALLSTORED)
-  AsciiStored,  // so too when they are printable ASCII (ASCIISTORED), else as FLDPUT writes them
-  Decoded,      // as FLDPUT writes them
-};
+// The number line of a deleted record ends in this mark.
+inline constexpr std::string_view DeletedMark = " (deleted)";
 
 void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& record, ValueWay way,
               bool memos, std::size_t longFrom) {
@@ -39,14 +36,26 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
   const std::size_t eolSize = options.eol.size();
   OutRoom room;
   char* out = PUTNUMLN(number, ROOMOPEN(room, EntryRoom), options.lineEnd, eolSize);
+  if (record.deleted) {
+    out -= eolSize;
+    std::memcpy(out, DeletedMark.data(), DeletedMark.size());
+    out += DeletedMark.size();
+    std::memcpy(out, options.lineEnd, 2);
+    out += eolSize;
+  }
   const std::uint8_t* const recordEnd = record.bytes + record.size + Chunk;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     const FieldRow& row = plan.rows[r];
     const std::size_t length = row.length;
     const std::uint8_t* const value = VALUEAT(record, row);
     out = ROOMNEED(room, out, LineRoom, EntryRoom);
-    std::memcpy(out, row.linePrefix, Chunk);
-    out += ValueColumn;
+    // Nearly every name and its blanks fill one piece.
+    if (row.prefixLength <= Chunk) {
+      std::memcpy(out, row.linePrefix, Chunk);
+    } else {
+      std::memcpy(out, row.linePrefix, PrefixRoom);
+    }
+    out += row.prefixLength;
     // Memo fields show text, not their stored bytes; it is written to the channel itself.
     bool shown = false;
     if (memos && row.memo)
@@ -63,26 +72,7 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
       }
       shown = true;
     }
-    if (!shown) {
-      if (way == ValueWay::Decoded) {
-        out += FLDPUT(row, value, length, Controls::Escaped, out);
-      } else {
-        // TRIMLEN looks at a whole word even of a shorter value.
-        KARVEL_ASSERT(value + (length > WordSize ? length : WordSize) <= recordEnd);
-        const std::size_t kept = TRIMLEN(value, length);
-        // Whole pieces are read and written, up to the next multiple of Chunk.
-        KARVEL_ASSERT(value + (kept + Chunk - 1) / Chunk * Chunk <= recordEnd);
-        if (way == ValueWay::AsStored) {
-          PUTPIECE(out, value, kept);
-          out += kept;
-        } else {
-          // Copied as stored when that is its text, else written over with its text, from
-          // the length already trimmed.
-          out +=
-              COPYASCII(out, value, kept) ? kept : FLDPUT(row, value, kept, Controls::Escaped, out);
-        }
-      }
-    }
+    if (!shown) out = VALTEXT(way, row, value, length, recordEnd, out);
     std::memcpy(out, options.lineEnd, 2);
     out += eolSize;
   }
@@ -93,9 +83,7 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
 
 void SHOWLIST(ReportPlan& plan, bool decoded) {
   if (DBFRECS(*plan.table) == 0) return;
-  const ValueWay way = !decoded || ALLSTORED() ? ValueWay::AsStored
-                       : ASCIISTORED()         ? ValueWay::AsciiStored
-                                               : ValueWay::Decoded;
+  const ValueWay way = VALUEWAY(decoded);
   const bool memos = decoded && MEMOSOPEN();
   // Values longer than 255 bytes, and every value of a code page that may grow a byte
   // beyond four bytes of text, go by FLDTEXT.
@@ -107,7 +95,7 @@ void SHOWLIST(ReportPlan& plan, bool decoded) {
   std::uint32_t counted = 0;
   Record record;
   while (RECNEXT(plan.source, record)) {
-    for (; counted < record.number; ++counted) NEXTNUM(number);
+    NUMSTEP(number, counted, record.number);
     PUTENTRY(plan, number, record, way, memos, longFrom);
   }
   RECDONE(plan);

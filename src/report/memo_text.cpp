@@ -14,6 +14,7 @@
 #include "report/csv_text.h"
 #include "report/field_text.h"
 #include "report/report_room.h"
+#include "report/typed_value.h"
 #include "report/value_scan.h"
 #include "table/memo_file.h"
 
@@ -173,6 +174,7 @@ struct ListSink {
   void endMemo() {
     if (ConvertText) CONVEND(false);
   }
+  static constexpr bool finished() { return false; }
 };
 
 // The line rule, applied to the pieces of one memo in turn. What it lets through goes to a
@@ -257,6 +259,8 @@ struct LineSplit {
       const std::uint8_t* const next = SCANTO<Controls, Copy>(in, last, target());
       if (next > in) {
         run(in, static_cast<std::size_t>(next - in));
+        // A sink that has learnt all it needs (the head of a memo) takes no more.
+        if (sink.finished()) return;
       }
       if (next == last) return;
       const std::uint8_t byte = *next;
@@ -369,11 +373,6 @@ bool BINARY(const FieldRow& row, const MemoRun& run) {
   return row.kind != 'M' || run.Binary;
 }
 
-// What a binary memo of size bytes shows.
-ShortString<40> BINLABEL(std::uint64_t size) {
-  return JOINSTR<40>("(binary memo, ", NUMSTR(static_cast<std::int64_t>(size)), " bytes)");
-}
-
 // Hands what the memo at block shows to sink: its lines, or the size of a binary memo, and
 // the mark of a memo cut short. controls: control bytes are written as \xNN. False when
 // the memo shows nothing.
@@ -387,14 +386,15 @@ bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool control
     MEMOSKIP(CurMemo, run, size);
     shown = size > 0;
     if (shown) {
-      const ShortString<40> text = BINLABEL(size);
+      const ShortString<40> text =
+          JOINSTR<40>("(binary memo, ", NUMSTR(static_cast<std::int64_t>(size)), " bytes)");
       sink.writeRun(0, 0, BYTES(text), text.size());
     }
   } else {
     LineSplit<Sink> lines{sink, controls};
     const std::uint8_t* bytes;
     std::size_t count;
-    while (MEMOPART(CurMemo, run, bytes, count)) lines.takePiece(bytes, count);
+    while (!sink.finished() && MEMOPART(CurMemo, run, bytes, count)) lines.takePiece(bytes, count);
     lines.finish();
     shown = lines.shown;
   }
@@ -406,31 +406,81 @@ bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool control
   return shown || run.CutShort;
 }
 
-// Hands what the memo at block holds as a CSV value to take: take(text, stored) for each run
-// of it, stored for the memo's own bytes (up to its end, as the file holds them: no line
-// rule, no mark of a memo cut short), not for the size that a binary memo shows. take
-// returns false when it needs no more of the memo. False when the memo holds nothing.
+// Hands the text of the memo at block, a memo of text, to take as a CSV value shows it:
+// take(text) for each run of its bytes up to its end, as the file holds them (no line
+// rule, no mark of a memo cut short). take returns false when it needs no more of the
+// memo. False when the memo holds nothing.
 template <typename Take>
-bool CSVWALK(const FieldRow& row, std::uint64_t block, Take take) {
+bool CSVWALK(std::uint64_t block, Take take) {
   MemoRun run;
   MEMOSEEK(CurMemo, block, run);
-  if (BINARY(row, run)) {
-    std::uint64_t size;
-    MEMOSKIP(CurMemo, run, size);
-    if (size == 0) return false;
-    take(BINLABEL(size).view(), false);
-    return true;
-  }
   bool shown = false;
   const std::uint8_t* bytes;
   std::size_t count;
   while (MEMOPART(CurMemo, run, bytes, count)) {
     if (count == 0) continue;
     shown = true;
-    if (!take(std::string_view(reinterpret_cast<const char*>(bytes), count), true)) break;
+    if (!take(std::string_view(reinterpret_cast<const char*>(bytes), count))) break;
   }
   return shown;
 }
+
+// A binary memo as a CSV value: its bytes in upper-case hexadecimal, which needs no quotes;
+// of one cut short, the bytes there are. False, with nothing written, for a memo of text.
+bool HEXMEMO(const FieldRow& row, std::uint64_t block, bool single) {
+  MemoRun run;
+  MEMOSEEK(CurMemo, block, run);
+  if (!BINARY(row, run)) return false;
+  bool shown = false;
+  const std::uint8_t* bytes;
+  std::size_t count;
+  char hex[2 * Slice];
+  while (MEMOPART(CurMemo, run, bytes, count)) {
+    shown = shown || count > 0;
+    while (count > 0) {
+      const std::size_t slice = count < Slice ? count : Slice;
+      HEXRUN(bytes, slice, hex);
+      CHWRITE(ReportOut, std::string_view(hex, 2 * slice));
+      bytes += slice;
+      count -= slice;
+    }
+  }
+  if (!shown && single) {
+    // The empty value of a row's only field is quoted, so that the row is no empty line.
+    CHWRITE(ReportOut, "\"\"");
+  }
+  return true;
+}
+
+// The start of a memo's first line, gathered as text: the walk stops at its first line end
+// or once the text holds the bytes wanted.
+struct HeadSink {
+  static constexpr bool InPlace = false;
+  ValueText& text;
+  std::size_t wanted;
+  bool ended = false;
+  void writeRun(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes,
+                std::size_t count) {
+    if (ended) return;
+    if (breaks > 0) {
+      endMemo();
+      ended = true;
+      return;
+    }
+    for (; blanks > 0 && text.size() < wanted; --blanks) text.append(" ");
+    const std::size_t room = wanted - (text.size() < wanted ? text.size() : wanted);
+    const std::size_t taken = count < room ? count : room;
+    if (ConvertText) {
+      TEXTRUN(bytes, taken, EscapeText ? Controls::Escaped : Controls::Kept, text);
+    } else {
+      text.append(std::string_view(reinterpret_cast<const char*>(bytes), taken));
+    }
+  }
+  void endMemo() {
+    if (ConvertText && !ended) TEXTEND(text);
+  }
+  bool finished() const { return ended || text.size() >= wanted; }
+};
 
 }  // namespace
 
@@ -477,14 +527,28 @@ bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* va
   return true;
 }
 
+bool MEMOHEAD(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+              std::size_t length, std::size_t wanted, ValueText& head) {
+  head.clear();
+  std::uint64_t block;
+  const MemoRef ref = MEMOREF(*plan.table, value, length, block);
+  if (ref == MemoRef::Invalid) return false;
+  if (ref == MemoRef::Block) {
+    HeadSink sink{head, wanted < ValueText::capacity ? wanted : ValueText::capacity};
+    MEMOWALK(row, block, sink, plan.options.binary || plan.options.escape);
+  }
+  return true;
+}
+
 bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
              std::size_t length, bool single) {
   std::uint64_t block;
   const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
+  if (ref == MemoRef::Block && HEXMEMO(row, block, single)) return true;
   // A first pass finds whether the value needs quotes, and stops once it does.
   bool quote = false;
-  const bool shown = ref == MemoRef::Block && CSVWALK(row, block, [&](std::string_view text, bool) {
+  const bool shown = ref == MemoRef::Block && CSVWALK(block, [&](std::string_view text) {
                        quote = NEEDQUOT(BYTES(text), text.size());
                        return !quote;
                      });
@@ -492,10 +556,10 @@ bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* va
   const bool quoted = quote || (single && !shown);
   if (quoted) CHWRITE(ReportOut, "\"");
   if (shown) {
-    CSVWALK(row, block, [&](std::string_view text, bool stored) {
-      if (stored && EscapeText) {
+    CSVWALK(block, [&](std::string_view text) {
+      if (EscapeText) {
         SHOWRUNS(text, quoted);
-      } else if (stored && ConvertText) {
+      } else if (ConvertText) {
         CONVMEMO(BYTES(text), text.size(), quoted);
       } else {
         EMIT(text, quoted);

@@ -5,15 +5,16 @@
 // loses its trailing blanks, and empty lines at the end are dropped. The first line stands
 // where the value stands, each further line starts a report line of its own with 13
 // blanks, under the value column (an empty line stays empty). A binary memo (G, P and
-// dBase B fields, FoxPro pictures and objects) shows as "(binary memo, N bytes)"; an empty
-// memo shows nothing. A memo that the memo file holds only in part shows what is there and
-// " (memo cut short)". In CSV a memo is its text exactly as stored, up to its end, its line
-// ends and blanks included, whatever the report's line end; one cut short gives the bytes
-// there are. The value is quoted as any other. Under -e the text is converted as values are (see
-// field_text.h); under -b, control bytes other than the line ends are written as \xNN in
-// the listing, whatever the table's format, since a memo is free text of any writer. Where
-// the report goes to a terminal, so are they in the listing and in CSV, and under -e the C1
-// controls of the converted text too.
+// dBase B fields, Visual FoxPro's W, FoxPro pictures and objects) shows as "(binary memo, N
+// bytes)", its bytes never as text; an empty memo shows nothing. A memo that the memo file
+// holds only in part shows what is there and " (memo cut short)". In CSV a memo is its text
+// exactly as stored, up to its end, its line ends and blanks included, whatever the report's
+// line end, and a binary memo its bytes in upper-case hexadecimal; of one cut short the
+// bytes there are. The value is quoted as any other. Under -e the text is converted as values are
+// (see field_text.h); under -b, control bytes other than the line ends are written as \xNN in the
+// listing, whatever the table's format, since a memo is free text of any writer. Where the report
+// goes to a terminal, so are they in the listing and in CSV, and under -e the C1 controls of the
+// converted text too.
 //
 // The table's memo file is open from MEMOBEGIN to MEMOEND; memos are streamed through its
 // read buffer, so memory stays the same whatever their length.
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "report/field_text.h"
 #include "report/report_plan.h"
 
 namespace karvel {
@@ -41,6 +43,11 @@ bool MEMOSOPEN();
 // bytes are no block number: the value is then shown as stored.
 bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
              std::size_t length);
+// The start of the first line of the memo of the field of row, as the listing shows it, in
+// head: at least its first wanted bytes where the line has them (at most head's capacity).
+// False, with head empty, when the stored bytes are no block number.
+bool MEMOHEAD(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+              std::size_t length, std::size_t wanted, ValueText& head);
 // Writes the memo of the field of row as one CSV value on ReportOut: its text as stored,
 // quoted when that holds CR, LF, a comma or a double quote, or when it is empty and single
 // (its row's only value). False, with nothing written, when the stored bytes are no block

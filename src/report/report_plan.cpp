@@ -1,20 +1,88 @@
 // The report plan; see report_plan.h.
 #include "report/report_plan.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
+#include "cmdline/field_list.h"
 #include "common/report_state.h"
 #include "messages/messages.h"
 #include "platform/heap.h"
+#include "table/code_page.h"
 #include "table/memo_file.h"
 
 namespace karvel {
 
 namespace {
 
-constexpr std::uint8_t NullableFlag = 0x02;  // field flags: the field has a null bit
+// True when some stored name holds a byte above 127, which -e converts.
+bool WIDENAME(const TableFile& table) {
+  for (std::int32_t k = 0; k < table.FieldCount; ++k)
+    for (char byte : std::string_view(table.Fields[k].StoredName))
+      if (static_cast<std::uint8_t>(byte) > 0x7F) return true;
+  return false;
+}
 
-static_assert(decltype(FieldDescriptor::FieldName)::capacity < ValueColumn && ValueColumn <= Chunk);
+// The name of field as row shows it; converted says the code page selected converts it, and
+// its width is then counted in characters, not bytes.
+void NAMEROW(const FieldDescriptor& field, bool converted, FieldRow& row) {
+  std::string_view stored = field.StoredName;
+  while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
+  char text[MaxNameText];
+  std::size_t size = stored.size();
+  if (converted) {
+    size = CPRUN(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size(), true, text,
+                 sizeof text)
+               .written;
+  } else {
+    std::memcpy(text, stored.data(), size);
+  }
+  row.name.clear();
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (ISCONTROL(static_cast<std::uint8_t>(text[i]))) {
+      row.name.append(CTRLTEXT(static_cast<std::uint8_t>(text[i])));
+      width += 4;
+    } else {
+      row.name.push_back(text[i]);
+      // A UTF-8 character takes one column, whatever its bytes.
+      if (!converted || (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80) ++width;
+    }
+  }
+  if (row.name.empty()) {
+    row.name = "?";
+    width = 1;
+  }
+  row.nameWidth = static_cast<std::uint8_t>(width);
+  // Names of up to 11 columns line up in a column; a longer one keeps one blank after it.
+  const std::size_t blanks = width < ValueColumn ? ValueColumn - width : 1;
+  std::memset(row.linePrefix, ' ', sizeof row.linePrefix);
+  std::memcpy(row.linePrefix, row.name.data(), row.name.size());
+  row.prefixLength = static_cast<std::uint8_t>(row.name.size() + blanks);
+}
+
+static_assert(MaxNameText + 1 <= PrefixRoom && PrefixRoom <= 255);
+
+// The names of the fields as shown, for the pick.
+std::string_view FieldNames[MaxFields];
+
+// Keeps the rows of the fields that the list names, in its order, and warns of each name
+// the table lacks.
+void PICKROWS(ReportPlan& plan) {
+  FieldList list;
+  const bool listed = FLDLIST(plan.options.fields, list);
+  KARVEL_ASSERT(listed);
+  for (std::int32_t k = 0; k < plan.rowCount; ++k) FieldNames[k] = plan.rows[k].name;
+  FieldPick pick;
+  FLDPICK(list, std::span(FieldNames, static_cast<std::size_t>(plan.rowCount)), pick);
+  for (std::uint8_t i = 0; i < pick.MissingCount; ++i)
+    WARNNAME(JOINSTR<127>("Field \"", FLDNAME(list, pick.Missing[i]), "\" not in \""),
+             plan.options.name, "\"");
+  std::copy(plan.rows, plan.rows + plan.rowCount, plan.fieldRows);
+  for (std::uint8_t i = 0; i < pick.Count; ++i) plan.rows[i] = plan.fieldRows[pick.Index[i]];
+  plan.rowCount = pick.Count;
+}
 
 }  // namespace
 
@@ -31,13 +99,23 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   options.text = TextFlag;
   options.escape = ReportOut.terminal;
   options.codePage = CodePageName;
+  options.rows = RowFlag;
+  options.deleted = DeletedFlag;
+  options.fields = FieldText;
+  options.first = FirstRecord;
+  options.last = LastRecord;
   options.eol = EolText;
   EOLPAIR(options.eol, options.lineEnd);
   options.name = CurName;
 
-  // Null bits are numbered over the fields that have one, _NullFlags itself left out.
+  // Names with bytes above 127 are converted as values are; the warnings about the code
+  // page come with the values, so it is chosen here without them.
+  bool converted = false;
+  if (options.text && WIDENAME(table)) {
+    ShortString<127> name;
+    converted = CPSELECT(table, options.codePage, name) == PageChoice::Selected && CPACTIVE();
+  }
   const bool visual = ISVISUAL(table);
-  std::int32_t nextBit = 0;
   std::uint32_t storedAt = 0;
   plan.rowCount = table.FieldCount;
   plan.nullFlags = false;
@@ -51,20 +129,20 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
     row.imageAt = storedAt + static_cast<std::uint32_t>(k) + 1;
     row.length = field.FieldLength;
     row.kind = field.FieldType;
-    row.nullBit = -1;
-    if (visual && (field.FieldFlags & NullableFlag) != 0 && field.FieldType != '0')
-      row.nullBit = nextBit++;
-    if (visual && field.FieldType == '0' && !plan.nullFlags) {
+    row.nullBit = visual ? field.NullBit : -1;
+    row.lengthBit = visual ? field.LengthBit : -1;
+    if (k == table.NullField) {
       plan.nullFlags = true;
       plan.nullFlagsAt = row.imageAt;
       plan.nullFlagsLength = field.FieldLength;
     }
     row.numeric = field.FieldType == 'N' || field.FieldType == 'F';
     row.memo = ISMEMO(table, k);
-    std::memset(row.linePrefix, ' ', sizeof row.linePrefix);
-    std::memcpy(row.linePrefix, field.FieldName.data(), field.FieldName.size());
+    NAMEROW(field, converted, row);
     storedAt += field.FieldLength;
   }
+  if (converted) CPCLEAR();
+  if (!options.fields.empty()) PICKROWS(plan);
   plan.source = RecordSource{};
   plan.source.table = &table;
 }
@@ -76,9 +154,13 @@ void RECSTART(ReportPlan& plan, bool inPlace) {
   // so a piece never reads memory that was not written.
   source.image = static_cast<std::uint8_t*>(HEAPGET(table.ImageSize + Chunk));
   std::memset(source.image, ' ', table.ImageSize + Chunk);
-  source.next = 1;
-  source.last = DBFRECS(table);
+  const ReportOptions& options = plan.options;
+  const std::uint32_t count = DBFRECS(table);
+  source.next = options.first;
+  source.last = options.last < count ? options.last : count;
   source.inPlace = inPlace;
+  source.deleted = options.deleted;
+  if (source.next > 1 && source.next <= source.last) DBFSEEK(*plan.table, source.next);
 }
 
 void RECDONE(ReportPlan& plan) {

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "common/control_text.h"
 #include "common/path_split.h"
 #include "common/short_string.h"
 #include "report/entry_number.h"
@@ -18,17 +20,22 @@ namespace karvel {
 
 // The switches and texts that shape a report, as the driver set them.
 struct ReportOptions {
-  bool count = false;      // option r: the record count
-  bool structure = false;  // option s: the field structure
-  bool list = false;       // option l: every record
-  bool info = false;       // option i: full names, decimals and the table check
-  bool csv = false;        // option c: CSV rows instead of the report
-  bool memo = false;       // option m: memo text instead of block numbers
-  bool binary = false;     // option b: binary fields of Visual FoxPro tables decoded
-  bool text = false;       // option e: values converted to UTF-8
+  bool count = false;       // option r: the record count
+  bool structure = false;   // option s: the field structure
+  bool list = false;        // option l: every record
+  bool info = false;        // option i: full names, decimals and the table check
+  bool csv = false;         // option c: CSV rows instead of the report
+  bool memo = false;        // option m: memo text instead of block numbers
+  bool binary = false;      // option b: binary fields of Visual FoxPro tables decoded
+  bool text = false;        // option e: values converted to UTF-8
+  bool rows = false;        // option t: one line a record instead of the listing's entries
+  bool deleted = false;     // option d: deleted records are handed out too
+  ShortString<127> fields;  // option f: the fields shown, by name; empty for all
+  std::uint32_t first = 1;  // option n: the first and last record handed out
+  std::uint32_t last = UINT32_MAX;
   // The report goes to a terminal: control bytes of values, memo text (its line ends
-  // aside), field names and file names are written as \xNN (SHOWNAME), and under -e the
-  // C1 controls U+0080 to U+009F too. To a file or a pipe every byte goes as stored.
+  // aside) and file names are written as \xNN (SHOWNAME), and under -e the C1 controls
+  // U+0080 to U+009F too. To a file or a pipe every byte goes as stored.
   bool escape = false;
   ShortString<127> codePage;  // the code page that option e names; empty for the table's own
   ShortString<2> eol;         // ends every report line
@@ -36,24 +43,39 @@ struct ReportOptions {
   PathName name;              // the table's name as the name source gave it
 };
 
+// The longest name as shown: each stored byte of the longest name may show as four bytes
+// (\xNN, or one character of UTF-8 under -e).
+inline constexpr std::size_t MaxNameText = 4 * MaxNameLength;
+// A listing line's start: the name as shown and the blanks after it, in whole pieces.
+inline constexpr std::size_t PrefixRoom = (MaxNameText + 1 + Chunk - 1) / Chunk * Chunk;
+
 // One field as the report shows it.
 struct FieldRow {
   std::int32_t index = 0;      // the field's number in the table
   std::uint32_t storedAt = 0;  // where its value starts in a record as stored
   std::uint32_t imageAt = 0;   // where its value starts in a record image
   std::uint16_t length = 0;
-  char kind = 0;                // the type letter as stored
-  std::int32_t nullBit = -1;    // its bit in Visual FoxPro's null flags, -1 for none
-  bool numeric = false;         // N or F: CSV drops its leading blanks
-  bool memo = false;            // its value may be a memo's block number (ISMEMO)
-  char linePrefix[Chunk] = {};  // its name and blanks to the value column and on
+  char kind = 0;              // the type letter as stored
+  std::int32_t nullBit = -1;  // its null bit in Visual FoxPro's null flags, -1 for none
+  // Its length bit there (a V or Q value shorter than the field), -1 for none.
+  std::int32_t lengthBit = -1;
+  bool numeric = false;  // N or F: CSV drops its leading blanks
+  bool memo = false;     // its value may be a memo's block number (ISMEMO)
+  // The name as every writer shows it: the stored bytes without trailing blanks, converted
+  // under -e as values are, control bytes as \xNN, "?" for none; and the columns it takes.
+  ShortString<MaxNameText> name;
+  std::uint8_t nameWidth = 0;
+  // The start of its listing lines: the name and blanks to the value column, or one blank
+  // after a longer name; prefixLength bytes of it come before the value.
+  std::uint8_t prefixLength = 0;
+  char linePrefix[PrefixRoom] = {};
 };
 
 // A record as the record source hands it out.
 struct Record {
   std::uint32_t number = 0;  // 1 for the table's first record
-  bool deleted = false;
-  bool cut = false;  // the file ends inside it: the bytes it lacks read as blanks
+  bool deleted = false;      // handed out only under option d
+  bool cut = false;          // the file ends inside it: the bytes it lacks read as blanks
   // bytes holds the fields as stored, one after the other, where the read buffer holds
   // them, or else a record image (each field's length byte, then its characters); either
   // way Chunk bytes after them may be read (blanks after an image).
@@ -73,6 +95,7 @@ struct RecordSource {
   std::uint32_t next = 1;         // the number of the next record
   std::uint32_t last = 0;         // the number of the last record handed out
   bool inPlace = false;           // live records may be taken where the read buffer holds them
+  bool deleted = false;           // deleted records are handed out too
 };
 
 struct ReportPlan {
@@ -85,24 +108,34 @@ struct ReportPlan {
   std::uint32_t nullFlagsLength = 0;
   std::int32_t rowCount = 0;
   FieldRow rows[MaxFields];
+  // Under option f, the rows of every field in the table's order, whatever rows shows.
+  FieldRow fieldRows[MaxFields];
   RecordSource source;
 };
 
+// The rows of every field of plan's table in its order, whichever option f shows: for the
+// structure.
+inline const FieldRow* ALLROWS(const ReportPlan& plan) {
+  return plan.options.fields.empty() ? plan.rows : plan.fieldRows;
+}
+
 // Makes plan for table, open by DBFOPEN, from the switches the driver set: one row for
-// each field, in the table's order.
+// each field, in the table's order; under option f one for each field the list names, in
+// the list's order, each name the table lacks a warning. No row then: nothing is shown.
 void PLANMAKE(TableFile& table, ReportPlan& plan);
 
-// Starts handing out the live records of plan's table from its first one: inPlace lets the
-// records that the read buffer holds whole be taken where they lie. RECDONE releases the
-// image.
+// Starts handing out the live records of plan's table (under option d the deleted ones
+// too) from the first of its range on, without reading those before it, and stops after
+// the last; inPlace lets the live records that the read buffer holds whole be taken where
+// they lie. RECDONE releases the image.
 void RECSTART(ReportPlan& plan, bool inPlace);
 void RECDONE(ReportPlan& plan);
 
 // Ends the program with "Cannot read record": the table ends before its record count.
 [[noreturn]] void RECMISS(RecordSource& source);
 
-// The next live record into record; false after the last one. A table that ends before
-// its record count ends the program (RECMISS).
+// The next record into record; false after the last one. A table that ends before its
+// record count ends the program (RECMISS).
 inline bool RECNEXT(RecordSource& source, Record& record) {
   TableFile& table = *source.table;
   while (source.next <= source.last) {
@@ -120,7 +153,9 @@ inline bool RECNEXT(RecordSource& source, Record& record) {
     RecordRead result;
     DBFREAD(table, source.image, result);
     if (result == RecordRead::Missing) RECMISS(source);
-    if (result == RecordRead::Live || result == RecordRead::Cut) {
+    if (result == RecordRead::Live || result == RecordRead::Cut ||
+        (result == RecordRead::Deleted && source.deleted)) {
+      record.deleted = result == RecordRead::Deleted;
       record.cut = result == RecordRead::Cut;
       record.stored = false;
       record.bytes = source.image;

@@ -172,6 +172,12 @@ TEST(DecodingTest, NoTextIsCutWhereACodePageGrowsAByteToManyCharacters) {
                value + "," + value + "," + value + ",x," + shortMemo + ",ok"}),
         "",
         0}});
+  // One line a record: each value whole in its column.
+  const Outcome rows = RunKarvel({.args = {"-te", "T.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(rows.status, 0);
+  EXPECT_NE(rows.out.find(value + " " + value + " " + value + " " + times(grown, 300)),
+            std::string::npos)
+      << rows.out.size();
 }
 
 TEST(DecodingTest, UnknownCodePageOnTheCommandLineEndsTheRunBeforeAnyTable) {

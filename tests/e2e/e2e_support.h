@@ -28,16 +28,26 @@ inline std::string Banner(const std::string& name) {
 
 inline std::string HelpScreen(const std::string& name) {
   return Banner(name) +
-         Lines({" ", "Usage:", "   " + name + " [-hHbcilmrsuv*] [-e[cp]] dbfile... [> outfile]",
-                " ", "Options (if no option is given, -r -s is assumed):",
-                "   -h      Display this help screen", "   -H      Display another help screen",
+         Lines({" ",
+                "Usage:",
+                "   " + name +
+                    " [-hHbcdilmrstuv*] [-e[cp]] [-fNAMES] [-nRANGE] dbfile... [> outfile]",
+                " ",
+                "Options (if no option is given, -r -s is assumed):",
+                "   -h      Display this help screen",
+                "   -H      Display another help screen",
                 "   -b      Decode the binary fields of Visual FoxPro tables",
                 "   -c      Write each table as CSV rows instead of the report",
+                "   -d      List deleted entries too, marked as deleted",
                 "   -e[cp]  Convert values to UTF-8 from code page cp (default: the table's)",
+                "   -fNAMES List only the fields NAMES, comma-separated, in that order",
                 "   -i      Show full names and decimals, and check each table",
                 "   -l      List all entries to stdout",
                 "   -m      Show memo text instead of memo block numbers",
-                "   -r      Show number of records", "   -s      Show structure",
+                "   -nRANGE List only the entries RANGE: A-B, -B, A- or A",
+                "   -r      Show number of records",
+                "   -s      Show structure",
+                "   -t      List all entries as a table, one line per entry",
                 "   -u      Unix mode; use <LF> as end-of-line in output. Default is <CR><LF>",
                 "   -v      Display version info",
                 "   -*      Display internal information (for debugging purposes)"});

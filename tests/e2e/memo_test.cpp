@@ -414,7 +414,7 @@ TEST_F(MemoTest, InCsvAMemoIsOneValueOfItsTextAsStored) {
 
 // A memo cut short gives the bytes the memo file holds and the table's one warning; the
 // listing's mark is no part of a CSV value.
-TEST_F(MemoTest, InCsvBinaryMemosShowTheirSizeAndMemosCutShortTheBytesThereAre) {
+TEST_F(MemoTest, InCsvBinaryMemosAreTheirBytesInHexAndMemosCutShortTheBytesThereAre) {
   MemoBuilder fox(Format::FoxPro, 64);
   std::string picture = MemoBuilder::Digits(fox.FoxBlock(0, 3, "PIC"));
   std::string huge = MemoBuilder::Digits(fox.FoxBlock(1, 0xFFFFFFFF, "cut"));
@@ -438,8 +438,9 @@ TEST_F(MemoTest, InCsvBinaryMemosShowTheirSizeAndMemosCutShortTheBytesThereAre) 
   lines.Write(dir, "L.FPT");
   const std::string padding(64 - 8 - 3, '\0');
   CheckAll(dir, {{{"-cm", "F.DBF", "M.DBF"},
-                  // The memo past the file's end has no byte: the empty value of a single field.
-                  Lines({"NOTES", "\"(binary memo, 3 bytes)\"", "cut" + padding, "\"\"",
+                  // A binary memo in hexadecimal; the memo past the file's end has no byte: the
+                  // empty value of a single field.
+                  Lines({"NOTES", "504943", "cut" + padding, "\"\"",
                          // The block number as -c writes it.
                          "NOTES", "         7"}),
                   WarningLine("Memo file \"F.FPT\" is damaged") +

@@ -56,15 +56,15 @@ TEST_F(TerminalTest, OnATerminalControlBytesAreWrittenAsEscapes) {
   };
   const std::vector<Case> cases = {
       {{"-l", Name},
-       Lines({title, "", "--------- 1", "N            \\x1B]0;pwned\\x07", "AGE           42",
-              "NOTES        " + block, "--------- 2", "N            a\\x0Db\\x08c\\x7F\xE9",
+       Lines({title, "", "--------- 1", "N\\x1B]0;x\\x07 \\x1B]0;pwned\\x07", "AGE           42",
+              "NOTES        " + block, "--------- 2", "N\\x1B]0;x\\x07 a\\x0Db\\x08c\\x7F\xE9",
               "AGE            7", "NOTES        "})},
       {{"-lm", Name},
-       Lines({title, "", "--------- 1", "N            \\x1B]0;pwned\\x07", "AGE           42",
+       Lines({title, "", "--------- 1", "N\\x1B]0;x\\x07 \\x1B]0;pwned\\x07", "AGE           42",
               "NOTES        line\\x1B[2J one", "             line two\\x07", "--------- 2",
-              "N            a\\x0Db\\x08c\\x7F\xE9", "AGE            7", "NOTES        "})},
+              "N\\x1B]0;x\\x07 a\\x0Db\\x08c\\x7F\xE9", "AGE            7", "NOTES        "})},
       {{"-s", Name},
-       Lines({title, "", "", "File Structure ---------", "N               20     C",
+       Lines({title, "", "", "File Structure ---------", "N\\x1B]0;x\\x07     20     C",
               "AGE              3     N", "NOTES           10     M", "Total:          34 Bytes",
               ""})},
       {{"-si", Name},
@@ -113,16 +113,18 @@ TEST_F(TerminalTest, NamesInTheCheckWarningsAndDebugLinesAreEscapedOnATerminal) 
   }
 }
 
-// Through a pipe and into a file every byte is as stored: nothing is escaped.
+// Through a pipe and into a file every byte of a value and a file name is as stored (a
+// field name always shows its control bytes as \xNN).
 TEST_F(TerminalTest, ThroughAPipeEveryByteIsAsStored) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"-l", Name}, "N            \x1B]0;pwned\x07\r\n"},
+      {{"-l", Name}, "N\\x1B]0;x\\x07 \x1B]0;pwned\x07\r\n"},
       {{"-l", Name},
-       "N            a\rb\x08"
+       "N\\x1B]0;x\\x07 a\rb\x08"
        "c\x7F\xE9\r\n"},
       {{"-lm", Name}, "NOTES        line\x1B[2J one\r\n             line two\x07\r\n"},
-      {{"-si", Name}, "N\x1B]0;x\x07         20     C   0\r\n"},
-      {{"-c", Name}, "N\x1B]0;x\x07,AGE,NOTES\r\n\x1B]0;pwned\x07,42,"},
+      // The file name as stored in the title.
+      {{"-si", Name}, Title(Name) + "\r\n"},
+      {{"-c", Name}, "N\\x1B]0;x\\x07,AGE,NOTES\r\n\x1B]0;pwned\x07,42,"},
       {{"-cm", Name}, ",\"line\x1B[2J one\r\nline two\x07\"\r\n"},
   };
   for (const auto& [args, bytes] : cases) {

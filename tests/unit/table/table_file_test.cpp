@@ -81,17 +81,17 @@ TEST_F(TableFileTest, HeaderValuesAndDescriptorsAreRead) {
   EXPECT_EQ(table->HeaderLength, 97);
   EXPECT_EQ(table->FieldCount, 2);
   EXPECT_EQ(table->ImageSize, 25u);
-  EXPECT_EQ(table->Fields[0].FieldName, "NAME");
+  EXPECT_EQ(table->Fields[0].StoredName, "NAME");
   EXPECT_EQ(table->Fields[0].FieldType, 'C');
   EXPECT_EQ(table->Fields[0].FieldLength, 20);
-  EXPECT_EQ(table->Fields[1].FieldName, "AGE");
+  EXPECT_EQ(table->Fields[1].StoredName, "AGE");
   EXPECT_EQ(table->Fields[1].FieldType, 'N');
   EXPECT_EQ(table->Fields[1].FieldLength, 3);
   EXPECT_EQ(table->HeaderStart[0], 0x03);
   EXPECT_EQ(ReadAll(2), (Seen{"Smith               | 42", "-"}));
 }
 
-TEST_F(TableFileTest, FieldNameEndsAtTheFirstByteOutsideTheNameCharacters) {
+TEST_F(TableFileTest, StoredNameEndsAtTheFirstZeroByte) {
   struct Case {
     std::string stored;
     const char* name;
@@ -101,17 +101,17 @@ TEST_F(TableFileTest, FieldNameEndsAtTheFirstByteOutsideTheNameCharacters) {
       {"AB", "AB"},  // zero padding
       {"Name", "Name"},
       {"qty_2", "qty_2"},
-      // The last letter and the last digit of each range belong to the names.
       {"size", "size"},
-      {"zone", "zone"},
       {"ZIP_90", "ZIP_90"},
-      {"A B", "A"},
-      {" AB", ""},
+      {"A B", "A B"},
+      {" AB", " AB"},
       {"\x8E"
        "PFEL",
-       ""},
+       "\x8E"
+       "PFEL"},
       {std::string("NA\0ME", 5), "NA"},
-      {"X-Y", "X"},
+      {"X-Y", "X-Y"},
+      {std::string("\0AB", 3), ""},
   };
   TableBuilder builder;
   for (const Case& c : cases) builder.Field(c.stored, 'C', 1);
@@ -119,7 +119,7 @@ TEST_F(TableFileTest, FieldNameEndsAtTheFirstByteOutsideTheNameCharacters) {
   ASSERT_EQ(table->FieldCount, static_cast<std::int32_t>(std::size(cases)));
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(cases[k].stored);
-    EXPECT_EQ(table->Fields[k].FieldName, cases[k].name);
+    EXPECT_EQ(table->Fields[k].StoredName, cases[k].name);
   }
 }
 
@@ -446,6 +446,29 @@ TEST_F(TableFileTest, DeletedRecordIsConsumedWhole) {
   EXPECT_EQ(ReadAll(5), (Seen{"one", "*", "*", "for", "-"}));
 }
 
+TEST_F(TableFileTest, DeletedRecordIsDeliveredIntoTheImage) {
+  // The second record is held whole by the buffer; the last one is read field by field, as
+  // the end of the file is near.
+  TableBuilder builder;
+  builder.Field("F", 'C', 3).Field("G", 'C', 2);
+  builder.Record({"one", "1"}).DeletedRecord({"two", "2"}).DeletedRecord({"thr", "3"});
+  ASSERT_TRUE(Open(builder));
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::uint8_t> image(table->ImageSize, 0xEE);
+    RecordRead result;
+    DBFREAD(*table, image.data(), result);
+    seen.push_back((result == RecordRead::Deleted ? "*" : "") +
+                   std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+  }
+  EXPECT_EQ(seen, (Seen{"\x03one\x02"
+                        "1 ",
+                        "*\x03two\x02"
+                        "2 ",
+                        "*\x03thr\x02"
+                        "3 "}));
+}
+
 TEST_F(TableFileTest, EndMarkerAsTheLastByteEndsTheTable) {
   TableBuilder builder;
   builder.Field("F", 'C', 2)
@@ -560,8 +583,8 @@ TEST_F(TableFileTest, DescriptorsFillTheLargestHeaderAndNoMore) {
   fits.RawRecord(" " + std::string(MaxFields - 1, '7') + "xy");
   ASSERT_TRUE(Open(fits));
   EXPECT_EQ(table->FieldCount, MaxFields);
-  EXPECT_EQ(table->Fields[MaxFields - 1].FieldName, "LAST");
-  EXPECT_EQ(table->Fields[700].FieldName, "F700");
+  EXPECT_EQ(table->Fields[MaxFields - 1].StoredName, "LAST");
+  EXPECT_EQ(table->Fields[700].StoredName, "F700");
   RecordRead result;
   std::string record = Next(result);
   EXPECT_EQ(result, RecordRead::Live);
@@ -736,7 +759,7 @@ TEST_F(TableFileTest, DbaseIIHasShortDescriptorsAndItsRecordsAt521) {
   EXPECT_EQ(table->RecordStart, 521);
   EXPECT_EQ(table->DescriptorEnd, 8 + 3 * 16 + 1);
   EXPECT_EQ(Structure(*table), "EMP:NMBR N 3 0|LAST C 10 0|PAYRATE N 8 3");
-  EXPECT_EQ(table->Fields[0].FieldName, "EMP");
+  EXPECT_EQ(table->Fields[0].StoredName, "EMP:NMBR");
   EXPECT_EQ(ReadAll(4), (Seen{"  2|Stegman   |   6.000", "*", "  4|Smith     |  10.500", "-"}));
 }
 
@@ -758,8 +781,8 @@ TEST_F(TableFileTest, Dbase7HasLongNamesAndItsRecordsAtTheHeaderLength) {
   EXPECT_EQ(table->DescriptorEnd, 68 + 3 * 48 + 1);
   EXPECT_EQ(table->DriverName, "DB866RU0");
   EXPECT_EQ(Structure(*table), "Length CM N 20 4|" + name31 + " C 5 0|ID + 4 0");
-  EXPECT_EQ(table->Fields[0].FieldName, "Length");
-  EXPECT_EQ(table->Fields[1].FieldName, std::string(11, 'n'));
+  EXPECT_EQ(table->Fields[0].StoredName, "Length CM");
+  EXPECT_EQ(table->Fields[1].StoredName, name31);
   EXPECT_EQ(ReadAll(2),
             (Seen{"100.0000            |abc  |" + std::string("\x80\0\0\x01", 4), "-"}));
 }
@@ -895,14 +918,14 @@ TEST(TableKindTest, VersionBytesNameTheirKinds) {
     std::uint8_t version;
     const char* kind;
   } cases[] = {{0x02, "dBase II"},
-               {0x03, "dBase III+"},
-               {0x83, "dBase III+ with memo"},
+               {0x03, "dBase III"},
+               {0x83, "dBase III with memo"},
                {0x8B, "dBase IV with memo"},
                {0x04, "dBase 7"},
                {0x8C, "dBase 7 with memo"},
-               {0xF5, "FoxPro 2 with memo"},
+               {0xF5, "FoxPro with memo"},
                {0x30, "Visual FoxPro"},
-               {0x32, "Visual FoxPro"},
+               {0x32, "Visual FoxPro with varchar or varbinary"},
                {0x05, ""},
                {0x00, ""}};
   for (const auto& c : cases) {
