@@ -153,10 +153,10 @@ inline bool RECNEXT(RecordSource& source, Record& record) {
     RecordRead result;
     DBFREAD(table, source.image, result);
     if (result == RecordRead::Missing) RECMISS(source);
-    if (result == RecordRead::Live || result == RecordRead::Cut ||
-        (result == RecordRead::Deleted && source.deleted)) {
-      record.deleted = result == RecordRead::Deleted;
-      record.cut = result == RecordRead::Cut;
+    const bool deleted = result == RecordRead::Deleted || result == RecordRead::CutDeleted;
+    if (result == RecordRead::Live || result == RecordRead::Cut || (deleted && source.deleted)) {
+      record.deleted = deleted;
+      record.cut = result == RecordRead::Cut || result == RecordRead::CutDeleted;
       record.stored = false;
       record.bytes = source.image;
       record.size = table.ImageSize;

@@ -412,7 +412,11 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
     at += 1 + length;
   }
   if (table.RecordPadding > 0) RBSEEK(rb, rb.ReadPos + table.RecordPadding);
-  result = flag == '*' ? RecordRead::Deleted : cut ? RecordRead::Cut : RecordRead::Live;
+  if (flag == '*') {
+    result = cut ? RecordRead::CutDeleted : RecordRead::Deleted;
+  } else {
+    result = cut ? RecordRead::Cut : RecordRead::Live;
+  }
 }
 
 const std::uint8_t* DBFPEEK(TableFile& table, std::uint32_t spare) {

@@ -65,10 +65,11 @@ enum class OpenFault : std::uint8_t {
 
 // What DBFREAD found.
 enum class RecordRead : std::uint8_t {
-  Live,     // a live record, delivered into the image
-  Deleted,  // a deleted record, delivered into the image as a live one
-  Missing,  // the table ends before the record
-  Cut,      // a live record the file ends inside: the bytes it lacks are blanks in the image
+  Live,        // a live record, delivered into the image
+  Deleted,     // a deleted record, delivered into the image as a live one
+  Missing,     // the table ends before the record
+  Cut,         // a live record the file ends inside: the bytes it lacks are blanks in the image
+  CutDeleted,  // a deleted one the file ends inside, delivered as Cut is
 };
 
 struct TableFile {
@@ -115,8 +116,8 @@ std::int32_t DESCMAX(TableLayout layout);
 // Reads the next record into image (ImageSize bytes: for each field its length byte and
 // then its characters as stored; the length byte is the low byte of a length above 255, so
 // a reader takes each length from the descriptors). Characters beyond the end of the file read as
-// blanks, and a live record that lacks some is reported as Cut. A deleted record is read the same
-// way and reported as Deleted.
+// blanks, and a record that lacks some is reported as Cut, or CutDeleted. A deleted record is read
+// the same way and reported as Deleted.
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result);
 // The next record's characters where they lie in the read buffer, field after field as
 // stored, when the buffer holds the record whole with spare bytes more after it and the

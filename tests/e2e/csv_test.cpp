@@ -76,6 +76,18 @@ TEST_F(CsvTest, ARecordTheFileEndsInsideIsNoRow) {
     EXPECT_EQ(imported.err, "");
     EXPECT_EQ(imported.out, "Smith|42\n");
   }
+  // Under -d a deleted record the file ends inside is no row either.
+  TableBuilder()
+      .Field("NAME", 'C', 20)
+      .Field("AGE", 'N', 3)
+      .Record({"Smith", " 42"})
+      .DeletedRecord({"Nina", "  7"})
+      .TruncateTo(cut)
+      .Write(dir, "CUT.DBF");
+  Outcome deleted = Karvel({"-cdu", "CUT.DBF"});
+  EXPECT_EQ(deleted.out, Lines({"_DELETED,NAME,AGE", ",Smith,42"}, "\n"));
+  EXPECT_EQ(deleted.err, ErrorLine("Cannot read record"));
+  EXPECT_EQ(deleted.status, 255);
 }
 
 TEST_F(CsvTest, AValueWithACommaAQuoteAndALineBreakReadsBackWhole) {

@@ -38,7 +38,8 @@ class TableFileTest : public ::testing::Test {
     std::vector<std::uint8_t> image(table->ImageSize + 1, 0xEE);
     DBFREAD(*table, image.data(), result);
     EXPECT_EQ(image[table->ImageSize], 0xEE) << "wrote past the image";
-    if (result != RecordRead::Live && result != RecordRead::Cut) return "";
+    if (result != RecordRead::Live && result != RecordRead::Cut && result != RecordRead::CutDeleted)
+      return "";
     std::string values;
     const std::uint8_t* at = image.data();
     for (std::int32_t k = 0; k < table->FieldCount; ++k) {
@@ -51,16 +52,18 @@ class TableFileTest : public ::testing::Test {
     return values;
   }
   // What the next reads find: a value for a live record, with "~" after it for one the file
-  // ends inside, "*" for a deleted one, "-" when the table has ended.
+  // ends inside, "*" for a deleted one, "*" and the value and "~" for a deleted one the file
+  // ends inside, "-" when the table has ended.
   std::vector<std::string> ReadAll(int reads) {
     std::vector<std::string> seen;
     for (int i = 0; i < reads; ++i) {
       RecordRead result;
       std::string values = Next(result);
-      seen.push_back(result == RecordRead::Live      ? values
-                     : result == RecordRead::Cut     ? values + "~"
-                     : result == RecordRead::Deleted ? "*"
-                                                     : "-");
+      seen.push_back(result == RecordRead::Live         ? values
+                     : result == RecordRead::Cut        ? values + "~"
+                     : result == RecordRead::CutDeleted ? "*" + values + "~"
+                     : result == RecordRead::Deleted    ? "*"
+                                                        : "-");
     }
     return seen;
   }
@@ -505,6 +508,12 @@ TEST_F(TableFileTest, MissingCharactersOfARecordCutShortReadAsBlanksOfACutRecord
     DBFCLOSE(*table);
     open = false;
   }
+  // A deleted record the file ends inside says so too.
+  TableBuilder deleted;
+  deleted.Field("F", 'C', 4).Record({"abcd"}).DeletedRecord({"hijk"});
+  deleted.TruncateTo(deleted.Bytes().size() - 3);
+  ASSERT_TRUE(Open(deleted));
+  EXPECT_EQ(ReadAll(3), (Seen{"abcd", "*h   ~", "-"}));
 }
 
 TEST_F(TableFileTest, CountAndRecordLengthAreUnsigned) {
