@@ -13,7 +13,7 @@ inline constexpr std::string_view YearText = "1992";
 inline constexpr std::string_view OptionLetters = "hHlrsuv*";
 // The letters that the command line accepts: those shown, and the options that go beyond
 // them. The option argument of e is the rest of its group.
-inline constexpr std::string_view ScanLetters = "hHlrsuv*ibcme:";
+inline constexpr std::string_view ScanLetters = "hHlrsuv*ibcmjqe:";
 inline constexpr std::string_view BuiltinName = "KARVEL";
 inline constexpr std::string_view RevisionText = "$Revision: 3.10 $";
 

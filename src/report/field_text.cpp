@@ -40,6 +40,8 @@ std::uint32_t NullFlagsLength = 0;
 bool EscapeControls = false;
 // Some value may show as null: a row has a null bit and the table has null flags.
 bool HasNulls = false;
+// No code page was known for the table's text, which is read as code page 437.
+bool Guessed = false;
 
 // The text of each byte, for values kept and for values escaped.
 ByteText KeptBytes[256];
@@ -266,8 +268,12 @@ std::size_t BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Co
 
 void TEXTOPEN(const ReportPlan& plan) {
   const TableFile& table = *plan.table;
+  // JSON Lines and SQL are UTF-8 whatever the options say: their text is always converted,
+  // from code page 437 where no other is known, and their binary fields are typed values.
+  const bool typed = plan.options.json || plan.options.sql;
   CPCLEAR();
-  if (plan.options.text) {
+  Guessed = false;
+  if (plan.options.text || typed) {
     ShortString<127> name;
     switch (CPSELECT(table, plan.options.codePage, name)) {
       case PageChoice::Unreadable:
@@ -281,8 +287,13 @@ void TEXTOPEN(const ReportPlan& plan) {
       case PageChoice::Selected:
         break;
     }
+    if (typed && !CPACTIVE()) {
+      ShortString<127> guess;
+      CPSELECT(table, "437", guess);
+      Guessed = true;
+    }
   }
-  const bool binary = plan.options.binary && ISVISUAL(table);
+  const bool binary = plan.options.binary && !typed && ISVISUAL(table);
   EscapeControls = binary;
   NullFlags = false;
   NullFlagsAt = 0;
@@ -324,6 +335,10 @@ bool ASCIISTORED() {
 
 bool ALLSTORED() {
   return AllText && !EscapeControls && !CPACTIVE();
+}
+
+bool TEXTGUESSED() {
+  return Guessed;
 }
 
 bool TEXTNULLS() {

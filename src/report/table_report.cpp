@@ -8,9 +8,11 @@
 #include "platform/channel.h"
 #include "report/csv_report.h"
 #include "report/field_text.h"
+#include "report/json_report.h"
 #include "report/listing.h"
 #include "report/memo_text.h"
 #include "report/report_plan.h"
+#include "report/sql_report.h"
 #include "report/table_check.h"
 
 namespace karvel {
@@ -104,6 +106,14 @@ void SHOWDBF(TableFile& table) {
   const ReportOptions& options = Plan.options;
   if (options.csv) {
     SHOWRECS(Plan);
+    return;
+  }
+  if (options.json) {
+    SHOWJSON(Plan);
+    return;
+  }
+  if (options.sql) {
+    SHOWSQL(Plan);
     return;
   }
   SHOWHEAD(Plan);

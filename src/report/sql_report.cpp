@@ -1,0 +1,255 @@
+// SQL; see sql_report.h. The rows are put together straight in ReportOut's buffer
+// (report_room.h), as JSON Lines' are.
+#include "report/sql_report.h"
+
+#include <cstring>
+
+#include "common/path_split.h"
+#include "platform/channel.h"
+#include "report/report_room.h"
+#include "report/sql_text.h"
+#include "report/typed_columns.h"
+#include "report/utf8_text.h"
+
+namespace karvel {
+
+namespace {
+
+TypedTable Table;
+
+// Rows in one INSERT statement: few statements to parse, none of them huge.
+inline constexpr std::uint32_t RowsPerInsert = 1000;
+// PostgreSQL's longest identifier, and the length a longer table name is cut to before
+// "_" and its digest.
+inline constexpr std::size_t NameLimit = 63;
+inline constexpr std::size_t DigestDigits = 8;
+
+struct SqlEscape {
+  static constexpr std::size_t Growth = SQLROOM(1);
+  static Piece Special(Piece piece) { return (Piece)(piece == '\''); }
+  static std::size_t write(const char* text, std::size_t count, char* out, TypedColumn& column,
+                           std::uint32_t record) {
+    std::uint32_t zeros = 0;
+    const std::size_t length = SQLTEXT(text, count, out, zeros);
+    TYPEDZERO(column, record, zeros);
+    return length;
+  }
+};
+
+char* PUT(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// The column's type in CREATE TABLE.
+ShortString<40> SQLTYPE(const TypedColumn& column) {
+  switch (column.take) {
+    case Take::Memo:
+    case Take::Bytes:
+      return "TEXT";
+    case Take::Typed:
+      switch (column.type) {
+        case 'N':
+        case 'F':
+          return "NUMERIC";
+        case 'D':
+          return "DATE";
+        case 'L':
+          return "BOOLEAN";
+        case 'I':
+        case '+':
+          return "INTEGER";
+        case 'Y':
+          return "NUMERIC(19, 4)";
+        case 'B':
+        case 'O':
+          return "DOUBLE PRECISION";
+        default:  // T, @
+          return "TIMESTAMP";
+      }
+    case Take::Text:
+    case Take::Sliced:
+      break;
+  }
+  // No character of the text takes less than a stored byte.
+  if (column.row->length == 0) return "TEXT";
+  return JOINSTR<40>("VARCHAR(", NUMSTR(column.row->length), ")");
+}
+
+// The value of column in record as an SQL literal, into room from out on; where it ends.
+char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* out) {
+  static TypedValue value;
+  const std::uint8_t* text = nullptr;
+  std::size_t count = 0;
+  const Held held = TYPEDGET(Table, column, record, value, text, count);
+  const std::uint32_t number = record.number;
+  switch (held) {
+    case Held::Null:
+    case Held::Odd:
+      return PUT(out, "NULL");
+    case Held::Typed:
+      switch (value.Kind) {
+        case ValueKind::Number:
+          return PUT(out, value.Text);
+        case ValueKind::Bool:
+          return PUT(out, value.Text == "true" ? std::string_view("TRUE") : "FALSE");
+        case ValueKind::Null:
+        case ValueKind::String:
+          return PUT(out, "NULL");
+        case ValueKind::Date:
+        case ValueKind::Timestamp:
+        case ValueKind::Hex:
+          *out++ = '\'';
+          out = PUT(out, value.Text);
+          break;
+      }
+      break;
+    case Held::Text:
+      *out++ = '\'';
+      out = TYPEDTEXT<SqlEscape>(Table, column, number, room, out, text, count, false);
+      break;
+    case Held::Hex:
+      *out++ = '\'';
+      out = TYPEDHEX(room, out, text, count);
+      break;
+    case Held::Memo:
+      *out++ = '\'';
+      out = TYPEDMEMO<SqlEscape>(Table, column, number, room, out);
+      break;
+    case Held::BinaryMemo:
+      *out++ = '\'';
+      out = TYPEDBLOB(room, out);
+      break;
+  }
+  out = ROOMNEED(room, out, 1, TypedRoom);
+  *out++ = '\'';
+  return out;
+}
+
+// One row, after the INSERT or the row before it.
+void PUTROW(const Record& record, std::string_view before) {
+  OutRoom room;
+  char* out = ROOMOPEN(room, TypedRoom);
+  out = PUT(out, before);
+  for (std::int32_t c = 0; c < Table.count; ++c) {
+    out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + 4, TypedRoom);
+    *out++ = c == 0 ? '(' : ',';
+    out = PUTVALUE(Table.columns[c], record, room, out);
+  }
+  out = ROOMNEED(room, out, 1, TypedRoom);
+  *out++ = ')';
+  ROOMKEEP(room, out);
+}
+
+// The name as the comment line shows it: well-formed UTF-8, control bytes as "?", so that
+// no name ends the comment.
+ShortString<255> COMMENTNAME(std::string_view name) {
+  ShortString<255> shown;
+  for (std::size_t i = 0; i < name.size() && shown.size() + 3 <= shown.capacity;) {
+    const auto byte = static_cast<std::uint8_t>(name[i]);
+    if (byte >= 0x80) {
+      const std::size_t length = UTF8LEN(name.data() + i, name.size() - i);
+      shown.append(length == 0 ? std::string_view(Replacement, 3) : name.substr(i, length));
+      i += length == 0 ? 1 : length;
+      continue;
+    }
+    shown.push_back(byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte));
+    ++i;
+  }
+  return shown;
+}
+
+void PUTCOMMENT(const ReportPlan& plan) {
+  CHWRITE(ReportOut, "-- ");
+  CHWRITE(ReportOut, COMMENTNAME(plan.options.name));
+  CHWRITE(ReportOut, ": ");
+  CHNUM(ReportOut, DBFRECS(*plan.table), 0);
+  CHWRITE(ReportOut, DBFRECS(*plan.table) == 1 ? " record\n" : " records\n");
+}
+
+void PUTHEAD(const ReportPlan& plan, const QuotedName& name) {
+  PUTCOMMENT(plan);
+  CHWRITE(ReportOut, "BEGIN;\nCREATE TABLE ");
+  CHWRITE(ReportOut, name);
+  CHWRITE(ReportOut, " (");
+  for (std::int32_t c = 0; c < Table.count; ++c) {
+    const TypedColumn& column = Table.columns[c];
+    CHWRITE(ReportOut, c == 0 ? "\n  " : ",\n  ");
+    CHWRITE(ReportOut, SQLNAME(column.name));
+    CHWRITE(ReportOut, " ");
+    CHWRITE(ReportOut, SQLTYPE(column));
+  }
+  CHWRITE(ReportOut, "\n);\n");
+}
+
+char LOWER(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+}  // namespace
+
+ShortString<63> SQLTABLE(std::string_view path) {
+  std::string_view base = BARENAME(path);
+  if (base.size() >= 4 && base.substr(base.size() - 4) == ".DBF") base.remove_suffix(4);
+  // The name made well formed and lower case, and where it may be cut: after its last
+  // whole character that leaves room for the digest.
+  ShortString<3 * 255> name;
+  std::size_t cut = 0;
+  constexpr std::size_t Kept = NameLimit - 1 - DigestDigits;
+  for (std::size_t i = 0; i < base.size() && name.size() + 4 <= name.capacity;) {
+    const std::size_t length = UTF8LEN(base.data() + i, base.size() - i);
+    if (static_cast<std::uint8_t>(base[i]) < 0x80) {
+      name.push_back(LOWER(base[i]));
+      ++i;
+    } else {
+      name.append(length == 0 ? std::string_view(Replacement, 3) : base.substr(i, length));
+      i += length == 0 ? 1 : length;
+    }
+    if (name.size() <= Kept) cut = name.size();
+  }
+  if (name.size() <= NameLimit) return ShortString<63>(name);
+  // FNV-1a of the whole name.
+  std::uint32_t digest = 2166136261u;
+  for (const char byte : std::string_view(name)) {
+    digest ^= static_cast<std::uint8_t>(byte);
+    digest *= 16777619u;
+  }
+  ShortString<63> cutName = JOINSTR<63>(std::string_view(name).substr(0, cut), "_");
+  const ShortString<20> digits = NUMSTR(digest, 16, DigestDigits);
+  for (const char digit : std::string_view(digits)) cutName.push_back(LOWER(digit));
+  return cutName;
+}
+
+void SHOWSQL(ReportPlan& plan) {
+  TYPEDOPEN(plan, Table);
+  const QuotedName name = SQLNAME(SQLTABLE(plan.options.name));
+  if (Table.count == 0) {
+    // Neither database takes a table without columns.
+    PUTCOMMENT(plan);
+    CHWRITE(ReportOut, "-- no fields: no table\n");
+    TYPEDDONE(Table, true);
+    return;
+  }
+  PUTHEAD(plan, name);
+  const ShortString<QuotedName::capacity + 20> insert =
+      JOINSTR<QuotedName::capacity + 20>("INSERT INTO ", name, " VALUES\n");
+  std::uint32_t rows = 0;
+  if (DBFRECS(*plan.table) > 0) {
+    RECSTART(plan, true);
+    Record record;
+    while (RECNEXT(plan.source, record)) {
+      if (rows == RowsPerInsert) {
+        CHWRITE(ReportOut, ";\n");
+        rows = 0;
+      }
+      PUTROW(record, rows == 0 ? std::string_view(insert) : ",\n");
+      ++rows;
+    }
+    RECDONE(plan);
+  }
+  if (rows > 0) CHWRITE(ReportOut, ";\n");
+  CHWRITE(ReportOut, "COMMIT;\n");
+  TYPEDDONE(Table, true);
+}
+
+}  // namespace karvel
