@@ -24,15 +24,39 @@ inline constexpr std::uint32_t RowsPerInsert = 1000;
 inline constexpr std::size_t NameLimit = 63;
 inline constexpr std::size_t DigestDigits = 8;
 
+// psql and sqlite3 both read a line that ends in CR LF as one that ends in LF, inside a
+// literal too: a literal is closed after each CR that an LF follows and goes on,
+// concatenated, on the next line, so that no CR ends a line of the output.
+inline constexpr std::string_view Rejoin = "'||'";
+// The last text written into the current literal ended in CR.
+bool AfterCr = false;
+
 struct SqlEscape {
-  static constexpr std::size_t Growth = SQLROOM(1);
-  static Piece Special(Piece piece) { return (Piece)(piece == '\''); }
+  // A byte grows to three as SQLTEXT writes it; a CR before LF to five.
+  static constexpr std::size_t Growth = SQLROOM(1) + Rejoin.size();
+  static Piece Special(Piece piece) {
+    return (Piece)(piece == '\'') | (Piece)(piece == '\r') | (Piece)(piece == 0);
+  }
   static std::size_t write(const char* text, std::size_t count, char* out, TypedColumn& column,
                            std::uint32_t record) {
     std::uint32_t zeros = 0;
-    const std::size_t length = SQLTEXT(text, count, out, zeros);
+    char* at = out;
+    if (AfterCr && count > 0 && text[0] == '\n') at = PUTJOIN(at);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+      if (text[i] != '\r' || text[i + 1] != '\n') continue;
+      at += SQLTEXT(text + from, i + 1 - from, at, zeros);
+      at = PUTJOIN(at);
+      from = i + 1;
+    }
+    at += SQLTEXT(text + from, count - from, at, zeros);
+    if (count > 0) AfterCr = text[count - 1] == '\r';
     TYPEDZERO(column, record, zeros);
-    return length;
+    return static_cast<std::size_t>(at - out);
+  }
+  static char* PUTJOIN(char* out) {
+    std::memcpy(out, Rejoin.data(), Rejoin.size());
+    return out + Rejoin.size();
   }
 };
 
@@ -106,6 +130,7 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
       break;
     case Held::Text:
       *out++ = '\'';
+      AfterCr = false;
       out = TYPEDTEXT<SqlEscape>(Table, column, number, room, out, text, count, false);
       break;
     case Held::Hex:
@@ -114,6 +139,7 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
       break;
     case Held::Memo:
       *out++ = '\'';
+      AfterCr = false;
       out = TYPEDMEMO<SqlEscape>(Table, column, number, room, out);
       break;
     case Held::BinaryMemo:

@@ -16,7 +16,8 @@ BinaryLayout LAYOUTOF(const TableFile& table) {
 Take TAKEOF(const TableFile& table, const FieldRow& row, BinaryLayout layout) {
   if (ISTYPED(row.kind, layout) && !(row.kind == 'Q' && layout == BinaryLayout::Visual))
     return Take::Typed;
-  if (row.memo) return Take::Memo;
+  // Visual FoxPro's blob (W) keeps its bytes in the memo file too.
+  if (row.memo || (layout == BinaryLayout::Visual && row.kind == 'W')) return Take::Memo;
   if (layout == BinaryLayout::Visual && row.kind == 'Q') return Take::Bytes;
   if (table.Fields[row.index].LengthBit >= 0) return Take::Sliced;
   return Take::Text;
@@ -102,14 +103,14 @@ void TYPEDDONE(TypedTable& table, bool sql) {
   for (std::int32_t c = 0; c < table.count; ++c) {
     const TypedColumn& column = table.columns[c];
     if (column.odd > 0) {
-      WARNMSG(JOINSTR<255>("Field \"", column.name, "\" of \"", name, "\": ",
-                           NUMSTR(column.odd), column.odd == 1 ? " value" : " values",
-                           " not of its type ", sql ? "written as NULL" : KEPTAS(column),
-                           ", the first in record ", NUMSTR(column.firstOdd)));
+      WARNMSG(JOINSTR<255>("Field \"", column.name, "\" of \"", name, "\": ", NUMSTR(column.odd),
+                           column.odd == 1 ? " value" : " values", " not of its type ",
+                           sql ? "written as NULL" : KEPTAS(column), ", the first in record ",
+                           NUMSTR(column.firstOdd)));
     }
     if (column.zeros > 0) {
-      WARNMSG(JOINSTR<255>("Field \"", column.name, "\" of \"", name, "\": ",
-                           NUMSTR(column.zeros), column.zeros == 1 ? " zero byte" : " zero bytes",
+      WARNMSG(JOINSTR<255>("Field \"", column.name, "\" of \"", name, "\": ", NUMSTR(column.zeros),
+                           column.zeros == 1 ? " zero byte" : " zero bytes",
                            " left out of its text, the first in record ",
                            NUMSTR(column.firstZero)));
     }

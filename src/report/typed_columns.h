@@ -63,8 +63,8 @@ struct TypedTable {
   std::uint32_t flagsStored = 0;
   std::uint32_t flagsImage = 0;
   std::uint32_t flagsLength = 0;
-  bool plain = false;  // text of the bytes 0x20 to 0x7E alone goes out as stored
-  bool guessed = false;  // no code page is known: text is read as code page 437
+  bool plain = false;      // text of the bytes 0x20 to 0x7E alone goes out as stored
+  bool guessed = false;    // no code page is known: text is read as code page 437
   bool highBytes = false;  // a byte above 127 was read so
 };
 
@@ -79,12 +79,12 @@ void TYPEDDONE(TypedTable& table, bool sql);
 
 // What a column holds in a record.
 enum class Held : std::uint8_t {
-  Null,  // no value
-  Typed,  // value, one its type holds
-  Odd,    // value, Flagged: a String of stored bytes or Hex of a binary value, counted
-  Text,   // text: the bytes at text, count of them, to convert
-  Hex,    // bytes at text, count of them, to write in hex
-  Memo,   // a memo's text, to read with MEMOPIECE
+  Null,        // no value
+  Typed,       // value, one its type holds
+  Odd,         // value, Flagged: a String of stored bytes or Hex of a binary value, counted
+  Text,        // text: the bytes at text, count of them, to convert
+  Hex,         // bytes at text, count of them, to write in hex
+  Memo,        // a memo's text, to read with MEMOPIECE
   BinaryMemo,  // a memo's bytes, likewise, to write in hex
 };
 
