@@ -15,6 +15,7 @@
 namespace karvel {
 
 ShortString<127> OPTARG;
+bool OPTLONG = false;
 
 namespace {
 
@@ -25,7 +26,15 @@ constexpr std::int16_t MaxNames = 20;
 struct OptEntry {
   char letter = '\0';
   std::uint8_t argNumber = 0;  // 0: no argument, else 1-based entry of OptArgList
+  bool spelled = false;        // given as a long option
 };
+
+// The long options a Linux user types, each a whole argument, and the letters they stand for.
+struct LongOption {
+  std::string_view word;
+  char letter;
+};
+constexpr LongOption LongOptions[] = {{"--help", 'h'}, {"--version", 'v'}};
 
 ShortString<127> OptLetters;
 std::array<OptEntry, MaxOptions> OptList;
@@ -39,9 +48,22 @@ std::size_t slot(std::int16_t number) {
   return static_cast<std::size_t>(number - 1);
 }
 
+// An argument that begins with "/" and holds another "/" is an absolute path, the form a
+// shell hands over; a group of option letters never holds "/", which is no letter.
+bool isPath(std::string_view argument) {
+  return argument.find('/', 1) != std::string_view::npos;
+}
+
 void addName(std::string_view name) {
   if (++NameCount > MaxNames) ERRORMSG("Too many names");
   NameList[slot(NameCount)] = name;
+}
+
+// The letter that a long option stands for; the character 0 when argument is none.
+char longLetter(std::string_view argument) {
+  for (const LongOption& option : LongOptions)
+    if (argument == option.word) return option.letter;
+  return '\0';
 }
 
 // Walks the letters of an option group from its second byte on.
@@ -57,6 +79,7 @@ void addOptions(std::string_view group) {
     OptEntry& entry = OptList[slot(OptCount)];
     entry.letter = letter;
     entry.argNumber = 0;
+    entry.spelled = false;
     if (position + 1 < OptLetters.size() && OptLetters[position + 1] == ':') {
       if (++OptArgCount > MaxOptArgs) ERRORMSG("Too many arguments");
       OptArgList[slot(OptArgCount)] = group.substr(j + 1);
@@ -77,7 +100,10 @@ void SCANOPTS(std::string_view letters, std::uint8_t& optionCount, std::uint8_t&
     ShortString<127> argument = GETARG(k);
     if (argument.empty() || argument == "-") {
       addName("");
-    } else if (argument[0] == '-' || argument[0] == '/') {
+    } else if (char letter = longLetter(argument); letter != '\0') {
+      if (++OptCount > MaxOptions) ERRORMSG("Too many options");
+      OptList[slot(OptCount)] = OptEntry{letter, 0, true};
+    } else if (argument[0] == '-' || (argument[0] == '/' && !isPath(argument))) {
       addOptions(argument);
     } else {
       addName(argument);
@@ -90,6 +116,7 @@ void SCANOPTS(std::string_view letters, std::uint8_t& optionCount, std::uint8_t&
 char GETOPT(std::uint8_t i) {
   if (i == 0 || i > OptCount) return '\0';
   const OptEntry& entry = OptList[slot(i)];
+  OPTLONG = entry.spelled;
   if (entry.argNumber == 0) {
     OPTARG.clear();
   } else {
@@ -108,6 +135,8 @@ void SHOWOPTS() {
   for (std::uint8_t i = 1; i <= OptCount; ++i) {
     char letter = GETOPT(i);
     std::string_view shown(&letter, 1);
+    for (const LongOption& option : LongOptions)
+      if (OPTLONG && option.letter == letter) shown = option.word;
     if (OPTARG.empty()) {
       DEBUGTXT("  GETOPT(", i, JOINSTR<255>(") = ", shown, " (no arg)"));
     } else {

@@ -1,6 +1,8 @@
 // The option and name parser: sorts the arguments into option letters, option arguments
-// and names. An argument that begins with "-" or "/" is a group of option letters; an empty
-// argument or a lone "-" is the empty name (standard input); anything else is a name.
+// and names. An argument that begins with "-" or "/" is a group of option letters, but one
+// that begins with "/" and holds another "/" is a name (an absolute path: /data/T.DBF,
+// //T.DBF); an empty argument or a lone "-" is the empty name (standard input); anything
+// else is a name.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,9 @@ namespace karvel {
 
 // The argument of the option that GETOPT fetched last; empty if it has none.
 extern ShortString<127> OPTARG;
+// True when the option that GETOPT fetched last was given as a long option: the whole
+// argument "--help" stands for h, "--version" for v.
+extern bool OPTLONG;
 
 // Scans all arguments. letters names the accepted option letters; a letter followed by ":"
 // takes an option argument. Ends the program on an illegal letter and on more than 20

@@ -26,22 +26,22 @@ PathParts SPLITPATH(std::string_view path) {
 }
 
 ShortString<8> NAMEPART(std::string_view path) {
-  ShortString<8> name = SPLITPATH(path.substr(0, 79)).name;
+  ShortString<8> name = SPLITPATH(path).name;
   UPSTR(name);
   return name;
 }
 
 ShortString<4> EXTPART(std::string_view path) {
-  ShortString<4> extension = SPLITPATH(path.substr(0, 79)).extension;
+  ShortString<4> extension = SPLITPATH(path).extension;
   UPSTR(extension);
   return extension;
 }
 
-ShortString<79> SIDENAME(std::string_view path, std::string_view extension) {
+PathName SIDENAME(std::string_view path, std::string_view extension) {
   std::size_t nameStart = DIRLENGTH(path);
   std::size_t dot = path.find_last_of('.');
   std::size_t stem = dot != std::string_view::npos && dot >= nameStart ? dot : path.size();
-  return JOINSTR<79>(path.substr(0, stem), extension);
+  return JOINSTR<PathCapacity>(path.substr(0, stem), extension);
 }
 
 }  // namespace karvel

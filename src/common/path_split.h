@@ -6,11 +6,19 @@
 // C:\DATA\CDS.DBF gives C:\DATA\, CDS and .DBF; A.B.C gives A and .B.C.
 #pragma once
 
+#include <limits.h>
+
 #include <string_view>
 
 #include "common/short_string.h"
 
 namespace karvel {
+
+// The longest name the system takes is PATH_MAX - 1 bytes. A file name holds one byte
+// more, so that a longer one stays too long to open instead of being cut into another.
+inline constexpr std::size_t PathCapacity = PATH_MAX;
+inline constexpr std::size_t MaxPathLength = PATH_MAX - 1;
+using PathName = ShortString<PathCapacity>;
 
 struct PathParts {
   ShortString<67> directory;
@@ -26,13 +34,13 @@ std::size_t DIRLENGTH(std::string_view path);
 // The path without its directory part.
 std::string_view BARENAME(std::string_view path);
 
-// Name and extension parts of the first 79 bytes of a path, upper-cased.
+// Name and extension parts of a path, upper-cased.
 ShortString<8> NAMEPART(std::string_view path);
 ShortString<4> EXTPART(std::string_view path);
 
 // The name of a file beside path with another extension: path without its last extension
 // (from the last "." of its name part on), then extension. "DATA/T.DBF" with ".CPG" gives
 // "DATA/T.CPG".
-ShortString<79> SIDENAME(std::string_view path, std::string_view extension);
+PathName SIDENAME(std::string_view path, std::string_view extension);
 
 }  // namespace karvel

@@ -15,6 +15,7 @@ bool BinaryFlag = false;
 bool TextFlag = false;
 ShortString<127> CodePageName;
 ShortString<2> EolText("\r\n");
-ShortString<79> CurName;
+PathName CurName;
+PathName CurPath;
 
 }  // namespace karvel

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "common/path_split.h"
 #include "common/short_string.h"
 
 namespace karvel {
@@ -24,8 +25,11 @@ extern bool TextFlag;    // option e: values converted to UTF-8
 extern ShortString<127> CodePageName;
 // Ends every report line: CR LF, or LF alone after option u.
 extern ShortString<2> EolText;
-// The file name being processed.
-extern ShortString<79> CurName;
+// The file name being processed, as it is shown: in the title, in messages and to the
+// suffix test (a found entry or a Listfile line upper-cased).
+extern PathName CurName;
+// The same file name as it is opened: the bytes it was found, typed or listed with.
+extern PathName CurPath;
 
 // The end-of-names marker: one byte 0. No argument, directory entry or ordinary Listfile
 // line produces it.

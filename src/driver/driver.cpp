@@ -55,7 +55,7 @@ ShortString<79> faultText(OpenFault fault) {
 
 // The warning; under -i followed by a line, lined up under the warning's text, that says why.
 void warnInvalid(std::string_view reason) {
-  WARNMSG(JOINSTR<127>("\"", CurName, "\" is no valid dBase III+ file"));
+  WARNNAME("\"", CurName, "\" is no valid dBase III+ file");
   if (!InfoFlag) return;
   const std::uint8_t indent = ProgNameLen + 11;
   CONPARA(indent, JOINSTR<255>(std::string_view("                   ").substr(0, indent), reason));
@@ -71,7 +71,7 @@ std::string_view suffixText(std::string_view name) {
 // Reports every file name that the source opened for the current name argument delivers.
 void processSource() {
   for (;;) {
-    NEXTNAM(CurName);
+    NEXTNAM(CurName, CurPath);
     if (CurName.empty()) {
       WARNMSG("Input from stdin not allowed");
     } else if (CurName == ENDNAMES) {
@@ -80,10 +80,12 @@ void processSource() {
       warnInvalid(suffixText(CurName));
     } else {
       bool ok = false;
-      DBFOPEN(CurName, CurTable, ok);
+      DBFOPEN(CurPath, CurTable, ok);
       if (!ok) {
         warnInvalid(faultText(CurTable.Fault));
       } else {
+        // Opened by the bytes it was found with, the table is known by the name shown.
+        CurTable.TableName.assign(CurName);
         SHOWDBF(CurTable);
         DBFCLOSE(CurTable);
       }
@@ -106,7 +108,7 @@ void STARTUP(int argc, char** argv) {
 
 void SETOPTS() {
   SCANOPTS(ScanLetters, OptionCount, NameCount);
-  if (OptionCount + NameCount == 0) SHOWHELP();
+  if (OptionCount + NameCount == 0) SHOWHELP(ScreenStatus);
   CountFlag = false;
   ListFlag = false;
   StructFlag = false;
@@ -122,7 +124,7 @@ void SETOPTS() {
   for (std::uint8_t i = 1; i <= OptionCount; ++i) {
     switch (GETOPT(i)) {
       case 'h':
-        SHOWHELP();
+        SHOWHELP(OPTLONG ? AskedStatus : ScreenStatus);
       case 'H':
         SHOWHLP2();
       case 'l':
@@ -138,7 +140,7 @@ void SETOPTS() {
         EolText.assign("\n");
         break;
       case 'v':
-        SHOWVERS();
+        SHOWVERS(OPTLONG ? AskedStatus : ScreenStatus);
       case '*':
         DEBUGON();
         break;
@@ -184,14 +186,14 @@ void RUNMAIN(int argc, char** argv) {
   for (std::uint8_t index = 1; index <= NameCount; ++index) {
     CurName.assign(GETNAM(index));
     if (!FIRSTNAM(CurName)) {
-      WARNMSG(JOINSTR<127>("Cannot process \"", CurName, "\""));
+      WARNNAME("Cannot process \"", CurName, "\"");
       continue;
     }
     processSource();
   }
   CHFLUSH(ReportOut);
   CHFLUSH(ConsoleOut);
-  HALT(0);
+  HALT(RunTroubled ? TroubleStatus : 0);
 }
 
 }  // namespace karvel

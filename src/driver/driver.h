@@ -13,7 +13,8 @@ extern TableFile CurTable;
 void STARTUP(int argc, char** argv);
 // Scans the options and acts on them; does not return for a help or version screen.
 void SETOPTS();
-// The main body: options, every name in turn, the flush at the end; ends with status 0.
+// The main body: options, every name in turn, the flush at the end; ends with status 0, or
+// with TroubleStatus after a warning or a damaged table.
 [[noreturn]] void RUNMAIN(int argc, char** argv);
 
 }  // namespace karvel

@@ -7,29 +7,31 @@
 
 namespace karvel {
 
-namespace {
-
-constexpr int ScreenStatus = 1;
-
-}  // namespace
-
-void SHOWHELP() {
+void SHOWHELP(int status) {
   BANNER(YearText, PurposeText);
   constexpr std::uint8_t Indent = 11;
   OUTPARA(Indent, " ");
   OUTPARA(Indent, "Usage:");
-  OUTPARA(Indent, JOINSTR<255>("   ", ProgName, " [-", OptionLetters, "] dbfile... [> outfile]"));
+  OUTPARA(Indent,
+          JOINSTR<255>("   ", ProgName, " [-", OptionLetters, "] [-e[cp]] dbfile... [> outfile]"));
   OUTPARA(Indent, " ");
   OUTPARA(Indent, "Options (if no option is given, -r -s is assumed):");
   OUTPARA(Indent, "   -h      Display this help screen");
   OUTPARA(Indent, "   -H      Display another help screen");
+  OUTPARA(Indent, "   -b      Decode the binary fields of Visual FoxPro tables");
+  OUTPARA(Indent, "   -c      Write each table as CSV rows instead of the report");
+  OUTPARA(Indent, "   -e[cp]  Convert values to UTF-8 from code page cp (default: the table's)");
+  OUTPARA(Indent, "   -i      Show full names and decimals, and check each table");
+  OUTPARA(Indent, "   -j      Write each table as JSON Lines instead of the report");
   OUTPARA(Indent, "   -l      List all entries to stdout");
+  OUTPARA(Indent, "   -m      Show memo text instead of memo block numbers");
+  OUTPARA(Indent, "   -q      Write each table as SQL for PostgreSQL and SQLite");
   OUTPARA(Indent, "   -r      Show number of records");
   OUTPARA(Indent, "   -s      Show structure");
   OUTPARA(Indent, "   -u      Unix mode; use <LF> as end-of-line in output. Default is <CR><LF>");
   OUTPARA(Indent, "   -v      Display version info");
   OUTPARA(Indent, "   -*      Display internal information (for debugging purposes)");
-  HALT(ScreenStatus);
+  HALT(status);
 }
 
 void SHOWHLP2() {
@@ -37,10 +39,11 @@ void SHOWHLP2() {
   OUTPARA(3, " ");
   OUTPARA(3, "Notes:");
   OUTTEXT(3, "   The output is always directed to stdout. The exit status is 1 if help had ");
-  OUTTEXT(3, "been displayed. It is 255 in case of an error and normally 0. Output ");
-  OUTTEXT(3, "resulting from multiple input files is appended to stdout. Note that the ");
-  OUTTEXT(3, "processing order for wildcarded files depends on the order of the directory ");
-  OUTPARA(3, "entries. The .DBF suffix is required!");
+  OUTTEXT(3, "been displayed (0 after --help or --version), 255 in case of an error, 2 if ");
+  OUTTEXT(3, "a name gave a warning or the table check found a table damaged, and ");
+  OUTTEXT(3, "normally 0. Output resulting from multiple input files is appended to ");
+  OUTTEXT(3, "stdout. Note that the processing order for wildcarded files depends on the ");
+  OUTPARA(3, "order of the directory entries. The .DBF suffix is required!");
   OUTPARA(6, " ");
   OUTPARA(6, "Example:");
   OUTPARA(6, JOINSTR<255>("   ", ProgName, " -srl CDS.DBF LPS.DBF > MUSIC.TXT"));
@@ -49,13 +52,13 @@ void SHOWHLP2() {
   HALT(ScreenStatus);
 }
 
-void SHOWVERS() {
+void SHOWVERS(int status) {
   BANNER(YearText, PurposeText);
   OUTPARA(0, " ");
   VERSLINE(BuiltinName, RevisionText);
   OUTPARA(0, " ");
   AUTHINFO();
-  HALT(ScreenStatus);
+  HALT(status);
 }
 
 }  // namespace karvel

@@ -1,5 +1,5 @@
 // The help and version screens. Each writes its lines on ReportOut and ends the program
-// with exit status 1.
+// with the status it is given (the second help screen with ScreenStatus).
 #pragma once
 
 #include <string_view>
@@ -9,16 +9,22 @@ namespace karvel {
 inline constexpr std::string_view PurposeText =
     "Display structure and contents of dBase III+ DBF files";
 inline constexpr std::string_view YearText = "1992";
-// The letters that the usage line shows.
-inline constexpr std::string_view OptionLetters = "hHlrsuv*";
-// The letters that the command line accepts: those shown, and the options that go beyond
-// them. The option argument of e is the rest of its group.
-inline constexpr std::string_view ScanLetters = "hHlrsuv*ibcmjqe:";
+// The letters that the usage line shows in its first group: every accepted letter but e,
+// which takes an argument and is shown on its own.
+inline constexpr std::string_view OptionLetters = "hHbcijlmqrsuv*";
+// The letters that the command line accepts, in the same order. The option argument of e
+// is the rest of its group.
+inline constexpr std::string_view ScanLetters = "hHbce:ijlmqrsuv*";
 inline constexpr std::string_view BuiltinName = "KARVEL";
 inline constexpr std::string_view RevisionText = "$Revision: 3.10 $";
 
-[[noreturn]] void SHOWHELP();
+// The exit status of a screen that an option letter or an empty command line asked for,
+// and of one asked for by --help or --version, as GNU programs have it.
+inline constexpr int ScreenStatus = 1;
+inline constexpr int AskedStatus = 0;
+
+[[noreturn]] void SHOWHELP(int status);
 [[noreturn]] void SHOWHLP2();
-[[noreturn]] void SHOWVERS();
+[[noreturn]] void SHOWVERS(int status);
 
 }  // namespace karvel

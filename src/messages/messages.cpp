@@ -24,6 +24,7 @@ char ConsoleBuffer[512];
 OutChannel ReportOut = OUTCHAN(ReportBuffer);
 OutChannel ConsoleOut = OUTCHAN(ConsoleBuffer);
 ShortString<255> PendingLine;
+bool RunTroubled = false;
 
 namespace {
 
@@ -82,9 +83,10 @@ void SETPNAME() {
   ProgNameLen = static_cast<std::uint8_t>(ProgName.size());
 }
 
-void WRAPTEXT(std::uint8_t indent, std::string_view text, OutChannel& channel) {
-  ShortString<255> copy(text);
-  std::string_view rest = copy.view();
+namespace {
+
+// The wrapping writer on text of any length.
+void WRAPVIEW(std::uint8_t indent, std::string_view rest, OutChannel& channel) {
   while (!rest.empty()) {
     std::size_t room = PendingLine.size() < LineWidth ? LineWidth - PendingLine.size() : 0;
     if (rest.size() <= room) {
@@ -110,10 +112,27 @@ void WRAPTEXT(std::uint8_t indent, std::string_view text, OutChannel& channel) {
   }
 }
 
-void WRAPEND(std::uint8_t indent, std::string_view text, OutChannel& channel) {
-  WRAPTEXT(indent, text, channel);
+void ENDPARA(OutChannel& channel) {
   if (!PendingLine.empty()) writeLine(channel, PendingLine);
   PendingLine.clear();
+}
+
+// The message of a name: the two texts cut as a message is, the name whole.
+using NameMessage = ShortString<2 * 127 + PathCapacity>;
+NameMessage NAMEMSG(std::string_view before, std::string_view name, std::string_view after) {
+  return JOINSTR<NameMessage::capacity>(ShortString<127>(before), name, ShortString<127>(after));
+}
+
+}  // namespace
+
+void WRAPTEXT(std::uint8_t indent, std::string_view text, OutChannel& channel) {
+  ShortString<255> copy(text);
+  WRAPVIEW(indent, copy, channel);
+}
+
+void WRAPEND(std::uint8_t indent, std::string_view text, OutChannel& channel) {
+  WRAPTEXT(indent, text, channel);
+  ENDPARA(channel);
 }
 
 void OUTTEXT(std::uint8_t indent, std::string_view text) {
@@ -177,20 +196,38 @@ void AUTHINFO() {
 }
 
 void ERRORMSG(std::string_view message) {
+  ERRORNAME(message, {}, {});
+}
+
+void WARNMSG(std::string_view message) {
+  WARNNAME(message, {}, {});
+}
+
+void WARNNAME(std::string_view before, std::string_view name, std::string_view after) {
+  RunTroubled = true;
+  WRAPVIEW(static_cast<std::uint8_t>(ProgNameLen + 11),
+           JOINSTR<NameMessage::capacity + 32>(ProgName,
+                                               ": Warning: ", NAMEMSG(before, name, after), "!"),
+           ConsoleOut);
+  ENDPARA(ConsoleOut);
+}
+
+void ERRORNAME(std::string_view before, std::string_view name, std::string_view after) {
   // Report text still in the buffer is written first, so none of it is lost. When that
   // write fails, the error is still shown; the failed write then ends the run as the
   // run-time error it is.
   int reportError = CHTRYFLUSH(ReportOut);
-  CONPARA(static_cast<std::uint8_t>(ProgNameLen + 9),
-          JOINSTR<255>(ProgName, ": Error: ", ShortString<127>(message), "! Type ", ProgName,
-                       " -h/-H for help"));
+  WRAPVIEW(static_cast<std::uint8_t>(ProgNameLen + 9),
+           JOINSTR<NameMessage::capacity + 64>(ProgName, ": Error: ", NAMEMSG(before, name, after),
+                                               "! Type ", ProgName, " -h/-H for help"),
+           ConsoleOut);
+  ENDPARA(ConsoleOut);
   if (reportError != 0) CHFAIL(reportError);
   HALT(255);
 }
 
-void WARNMSG(std::string_view message) {
-  CONPARA(static_cast<std::uint8_t>(ProgNameLen + 11),
-          JOINSTR<255>(ProgName, ": Warning: ", ShortString<127>(message), "!"));
+void MARKDAMAGE() {
+  RunTroubled = true;
 }
 
 }  // namespace karvel

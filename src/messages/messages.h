@@ -59,7 +59,21 @@ void AUTHINFO();
 // and ends the program with exit status 255; when the flush failed, with the run-time error
 // of that write instead.
 [[noreturn]] void ERRORMSG(std::string_view message);
-// Writes "NAME: Warning: message!" on ConsoleOut.
+// Writes "NAME: Warning: message!" on ConsoleOut, and marks the run as troubled.
 void WARNMSG(std::string_view message);
+// WARNMSG and ERRORMSG of a message that quotes a file name: before and after are cut as a
+// message is, the name between them is shown whole (a path may be far longer than a
+// message), and the whole is wrapped as every message is.
+void WARNNAME(std::string_view before, std::string_view name, std::string_view after);
+[[noreturn]] void ERRORNAME(std::string_view before, std::string_view name, std::string_view after);
+
+// The exit status of a run that ends normally after a warning, or after the table check
+// found a table damaged: a script can tell it from a run in which every name gave its
+// whole report (status 0).
+inline constexpr int TroubleStatus = 2;
+// True once a warning was written or MARKDAMAGE called.
+extern bool RunTroubled;
+// Marks a finding of the table check that shows the table damaged.
+void MARKDAMAGE();
 
 }  // namespace karvel

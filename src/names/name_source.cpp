@@ -26,8 +26,8 @@ enum SourceKind : std::uint8_t {
 };
 
 SourceKind SourceState = SRC_NONE;
-// The directory part as typed, put in front of every entry the search finds.
-ShortString<79> SearchDir;
+// The directory part as typed, whole, put in front of every entry the search finds.
+PathName SearchDir;
 SearchRec Search;
 int SearchStatus = SearchNoMore;
 InChannel ListText;
@@ -39,7 +39,7 @@ void NAMEINIT() {
 }
 
 bool FIRSTNAM(std::string_view name) {
-  ShortString<79> local(name);
+  PathName local(name);
   if (SourceState == SRC_LIST) INCLOSE(ListText);
   // A search left unfinished still holds its directory.
   if (SourceState == SRC_SEARCH) DIREND(Search);
@@ -54,43 +54,53 @@ bool FIRSTNAM(std::string_view name) {
     SourceState = SRC_LIST;
     std::string_view listName = local.view().substr(1);
     if (!INOPEN(ListText, listName)) {
-      ERRORMSG(JOINSTR<127>("Listfile \"", listName, "\" does not exist"));
+      ERRORNAME("Listfile \"", listName, "\" does not exist");
     }
     return true;
   }
   SourceState = SRC_SEARCH;
-  SearchDir = SPLITPATH(local).directory;
+  SearchDir = local.view().substr(0, DIRLENGTH(local));
   SearchStatus = DIRFIRST(Search, local);
   return SearchStatus == SearchFound;
 }
 
-void NEXTNAM(ShortString<79>& name) {
+void NEXTNAM(PathName& name, PathName& path) {
   switch (SourceState) {
     case SRC_SEARCH:
       if (SearchStatus != SearchFound) {
         name = ENDNAMES;
+        path = ENDNAMES;
         SourceState = SRC_NONE;
         return;
       }
-      name = JOINSTR<79>(SearchDir, Search.FoundName);
+      // Assigned piece by piece: a path has room for 4 KiB, and only its bytes are copied.
+      path.assign(SearchDir);
+      path.append(Search.FoundName);
+      name.assign(path);
+      // Only the entry is upper-cased, as DOS reports it; the directory stays as typed.
+      UPBYTES(name.data() + SearchDir.size(), name.size() - SearchDir.size());
       SearchStatus = DIRNEXT(Search);
       return;
     case SRC_LIST:
       if (INEOF(ListText)) {
         name = ENDNAMES;
+        path = ENDNAMES;
         SourceState = SRC_NONE;
         INCLOSE(ListText);
         return;
       }
-      INLINE(ListText, name);
+      INLINE(ListText, path);
+      name.assign(path);
       UPSTR(name);
       return;
     case SRC_STDIN:
       name.clear();
+      path.clear();
       SourceState = SRC_NONE;
       return;
     case SRC_NONE:
       name = ENDNAMES;
+      path = ENDNAMES;
       return;
   }
 }

@@ -197,16 +197,18 @@ bool INEOF(InChannel& channel) {
   return next < 0 || next == CtrlZ;
 }
 
-void INLINE(InChannel& channel, ShortString<79>& line) {
+void INLINE(InChannel& channel, PathName& line) {
   const void* site = __builtin_return_address(0);
   line.clear();
   for (;;) {
     int next = peek(channel, site);
     if (next < 0 || next == CtrlZ) return;
     ++channel.next;
+    if (next == LineFeed) return;
     if (next == CarriageReturn) break;
     line.push_back(static_cast<char>(next));
   }
+  // CR LF is one line end, not two.
   if (peek(channel, site) == LineFeed) ++channel.next;
 }
 

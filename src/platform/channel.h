@@ -7,9 +7,11 @@
 // untranslated: line ends are whatever the caller writes.
 //
 // An input text channel reads a Listfile by the program's line rule: a line is the bytes
-// up to the first CR or Ctrl-Z, at most 79 of them; the rest of the line up to and
-// including its CR is skipped, and one LF right after that CR too. A lone LF is an ordinary
-// byte. The channel is at its end when no byte is left or the next byte is Ctrl-Z.
+// up to the first CR, LF or Ctrl-Z, at most PathCapacity of them (a longer line is then
+// too long to open: no name is cut into another); the rest of the line up to and including
+// its line end is skipped. A line ends in CR LF, in LF alone (as on Linux) or in
+// CR alone; CR LF is one line end. The channel is at its end when no byte is left or the
+// next byte is Ctrl-Z.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/path_split.h"
 #include "common/short_string.h"
 #include "platform/check.h"
 
@@ -129,7 +132,7 @@ bool INOPEN(InChannel& channel, std::string_view name);
 // True when no byte is left or the next byte is Ctrl-Z.
 bool INEOF(InChannel& channel);
 // Reads one line by the rule above.
-void INLINE(InChannel& channel, ShortString<79>& line);
+void INLINE(InChannel& channel, PathName& line);
 void INCLOSE(InChannel& channel);
 
 }  // namespace karvel

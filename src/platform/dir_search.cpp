@@ -57,10 +57,9 @@ bool isFile(DIR* directory, const char* name, unsigned char type) {
   return ::fstatat(::dirfd(directory), name, &status, 0) == 0 && !S_ISDIR(status.st_mode);
 }
 
-// Found names are upper-cased like every other name the program takes in.
+// The name as the directory holds it, the bytes that open the entry.
 void found(SearchRec& search, const char* name) {
   search.FoundName.assign(name);
-  UPSTR(search.FoundName);
 }
 
 }  // namespace
@@ -68,6 +67,10 @@ void found(SearchRec& search, const char* name) {
 int DIRFIRST(SearchRec& search, std::string_view pattern) {
   DIREND(search);
   std::size_t directoryLength = DIRLENGTH(pattern);
+  // A name longer than the system takes, or a last part longer than an entry's name, is
+  // none: cut, it could match another.
+  if (pattern.size() > MaxPathLength || pattern.size() - directoryLength > NAME_MAX)
+    return SearchNoFile;
   search.pattern.assign(pattern.substr(directoryLength));
   search.wildcards = search.pattern.view().find_first_of("*?") != std::string_view::npos;
 

@@ -6,7 +6,7 @@
 // name matches the pattern's last component case-insensitively: "*" matches any run of
 // bytes, dots included, possibly empty; "?" exactly one byte; "*.*" every name. A name
 // without wildcards yields the one entry that matches it, the exact one if there is one.
-// Found names are handed out upper-cased by UPSTR, as DOS reports its names.
+// Found names are handed out as the directory holds them, so that they open that entry.
 #pragma once
 
 #include <string_view>

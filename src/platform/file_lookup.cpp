@@ -12,7 +12,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/path_split.h"
 #include "common/upcase.h"
+#include "platform/process.h"
 
 namespace karvel {
 
@@ -101,10 +103,10 @@ bool SAMETIME(const timespec& left, const timespec& right) {
 // passes before a directory counts as settled.
 inline constexpr time_t SettledSeconds = 2;
 bool SETTLED(const struct stat& status) {
-  timespec now;
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  const std::int64_t now = CLOCKSECS();
+  if (now < 0) return false;
   const time_t last = std::max(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
-  return now.tv_sec - last >= SettledSeconds;
+  return now - last >= SettledSeconds;
 }
 
 // Looks for an entry of the directory whose name matches component case-insensitively and
@@ -233,6 +235,11 @@ int OPENNAME(std::string_view name, int flags) {
     errno = ENOENT;
     return -1;
   }
+  // The walk below would open a longer name too, which the system as a whole refuses.
+  if (name.size() > MaxPathLength) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   // The name as given is right nearly always: a short one is tried whole first, in one
   // call, before it is walked.
   if (char whole[256]; name.size() < sizeof whole) {
@@ -256,7 +263,7 @@ int OPENNAME(std::string_view name, int flags) {
 }
 
 bool NAMEFOUND(std::string_view name) {
-  if (name.empty()) return false;
+  if (name.empty() || name.size() > MaxPathLength) return false;
   int directory;
   Component leaf;
   bool directoryOnly;

@@ -5,8 +5,8 @@
 // always preferred. So the upper-cased names of a directory search or a Listfile open on a
 // case-sensitive file system. A name that is not found as given is walked one component at
 // a time, each directory opened by its descriptor in the one before it: no path is put
-// together, and a name may be of any length as long as each component fits the system's
-// limit for one.
+// together; a name may be as long as the system allows a path to be (MaxPathLength), and
+// a longer one is none (ENAMETOOLONG).
 #pragma once
 
 #include <string_view>

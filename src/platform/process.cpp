@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "platform/channel.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 int ArgumentCount = 0;
 char** Arguments = nullptr;
+std::int64_t ClockAhead = 0;
 
 // Writes the platform's own report of a run-time error that no handler took over. No check
 // is made: nothing is left to report a failure to.
@@ -129,6 +131,16 @@ int OSERRCODE(int osError, int fallback) {
     default:
       return fallback;
   }
+}
+
+std::int64_t CLOCKSECS() {
+  timespec now;
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return -1;
+  return static_cast<std::int64_t>(now.tv_sec) + ClockAhead;
+}
+
+void CLOCKAHEAD(std::int64_t seconds) {
+  ClockAhead = seconds;
 }
 
 }  // namespace karvel

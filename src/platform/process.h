@@ -64,4 +64,11 @@ int OSERRCODE(int osError, int fallback);
 // The error address for a code address, as RUNERROR records it.
 ErrorAddress SITEADDR(const void* site);
 
+// The wall clock in whole seconds since 1970, the clock that stamps the times of files;
+// -1 when it cannot be read.
+std::int64_t CLOCKSECS();
+// Sets how far ahead of the wall clock CLOCKSECS runs (0 at start): a test of what
+// depends on time passing moves the clock instead of waiting.
+void CLOCKAHEAD(std::int64_t seconds);
+
 }  // namespace karvel

@@ -36,7 +36,7 @@ MemoFile CurMemo;
 bool MemoOpen = false;
 // The memo that MEMOFROM started.
 MemoRun CurRun;
-ShortString<79> MemoName;
+PathName MemoName;
 // Memo text is converted as values are (option e), for the table of the memo file open.
 bool ConvertText = false;
 
@@ -417,7 +417,8 @@ void MEMOBEGIN(const ReportPlan& plan) {
   bool ok = lookup.State == MemoState::Found;
   if (ok) MEMOOPEN(lookup, CurMemo, ok);
   if (!ok) {
-    WARNMSG(JOINSTR<127>("Memo file \"", lookup.MemoName, "\" not found"));
+    const bool missing = lookup.State == MemoState::Missing;
+    WARNNAME("Memo file \"", lookup.MemoName, missing ? "\" not found" : "\" cannot be read");
     return;
   }
   MemoOpen = true;
@@ -430,7 +431,7 @@ void MEMOEND() {
   MemoOpen = false;
   const bool damaged = CurMemo.Damaged;
   MEMOCLOSE(CurMemo);
-  if (damaged) WARNMSG(JOINSTR<127>("Memo file \"", MemoName, "\" is damaged"));
+  if (damaged) WARNNAME("Memo file \"", MemoName, "\" is damaged");
 }
 
 bool MEMOSOPEN() {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/path_split.h"
 #include "common/short_string.h"
 #include "report/entry_number.h"
 #include "report/value_scan.h"
@@ -30,7 +31,7 @@ struct ReportOptions {
   ShortString<127> codePage;  // the code page that option e names; empty for the table's own
   ShortString<2> eol;         // ends every report line
   char lineEnd[2] = {};       // eol as two bytes, copied whole (EOLPAIR)
-  ShortString<79> name;       // the table's name as the name source gave it
+  PathName name;              // the table's name as the name source gave it
 };
 
 // One field as the report shows it.

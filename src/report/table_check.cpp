@@ -29,6 +29,8 @@ ShortString<11> UpperNames[MaxFields];
 // The line end of the report, and the number of problem lines written for the table.
 ShortString<2> LineEnd;
 std::uint32_t ProblemCount = 0;
+// The memo file of the table, as the facts found it.
+MemoLookup Memo;
 
 void CHKPUT(std::string_view text) {
   CHWRITE(ReportOut, text);
@@ -160,7 +162,7 @@ void SHOWFACT(const TableFile& table) {
     CHKPUT(page.empty() ? "(no code page known)" : page);
   }
   ShortString<127> cpgLine;
-  switch (CPGREAD(table.TableName, cpgLine)) {
+  switch (CPGREAD(table.TablePath, cpgLine)) {
     case CpgFile::Absent:
       break;
     case CpgFile::Unreadable:
@@ -175,13 +177,15 @@ void SHOWFACT(const TableFile& table) {
 
   // The memo file that option m reads: none for a table without memo fields.
   PUTLABEL("Memo file");
-  MemoLookup memo;
+  MemoLookup& memo = Memo;
   MEMOFIND(table, memo);
   if (memo.State == MemoState::None) {
     CHKPUT("none");
   } else {
     CHKPUT(BARENAME(memo.MemoName));
-    CHKPUT(memo.State == MemoState::Found ? " found" : " missing");
+    CHKPUT(memo.State == MemoState::Found     ? " found"
+           : memo.State == MemoState::Missing ? " missing"
+                                              : " cannot be read");
   }
   CHKEOL();
 }
@@ -234,6 +238,7 @@ void CHKREC(const TableFile& table) {
   if (length > expected) {
     CHKPUT(": padding after the fields");
   } else {
+    MARKDAMAGE();
     CHKPUT(": fields longer than the record, records read ");
     PUTNUM(expected);
     CHKPUT(" bytes apart");
@@ -258,6 +263,7 @@ void PUTHELD(const TableFile& table, const RecordScan& scan, std::int64_t bytes,
 void CHKSIZE(const TableFile& table, const RecordScan& scan) {
   const std::int64_t size = table.Reader.FileLength;
   if (size < scan.End) {
+    MARKDAMAGE();
     PUTHELD(table, scan, scan.End - size, " missing");
     return;
   }
@@ -331,6 +337,7 @@ void CHKTYPES(const TableFile& table) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     if (KNOWNTYP(field.FieldType)) continue;
+    MARKDAMAGE();
     NEWPROB();
     CHKPUT("Field ");
     PUTNUM(k + 1);
@@ -341,6 +348,18 @@ void CHKTYPES(const TableFile& table) {
     CHKPUT(", which none of dBase III and IV, FoxPro and Visual FoxPro defines");
     CHKEOL();
   }
+}
+
+// The memo fields' values are in no file the program can read.
+void CHKMEMO() {
+  if (Memo.State != MemoState::Missing && Memo.State != MemoState::Unreadable) return;
+  MARKDAMAGE();
+  NEWPROB();
+  CHKPUT("Memo file ");
+  CHKPUT(BARENAME(Memo.MemoName));
+  CHKPUT(Memo.State == MemoState::Missing ? " missing: the memo fields cannot be read"
+                                          : " cannot be read");
+  CHKEOL();
 }
 
 }  // namespace
@@ -361,6 +380,7 @@ void SHOWCHK(ReportPlan& plan) {
   CHKDEL(scan);
   CHKNAMES(table);
   CHKTYPES(table);
+  CHKMEMO();
   if (ProblemCount == 0) {
     CHKPUT("No problems found");
     CHKEOL();

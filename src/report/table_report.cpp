@@ -34,7 +34,7 @@ inline constexpr std::string_view TitleRule = " =======================";
 // The name and extension parts, cut to 24 in all; under -i the name as the name source
 // delivered it, whole, without its directory part.
 void SHOWHEAD(const ReportPlan& plan) {
-  const ShortString<79>& fullName = plan.options.name;
+  const PathName& fullName = plan.options.name;
   if (plan.options.info) {
     std::string_view name = BARENAME(fullName);
     CHWRITE(ReportOut, name);

@@ -99,26 +99,26 @@ void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
 void TYPEDDONE(TypedTable& table, bool sql) {
   MEMOEND();
   TEXTDONE();
-  const ShortString<79>& name = table.plan->options.name;
+  const std::string_view name = table.plan->options.name;
   for (std::int32_t c = 0; c < table.count; ++c) {
     const TypedColumn& column = table.columns[c];
+    const ShortString<255> field = JOINSTR<255>("Field \"", column.name, "\" of \"");
     if (column.odd > 0) {
-      WARNMSG(JOINSTR<255>("Field \"", column.name, "\" of \"", name, "\": ", NUMSTR(column.odd),
-                           column.odd == 1 ? " value" : " values", " not of its type ",
-                           sql ? "written as NULL" : KEPTAS(column), ", the first in record ",
-                           NUMSTR(column.firstOdd)));
+      WARNNAME(field, name,
+               JOINSTR<127>("\": ", NUMSTR(column.odd), column.odd == 1 ? " value" : " values",
+                            " not of its type ", sql ? "written as NULL" : KEPTAS(column),
+                            ", the first in record ", NUMSTR(column.firstOdd)));
     }
     if (column.zeros > 0) {
-      WARNMSG(JOINSTR<255>("Field \"", column.name, "\" of \"", name, "\": ", NUMSTR(column.zeros),
-                           column.zeros == 1 ? " zero byte" : " zero bytes",
-                           " left out of its text, the first in record ",
-                           NUMSTR(column.firstZero)));
+      WARNNAME(field, name,
+               JOINSTR<127>(
+                   "\": ", NUMSTR(column.zeros), column.zeros == 1 ? " zero byte" : " zero bytes",
+                   " left out of its text, the first in record ", NUMSTR(column.firstZero)));
     }
   }
-  if (table.highBytes) {
-    WARNMSG(JOINSTR<255>("No code page is known for \"", name,
-                         "\": its bytes above 127 are read as code page 437"));
-  }
+  if (table.highBytes)
+    WARNNAME("No code page is known for \"", name,
+             "\": its bytes above 127 are read as code page 437");
 }
 
 Held TYPEDGET(TypedTable& table, TypedColumn& column, const Record& record, TypedValue& value,

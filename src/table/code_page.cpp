@@ -129,7 +129,7 @@ std::size_t CONVERT(const std::uint8_t* in, std::size_t count, bool ends, char*&
 
 CpgFile CPGREAD(std::string_view tablePath, ShortString<127>& line) {
   line.clear();
-  const ShortString<79> name = SIDENAME(tablePath, ".CPG");
+  const PathName name = SIDENAME(tablePath, ".CPG");
   ByteFile file;
   if (!BFOPEN(file, name)) return NAMEFOUND(name) ? CpgFile::Unreadable : CpgFile::Absent;
   // One byte more than a line can keep, so that a line of 127 bytes still finds its end.
@@ -162,7 +162,7 @@ PageChoice CPSELECT(const TableFile& table, std::string_view argument, ShortStri
     name = argument;
     return OPENPAGE(argument) ? PageChoice::Selected : PageChoice::Unknown;
   }
-  switch (CPGREAD(table.TableName, name)) {
+  switch (CPGREAD(table.TablePath, name)) {
     case CpgFile::Read:
       return OPENPAGE(name) ? PageChoice::Selected : PageChoice::Unknown;
     case CpgFile::Unreadable:

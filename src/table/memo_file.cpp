@@ -7,6 +7,7 @@
 #include "common/byte_order.h"
 #include "common/path_split.h"
 #include "platform/byte_file.h"
+#include "platform/file_lookup.h"
 
 namespace karvel {
 
@@ -47,11 +48,20 @@ MemoKind MEMOKIND(std::uint8_t version) {
   }
 }
 
-bool EXISTS(std::string_view name) {
+// Whether the memo file is there, and if so whether it opens.
+MemoState PRESENCE(std::string_view name) {
   ByteFile file;
-  if (!BFOPEN(file, name)) return false;
+  if (!BFOPEN(file, name)) return NAMEFOUND(name) ? MemoState::Unreadable : MemoState::Missing;
   BFCLOSE(file);
-  return true;
+  return MemoState::Found;
+}
+
+// Looks for the table's side file with the extension: beside the file the table was
+// opened as, named as the table is named.
+void LOOKFOR(const TableFile& table, std::string_view extension, MemoLookup& lookup) {
+  lookup.MemoName = SIDENAME(table.TableName, extension);
+  lookup.MemoPath = SIDENAME(table.TablePath, extension);
+  lookup.State = PRESENCE(lookup.MemoPath);
 }
 
 }  // namespace
@@ -75,33 +85,29 @@ void MEMOFIND(const TableFile& table, MemoLookup& lookup) {
   for (std::int32_t k = 0; k < table.FieldCount && !memoFields; ++k) memoFields = ISMEMO(table, k);
   if (!memoFields) return;
 
-  const ShortString<79> dbtName = SIDENAME(table.TableName, ".DBT");
-  const ShortString<79> fptName = SIDENAME(table.TableName, ".FPT");
   lookup.Kind = MEMOKIND(table.HeaderStart[0]);
-  bool found = false;
   switch (lookup.Kind) {
     case MemoKind::DbaseIII:
     case MemoKind::DbaseIV:
-      lookup.MemoName = dbtName;
-      found = EXISTS(dbtName);
+      LOOKFOR(table, ".DBT", lookup);
       break;
     case MemoKind::FoxPro:
-      lookup.MemoName = fptName;
-      found = EXISTS(fptName);
+      LOOKFOR(table, ".FPT", lookup);
       break;
     case MemoKind::None:
     case MemoKind::Unknown:
       lookup.Kind = MemoKind::Unknown;
-      lookup.MemoName = dbtName;
-      found = EXISTS(dbtName);
-      if (!found && EXISTS(fptName)) {
-        lookup.Kind = MemoKind::FoxPro;
-        lookup.MemoName = fptName;
-        found = true;
+      LOOKFOR(table, ".DBT", lookup);
+      if (lookup.State == MemoState::Missing) {
+        MemoLookup fpt = lookup;
+        LOOKFOR(table, ".FPT", fpt);
+        if (fpt.State != MemoState::Missing) {
+          lookup = fpt;
+          lookup.Kind = MemoKind::FoxPro;
+        }
       }
       break;
   }
-  lookup.State = found ? MemoState::Found : MemoState::Missing;
 }
 
 MemoRef MEMOREF(const TableFile& table, const std::uint8_t* value, std::size_t length,
@@ -125,7 +131,7 @@ MemoRef MEMOREF(const TableFile& table, const std::uint8_t* value, std::size_t l
 }
 
 void MEMOOPEN(const MemoLookup& lookup, MemoFile& memo, bool& ok) {
-  RBOPEN(memo.Reader, lookup.MemoName, MemoBufferSize, ok);
+  RBOPEN(memo.Reader, lookup.MemoPath, MemoBufferSize, ok);
   if (!ok) return;
   memo.Kind = lookup.Kind;
   memo.Damaged = false;

@@ -43,9 +43,10 @@ enum class MemoKind : std::uint8_t {
 };
 
 enum class MemoState : std::uint8_t {
-  None,     // no field of the table keeps its value in a memo file
-  Missing,  // the memo file is not there
-  Found,    // the memo file is there
+  None,        // no field of the table keeps its value in a memo file
+  Missing,     // the memo file is not there
+  Unreadable,  // the memo file is there but cannot be opened (no read permission, say)
+  Found,       // the memo file is there and opens
 };
 
 struct MemoLookup {
@@ -53,7 +54,8 @@ struct MemoLookup {
   // The format the file is read in: DbaseIII, DbaseIV or FoxPro from the version byte, or
   // Unknown for a .DBT that no version names (each memo then shows which kind it is).
   MemoKind Kind = MemoKind::None;
-  ShortString<79> MemoName;  // the file looked for; empty when State is None
+  PathName MemoName;  // the file looked for, as messages show it; empty when State is None
+  PathName MemoPath;  // the same file as it is opened
 };
 
 // True when field k of table keeps its value in the memo file: M, G and P fields, and B

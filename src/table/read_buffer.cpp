@@ -34,8 +34,9 @@ void RBFILL(ReadBuffer& rb) {
 
 void RBOPEN(ReadBuffer& rb, std::string_view name, std::uint16_t size, bool& ok) {
   if (size == 0) ERRORMSG("Illegal buffer size");
+  // The whole name is opened; the trace shows its first 79 bytes.
   ShortString<79> fileName(name);
-  ok = BFOPEN(rb.DataFile, fileName);
+  ok = BFOPEN(rb.DataFile, name);
   if (!ok) return;
   void* block = HEAPTRY(size);
   if (block == nullptr) ERRORMSG("Not enough memory");

@@ -277,7 +277,8 @@ std::uint32_t RECBYTES(const TableFile& table) {
 }  // namespace
 
 void DBFOPEN(std::string_view name, TableFile& table, bool& ok) {
-  table.TableName = name;
+  table.TableName.assign(name);
+  table.TablePath.assign(name);
   RBOPEN(table.Reader, name, TableBufferSize, ok);
   if (!ok) {
     table.Fault = OpenFault::NotOpened;

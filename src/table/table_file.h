@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/path_split.h"
 #include "common/short_string.h"
 #include "table/read_buffer.h"
 
@@ -71,7 +72,8 @@ enum class RecordRead : std::uint8_t {
 };
 
 struct TableFile {
-  ShortString<79> TableName;
+  PathName TableName;  // the name it is known by in messages
+  PathName TablePath;  // the name it was opened by, beside which its side files are found
   std::uint8_t HeaderStart[4] = {};  // the version byte and the date of the last update
   std::uint8_t LanguageDriver = 0;   // header byte 29
   ShortString<32> DriverName;        // dBase 7's language driver name, bytes 32-63

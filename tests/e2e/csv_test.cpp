@@ -34,7 +34,7 @@ TEST_F(CsvTest, RowsReplaceTheWholeReportWhateverTheOtherOptions) {
                     {{"-c", "TEST.DBF", "NOTES.TXT", "TEST.DBF"},
                      TestCsv() + TestCsv(),
                      NotValid("NOTES.TXT"),
-                     0},
+                     2},
                 });
 }
 

@@ -75,12 +75,12 @@ TEST_F(DamagedTest, ACountOfFourThousandMillionOnATinyFileEndsWithCannotReadReco
        Lines(CheckReport("HUGE.DBF", 65, 4, 0xFFFFFFFF, 69,
                          {"File holds 1 whole records of 4294967295, 17179869176 bytes missing"})),
        "",
-       0},
+       2},
       {{"-ri", "NONE.DBF"},
        Lines(CheckReport("NONE.DBF", 65, 4, 0xFFFFFFFF, 66,
                          {"File holds 0 whole records of 4294967295, 17179869179 bytes missing"})),
        "",
-       0},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -190,7 +190,7 @@ TEST_F(DamagedTest, AHeaderLengthThatCannotBeRightPutsTheRecordsRightAfterTheTer
                                   {"Header length 78 is 13 bytes more than 33 + 32 * 1 = 65",
                                    "File holds 0 whole records of 2, 12 bytes missing"})),
                 "",
-                0},
+                2},
            });
 }
 
@@ -265,7 +265,7 @@ TEST_F(DamagedTest, NamesThatAreNoFilesAreRefusedAsNoValidTableWithoutBlocking) 
     Outcome got = RunKarvel({.args = c.args, .workDir = dir.path(), .timeLimit = QuickRun});
     EXPECT_EQ(got.out, c.out);
     EXPECT_EQ(got.err, c.err);
-    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.status, 2);
   }
 }
 
@@ -305,7 +305,7 @@ TEST_F(DamagedTest, UnderOptionIEachFileThatIsNoTableIsFollowedByWhy) {
     // Under the warning's text, after "KARVEL: Warning: ".
     explained += NotValid(file.name) + Lines({std::string(17, ' ') + file.why});
   }
-  CheckAll(dir, {{{"-r", "@LIST.LST"}, "", plain, 0}, {{"-ri", "@LIST.LST"}, "", explained, 0}});
+  CheckAll(dir, {{{"-r", "@LIST.LST"}, "", plain, 2}, {{"-ri", "@LIST.LST"}, "", explained, 2}});
 }
 
 // Writes bytes at offset into the file at path.
@@ -390,7 +390,67 @@ TEST_F(DamagedTest, AListfileOf100000LinesIsReadToItsEnd) {
     if (k % 5 > 2) err += NotValid(line);
   }
   dir.write("MANY.LST", list);
-  CheckAll(dir, {{{"-r", "@MANY.LST"}, out, err, 0}});
+  CheckAll(dir, {{{"-r", "@MANY.LST"}, out, err, 2}});
+}
+
+// A script learns from the status whether every table is whole: the check's findings that
+// show a table damaged end the run with 2, the others leave it at 0.
+TEST_F(DamagedTest, TheTableCheckEndsWithStatusTwoForADamagedTableOnly) {
+  struct Case {
+    const char* name;
+    TableBuilder table;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"WHOLE.DBF", TestTable(), false},
+      {"CUT.DBF", TestTable().TruncateTo(120), true},
+      {"NARROW.DBF", TestTable().RecordLength(10), true},
+      {"ODDTYPE.DBF", TableBuilder().Field("X", 'Z', 3).Record({"abc"}).EndMarker(), true},
+      {"DELETED.DBF", TestTable().DeletedRecord({"Gone", "  1"}), false},
+      {"ODDNAME.DBF", TableBuilder().Field("A-B", 'C', 1).Record({"x"}).EndMarker(), false},
+      {"TWICE.DBF",
+       TableBuilder().Field("A", 'C', 1).Field("a", 'C', 1).Record({"x", "y"}).EndMarker(), false},
+      {"LEFTOVER.DBF", TestTable().Count(1), false},
+      {"NOMARK.DBF", TestTable().EndMarker(false), false},
+      {"PADDED.DBF", TableBuilder().Field("A", 'C', 3).RecordLength(10).Record({"abc"}).EndMarker(),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.table.Write(dir, c.name);
+    Outcome got = Karvel({"-ri", c.name});
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, c.damaged ? 2 : 0);
+    // Only a damaged table misses the table check's all-clear, harmless notes aside.
+    if (c.damaged) {
+      EXPECT_EQ(got.out.find("No problems found"), std::string::npos) << got.out;
+    }
+  }
+  // Without -i nothing is checked, and a table that opens is reported with status 0.
+  EXPECT_EQ(Karvel({"-r", "ODDTYPE.DBF"}).status, 0);
+}
+
+TEST_F(DamagedTest, AMissingMemoFileIsAProblemOfTheTableCheck) {
+  TableBuilder()
+      .Version(0x83)
+      .Field("NOTES", 'M', 10)
+      .Record({"         1"})
+      .EndMarker()
+      .Write(dir, "T.DBF");
+  Outcome got = Karvel({"-ri", "T.DBF"});
+  EXPECT_NE(got.out.find("Memo file:     T.DBT missing\r\n"
+                         "Memo file T.DBT missing: the memo fields cannot be read\r\n"),
+            std::string::npos)
+      << got.out;
+  EXPECT_EQ(got.out.find("No problems found"), std::string::npos) << got.out;
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 2);
+  // With its memo file there, the same table is whole.
+  dir.write("T.DBT", std::string(512, '\0') + "text\x1A");
+  got = Karvel({"-ri", "T.DBF"});
+  EXPECT_NE(got.out.find("Memo file:     T.DBT found\r\nNo problems found\r\n"), std::string::npos)
+      << got.out;
+  EXPECT_EQ(got.status, 0);
 }
 
 }  // namespace

@@ -130,11 +130,11 @@ TEST(DecodingTest, BadCpgGivesOneWarningForItsTableAndValuesAsStored) {
                     {{"-le", "BAD.DBF"},
                      Listing(bad, "M\x81ller", "\xE1"),
                      WarningLine("Unknown code page \"ANSI 1252\" in \"BAD.CPG\""),
-                     0},
+                     2},
                     {{"-le", "DIR.DBF"},
                      Listing(directory, "M\x81ller", "\xE1"),
                      WarningLine("Cannot read code page file \"DIR.CPG\""),
-                     0},
+                     2},
                     // A code page on the command line leaves the .CPG unread.
                     {{"-le850", "BAD.DBF"}, Listing(bad, "M\xC3\xBCller", "\xC3\x9F"), "", 0},
                 });

@@ -35,14 +35,18 @@ TEST_F(ErrorsTest, CommandLineFaultsAreFatalBeforeAnyTable) {
                {{"-" + std::string(21, 'r'), "TEST.DBF"}, "", ErrorLine("Too many options"), 255},
                {twentyLetters, Lines(Join({TestTitle(), TestCount()})), "", 0},
                {{"-rx", "TEST.DBF"}, "", ErrorLine("Illegal option -x"), 255},
-               {{"/r/s", "TEST.DBF"}, "", ErrorLine("Illegal option -/"), 255},
+               // Two slashes make a path, which is no option group.
+               {{"/r/s", "TEST.DBF"},
+                Lines(Join({TestTitle(), TestCount(), TestStructure()})),
+                CannotProcess("/r/s"),
+                2},
                {{"-r-s"}, "", ErrorLine("Illegal option --"), 255},
                {{"TEST.DBF", "-L"}, "", ErrorLine("Illegal option -L"), 255},
            });
   Outcome got = Karvel(twenty);
   EXPECT_EQ(got.out, Lines(Join({TestTitle(), TestCount(), TestStructure()})));
   EXPECT_EQ(got.err.size(), 19 * CannotProcess("N").size());
-  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.status, 2);
 }
 
 TEST_F(ErrorsTest, ArgumentsLongerThan127CharactersAreRefusedBeforeAnythingActs) {
@@ -170,11 +174,12 @@ TEST_F(ErrorsTest, AnOutputThatCannotBeWrittenIsARunTimeErrorAtTheFirstFailedWri
       EXPECT_EQ(got.err.find(" at 0000:0000."), std::string::npos) << got.err;
       EXPECT_EQ(got.status, output.status);
     }
-    // Warnings go to the console, so a run that writes no report still ends normally.
+    // Warnings go to the console, so a run that writes no report still ends normally, with
+    // the status of a warning.
     output.run.args = {"-r", "NOPE.DBF"};
     Outcome quiet = RunKarvel(output.run);
     EXPECT_EQ(quiet.err, CannotProcess("NOPE.DBF"));
-    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.status, 2);
   }
 }
 

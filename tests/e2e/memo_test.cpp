@@ -1,7 +1,10 @@
 // Memo text under option m as the user meets it: the lines of a memo under the value
 // column, binary memos, the formats' block numbers, and the faults of a memo file (missing,
 // blocks and lengths past its end, a claimed length of 4 GiB), each warned about once.
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -283,17 +286,53 @@ TEST_F(MemoTest, AMissingMemoFileIsWarnedAboutOnceAndTheBlockNumbersShow) {
              "MORE                  2", "--------- 2", "NOTES                 3", "MORE         "});
   CheckAll(
       dir,
-      {{{"-lm", "T.DBF"}, plain, WarningLine("Memo file \"T.DBT\" not found"), 0},
+      {{{"-lm", "T.DBF"}, plain, WarningLine("Memo file \"T.DBT\" not found"), 2},
        {{"-lm", "T.DBF", "T.DBF"},
         plain + plain,
         WarningLine("Memo file \"T.DBT\" not found") + WarningLine("Memo file \"T.DBT\" not found"),
-        0},
+        2},
        {{"-lm", "V.DBF"},
         Lines({Title("V.DBF"), "", "--------- 1", std::string("NOTES        \x01\0\0\0", 17)}),
         WarningLine("Memo file \"V.FPT\" not found"),
-        0},
+        2},
        // A table without memo fields needs no memo file.
        {{"-lm", "TEST.DBF"}, Lines(Join({TestTitle(), TestListing()})), "", 0}});
+}
+
+TEST_F(MemoTest, AMemoFileThatIsThereButCannotBeReadIsNotCalledMissing) {
+  TableBuilder()
+      .Version(0x83)
+      .Field("NOTES", 'M', 10)
+      .Record({"         1"})
+      .EndMarker()
+      .Write(dir, "T.DBF");
+  const std::string plain = Lines({Title("T.DBF"), "", "--------- 1", "NOTES                 1"});
+  struct Case {
+    const char* label;
+    bool permissions;  // the case needs file permissions that bind, which root's do not
+  };
+  const Case cases[] = {{"a directory of that name", false}, {"no read permission", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.permissions) {
+      if (::geteuid() == 0) continue;
+      std::filesystem::remove(dir.at("T.DBT"));
+      dir.write("T.DBT", std::string(512, '\0') + "text\x1A");
+      std::filesystem::permissions(dir.at("T.DBT"), std::filesystem::perms::none);
+    } else {
+      dir.mkdir("T.DBT");
+    }
+    Outcome got = Karvel({"-lm", "T.DBF"});
+    EXPECT_EQ(got.out, plain);
+    EXPECT_EQ(got.err, WarningLine("Memo file \"T.DBT\" cannot be read"));
+    EXPECT_EQ(got.status, 2);
+    got = Karvel({"-ri", "T.DBF"});
+    EXPECT_NE(got.out.find("Memo file:     T.DBT cannot be read\r\n"
+                           "Memo file T.DBT cannot be read\r\n"),
+              std::string::npos)
+        << got.out;
+    EXPECT_EQ(got.status, 2);
+  }
 }
 
 TEST_F(MemoTest, MemosPastTheEndOfTheMemoFileAreCutShortAndWarnedAboutAfterTheListing) {
@@ -336,7 +375,7 @@ TEST_F(MemoTest, MemosPastTheEndOfTheMemoFileAreCutShortAndWarnedAboutAfterTheLi
                    "PICTURE      (binary memo, 56 bytes) (memo cut short)"}));
   EXPECT_EQ(got.err, WarningLine("Memo file \"T.DBT\" is damaged") +
                          WarningLine("Memo file \"F.FPT\" is damaged"));
-  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.status, 2);
 }
 
 TEST_F(MemoTest, InCsvAMemoIsOneValueItsLinesJoinedByTheLineEnd) {
@@ -390,11 +429,11 @@ TEST_F(MemoTest, InCsvBinaryMemosMemosCutShortAndMissingMemoFilesShowAsInTheList
                     "(memo cut short)", "NOTES", "         7"}),
              WarningLine("Memo file \"F.FPT\" is damaged") +
                  WarningLine("Memo file \"M.DBT\" not found"),
-             0},
+             2},
             {{"-cm", "L.DBF"},
              Lines({"NOTES", "\"a", "b" + std::string(64 - 8 - 4, '\0') + " (memo cut short)\""}),
              WarningLine("Memo file \"L.FPT\" is damaged"),
-             0}});
+             2}});
 }
 
 TEST_F(MemoTest, StoredBytesThatAreNoBlockNumberShowAsStored) {

@@ -84,7 +84,7 @@ TEST_F(ReportTest, ATableThatEndsEarlyIsFatalAfterTheEntriesBeforeIt) {
   CheckAll(dir, {{{"CUT.DBF", "TEST.DBF"},
                   Lines(Join({TestTitle(), TestCount(), TestStructure()})),
                   NotValid("CUT.DBF"),
-                  0}});
+                  2}});
 }
 
 TEST_F(ReportTest, DecodingOptionsLeaveAPlainTableAsThePlainListingShowsIt) {
@@ -172,22 +172,25 @@ TEST_F(ReportTest, OnATerminalReportLinesAndMessagesComeInTheOrderTheyAreMade) {
   struct Case {
     std::vector<std::string> args;
     std::string shown;  // standard output and standard error as they reach the terminal
+    int status;
   };
   const Case cases[] = {
       {{"-r", "TEST.DBF", "NOSUCH.DBF"},
-       Lines(Join({TestTitle(), TestCount()})) + CannotProcess("NOSUCH.DBF")},
+       Lines(Join({TestTitle(), TestCount()})) + CannotProcess("NOSUCH.DBF"),
+       2},
       {{"-l*", "TEST.DBF"},
        Lines(Join({trace,
                    TestTitle(),
                    TestListing(),
-                   {"KARVEL: Debug: Close read buffer (TEST.DBF) at file position 145"}}))},
+                   {"KARVEL: Debug: Close read buffer (TEST.DBF) at file position 145"}})),
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     Outcome got = RunKarvel({.args = c.args, .workDir = dir.path(), .terminal = true});
     EXPECT_EQ(got.out, c.shown);
     EXPECT_EQ(got.err, "");
-    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.status, c.status);
   }
 }
 

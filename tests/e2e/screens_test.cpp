@@ -30,6 +30,25 @@ TEST_F(ScreensTest, EachScreenIsWrittenWholeOnStdoutWithStatusOne) {
                 });
 }
 
+TEST_F(ScreensTest, HelpAndVersionAsLongOptionsEndWithStatusZero) {
+  const std::string help = HelpScreen("KARVEL");
+  const std::string version = VersionScreen("KARVEL");
+  CheckAll(dir, {
+                    {{"--help"}, help, "", 0},
+                    {{"--version"}, version, "", 0},
+                    // Among other arguments, in command-line order with the letters.
+                    {{"-r", "TEST.DBF", "--help"}, help, "", 0},
+                    {{"--version", "-h"}, version, "", 0},
+                    {{"-h", "--version"}, help, "", 1},
+                    {{"-u", "--help", "-v"}, help, "", 0},
+                    // Only these exact arguments; an illegal letter still wins.
+                    {{"--help", "-x"}, "", ErrorLine("Illegal option -x"), 255},
+                    {{"--hel"}, "", ErrorLine("Illegal option --"), 255},
+                    {{"--HELP"}, "", ErrorLine("Illegal option --"), 255},
+                    {{"'--help'"}, help, "", 0},
+                });
+}
+
 TEST_F(ScreensTest, AnIllegalLetterAnywhereWinsOverTheHelpScreen) {
   CheckAll(dir, {
                     {{"-h", "-x"}, "", ErrorLine("Illegal option -x"), 255},

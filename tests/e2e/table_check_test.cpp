@@ -267,7 +267,8 @@ TEST(ExampleCheckTest, ATableCutShortShowsItsWholeRecordsAndTheBytesMissing) {
                          "",
                      }));
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 0);
+  // Bytes missing from the records show the table damaged.
+  EXPECT_EQ(run.status, 2);
 }
 
 }  // namespace

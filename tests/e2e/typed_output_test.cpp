@@ -70,8 +70,8 @@ std::string SqlTable(const fs::path& table) {
 }
 
 Outcome Karvel(const fs::path& table, const std::string& option) {
-  return RunKarvel({.args = {option, table.filename().string()},
-                    .workDir = table.parent_path().string()});
+  return RunKarvel(
+      {.args = {option, table.filename().string()}, .workDir = table.parent_path().string()});
 }
 
 // The rows compared with dbfread's reading of table; form as typed_values.py takes it.
@@ -162,8 +162,8 @@ TEST_F(TypedOutputTest, OddValuesAreKeptOrNullAndEachFieldWarnsOnceWithItsCountA
       .Record({"x", "abc", "00000000", " "})
       .Write(dir, "ODD.DBF");
   const Outcome json = RunKarvel({.args = {"-j", "ODD.DBF"}, .workDir = dir.path()});
-  // Warnings, not errors: the run goes on (to status 2 where a warning sets it).
-  EXPECT_TRUE(json.status == 0 || json.status == 2);
+  // Warnings, not errors: the run goes on, and ends with status 2.
+  EXPECT_EQ(json.status, 2);
   EXPECT_EQ(json.err, Lines({"KARVEL: Warning: Field \"PRICE\" of \"ODD.DBF\": 2 values not of "
                              "its type kept as ",
                              "                 text, the first in record 3!",
@@ -172,20 +172,22 @@ TEST_F(TypedOutputTest, OddValuesAreKeptOrNullAndEachFieldWarnsOnceWithItsCountA
                              "                 text, the first in record 2!"}));
   const Outcome read = PythonJsonLines(json.out);
   EXPECT_EQ(read.status, 0) << read.err;
-  EXPECT_EQ(read.out, "NAME=\"it's\"\nPRICE=Decimal('12.90')\nDAY='2024-02-29'\nOK=True\n\n"
-                      "NAME='b\"\\\\'\nPRICE=Decimal('-0.5')\nDAY='20231301'\nOK=None\n\n"
-                      "NAME=''\nPRICE='***'\nDAY=None\nOK=False\n\n"
-                      "NAME='x'\nPRICE='abc'\nDAY=None\nOK=None\n\n");
+  EXPECT_EQ(read.out,
+            "NAME=\"it's\"\nPRICE=Decimal('12.90')\nDAY='2024-02-29'\nOK=True\n\n"
+            "NAME='b\"\\\\'\nPRICE=Decimal('-0.5')\nDAY='20231301'\nOK=None\n\n"
+            "NAME=''\nPRICE='***'\nDAY=None\nOK=False\n\n"
+            "NAME='x'\nPRICE='abc'\nDAY=None\nOK=None\n\n");
   // In SQL those values are NULL; the quote and the backslash come back as stored.
   const Outcome sql = RunKarvel({.args = {"-q", "ODD.DBF", "ODD.DBF"}, .workDir = dir.path()});
-  EXPECT_TRUE(sql.status == 0 || sql.status == 2);
+  EXPECT_EQ(sql.status, 2);
   // Each table warns of its own values.
-  const std::string warned = Lines({"KARVEL: Warning: Field \"PRICE\" of \"ODD.DBF\": 2 values not "
-                                    "of its type written ",
-                                    "                 as NULL, the first in record 3!",
-                                    "KARVEL: Warning: Field \"DAY\" of \"ODD.DBF\": 1 value not of "
-                                    "its type written as ",
-                                    "                 NULL, the first in record 2!"});
+  const std::string warned =
+      Lines({"KARVEL: Warning: Field \"PRICE\" of \"ODD.DBF\": 2 values not "
+             "of its type written ",
+             "                 as NULL, the first in record 3!",
+             "KARVEL: Warning: Field \"DAY\" of \"ODD.DBF\": 1 value not of "
+             "its type written as ",
+             "                 NULL, the first in record 2!"});
   EXPECT_EQ(sql.err, warned + warned);
   const std::string sqlite = FindProgram("sqlite3");
   KARVEL_NEED_PROGRAM(sqlite, "sqlite3");
@@ -195,22 +197,23 @@ TEST_F(TypedOutputTest, OddValuesAreKeptOrNullAndEachFieldWarnsOnceWithItsCountA
             "  \"PRICE\" NUMERIC,\n  \"DAY\" DATE,\n  \"OK\" BOOLEAN\n);\n");
   const Outcome loaded = Sqlite(dir.at("odd.db"), first + "SELECT * FROM odd;");
   EXPECT_EQ(loaded.status, 0) << loaded.err;
-  EXPECT_EQ(loaded.out, "it's|12.9|2024-02-29|1\nb\"\\|-0.5|NULL|NULL\n|NULL|NULL|0\n"
-                        "x|NULL|NULL|NULL\n");
+  EXPECT_EQ(loaded.out,
+            "it's|12.9|2024-02-29|1\nb\"\\|-0.5|NULL|NULL\n|NULL|NULL|0\n"
+            "x|NULL|NULL|NULL\n");
 }
 
 TEST_F(TypedOutputTest, ALongTableNameStaysApartFromAnotherInPostgres) {
   KARVEL_NEED_POSTGRES(server);
   const std::string stem(70, 'a');
-  for (const std::string& name : {stem + "1.DBF", stem + "2.DBF"})
-    TestTable().Write(dir, name);
+  for (const std::string& name : {stem + "1.DBF", stem + "2.DBF"}) TestTable().Write(dir, name);
   const Outcome sql = RunKarvel({.args = {"-q", "a*.DBF"}, .workDir = dir.path()});
   EXPECT_EQ(sql.status, 0) << sql.err;
   const std::string database = server->NewDatabase();
   const Outcome loaded = server->Psql(database, sql.out);
   EXPECT_EQ(loaded.status, 0) << loaded.err;
   const Outcome tables = server->Psql(
-      database, "SELECT count(*), max(length(tablename)) FROM pg_tables WHERE tablename LIKE 'aaa%';");
+      database,
+      "SELECT count(*), max(length(tablename)) FROM pg_tables WHERE tablename LIKE 'aaa%';");
   EXPECT_EQ(tables.out, "2|63\n");
 }
 

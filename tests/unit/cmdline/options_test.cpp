@@ -33,6 +33,7 @@ Parsed parse(std::string_view tail, std::string_view letters) {
   Parsed parsed;
   for (std::uint8_t i = 1; i <= optionCount; ++i) {
     std::string option(1, GETOPT(i));
+    if (OPTLONG) option = "long " + option;
     if (!OPTARG.empty()) option += "=" + std::string(OPTARG.view());
     parsed.options.push_back(option);
   }
@@ -67,6 +68,13 @@ TEST(OptionsTest, SortsArgumentsIntoOptionsAndNames) {
       {"/", ProgramLetters, {}, {}},
       {"''''", ProgramLetters, {}, {""}},
       {"x / - '''' y", ProgramLetters, {}, {"x", "", "", "y"}},
+      // "/" with another "/" in the argument is an absolute path; one slash stays options.
+      {"/data/T.DBF -r", ProgramLetters, {"r"}, {"/data/T.DBF"}},
+      {"//T.DBF /r", ProgramLetters, {"r"}, {"//T.DBF"}},
+      {"/r/s", ProgramLetters, {}, {"/r/s"}},
+      {"/T.DBF/", ProgramLetters, {}, {"/T.DBF/"}},
+      // The whole arguments --help and --version stand for h and v, in their place.
+      {"-r --help a.dbf --version -h", ProgramLetters, {"r", "long h", "long v", "h"}, {"a.dbf"}},
       // Option arguments are the rest of the same argument only.
       {"-ofile", "abo:", {"o=file"}, {}},
       {"-o", "abo:", {"o"}, {}},
@@ -142,7 +150,6 @@ TEST(OptionsDeathTest, FaultsEndTheRunWithTheirMessage) {
       {"-x", ProgramLetters, "Illegal option -x"},
       {"-R", ProgramLetters, "Illegal option -R"},
       {"-r-s", ProgramLetters, "Illegal option --"},
-      {"/r/s", ProgramLetters, "Illegal option -/"},
       {"-:", ProgramLetters, "Illegal option -:"},
       // A ":" marks an argument; it is no letter even where the letters hold one.
       {"-:a", "a:", "Illegal option -:"},
@@ -199,6 +206,14 @@ TEST_F(OptionsDumpTest, ShowsTheExampleByteForByte) {
             "KARVEL: Debug:   GETOPT(2) = s (no arg)\r\n"
             "KARVEL: Debug: Names: 1\r\n"
             "KARVEL: Debug:   GETNAM(1) = CDS.DBF\r\n");
+}
+
+TEST_F(OptionsDumpTest, ShowsALongOptionAsTyped) {
+  EXPECT_EQ(dump("--version -v", ProgramLetters),
+            "KARVEL: Debug: Options: 2\r\n"
+            "KARVEL: Debug:   GETOPT(1) = --version (no arg)\r\n"
+            "KARVEL: Debug:   GETOPT(2) = v (no arg)\r\n"
+            "KARVEL: Debug: Names: 0\r\n");
 }
 
 TEST_F(OptionsDumpTest, ShowsArgumentsAndTheEmptyName) {

@@ -67,14 +67,14 @@ TEST(PathSplitTest, DirectoryNameAndExtensionParts) {
   EXPECT_EQ(SPLITPATH(std::string(70, 'd') + "\\X").directory.size(), 67u);
 }
 
-TEST(PathSplitTest, NameAndExtensionPartsAreUpperCasedFromTheFirst79Bytes) {
+TEST(PathSplitTest, NameAndExtensionPartsAreUpperCasedFromTheWholePath) {
   EXPECT_EQ(NAMEPART("data\\cds.dbf"), "CDS");
   EXPECT_EQ(EXTPART("data\\cds.dbf"), ".DBF");
   EXPECT_EQ(NAMEPART("\x84pfel.dbf"), "\x8EPFEL");
-  // What lies beyond the first 79 bytes is not part of the path.
-  std::string longName = std::string(76, 'x') + "/ab.dbf";
+  // A long path is not cut: its own name part is taken, however far it lies.
+  std::string longName = std::string(300, 'x') + "/ab.dbf";
   EXPECT_EQ(NAMEPART(longName), "AB");
-  EXPECT_EQ(EXTPART(longName), "");
+  EXPECT_EQ(EXTPART(longName), ".DBF");
 }
 
 TEST(PathSplitTest, SideNameReplacesTheLastExtensionOfTheNamePart) {

@@ -28,11 +28,12 @@ using Texts = std::vector<std::string>;
 std::optional<Texts> namesFrom(std::string_view name) {
   if (!FIRSTNAM(name)) return std::nullopt;
   Texts names;
-  ShortString<79> next;
-  for (NEXTNAM(next); next != ENDNAMES && names.size() < 100; NEXTNAM(next)) {
+  PathName next;
+  PathName path;
+  for (NEXTNAM(next, path); next != ENDNAMES && names.size() < 100; NEXTNAM(next, path)) {
     names.emplace_back(next.view());
   }
-  NEXTNAM(next);
+  NEXTNAM(next, path);
   EXPECT_EQ(next, ENDNAMES) << "a used-up source stays used up";
   return names;
 }
@@ -110,11 +111,33 @@ TEST_F(NameSourceTest, SearchKeepsTheDirectoryPartAsTyped) {
   EXPECT_EQ(namesFrom(absolute + "c*.dbf"), (Texts{absolute + "CDS.DBF"}));
 }
 
-TEST_F(NameSourceTest, LongDirectoryPartIsCutTo67AndTheNameTo79) {
+TEST_F(NameSourceTest, ALongDirectoryPartAndNameAreKeptWhole) {
   std::string directory;
   while (directory.size() < 70) directory += "abcdefghi/";
   dir.write(directory + "abcdefghijklmnopqrst.dbf", "");
-  EXPECT_EQ(namesFrom(directory + "*.dbf"), (Texts{directory.substr(0, 67) + "ABCDEFGHIJKL"}));
+  EXPECT_EQ(namesFrom(directory + "*.dbf"), (Texts{directory + "ABCDEFGHIJKLMNOPQRST.DBF"}));
+}
+
+// The names as they are opened: the entry as the directory holds it, the line as written.
+TEST_F(NameSourceTest, ThePathOfANameIsTheBytesItWasFoundOrListedWith) {
+  dir.write("data/cds.dbf", "");
+  dir.write("data/Mixed.Dbf", "");
+  dir.write("list.txt", "data/cds.dbf\nData/Mixed.Dbf\n");
+  const auto pathsFrom = [](std::string_view name) {
+    Texts paths;
+    PathName next;
+    PathName path;
+    if (!FIRSTNAM(name)) return paths;
+    for (NEXTNAM(next, path); next != ENDNAMES; NEXTNAM(next, path)) {
+      paths.emplace_back(path.view());
+    }
+    EXPECT_EQ(path, ENDNAMES);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  EXPECT_EQ(pathsFrom("data/*.dbf"), (Texts{"data/Mixed.Dbf", "data/cds.dbf"}));
+  EXPECT_EQ(pathsFrom("DATA/MIXED.DBF"), (Texts{"DATA/Mixed.Dbf"}));
+  EXPECT_EQ(pathsFrom("@list.txt"), (Texts{"Data/Mixed.Dbf", "data/cds.dbf"}));
 }
 
 // The line rule is the input channel's (channel_test.cpp), seen here through a Listfile,
@@ -129,10 +152,10 @@ TEST_F(NameSourceTest, ListfileLinesAreUpperCasedNamesTakenAsTheyStand) {
       {"CR LF lines", "cds.dbf\r\nData\\b.dbf\r\n", {"CDS.DBF", "DATA\\B.DBF"}},
       {"empty line, last line without CR", "a\r\n\r\nb", {"A", "", "B"}},
       {"trailing blank", "a.dbf \r\n", {"A.DBF "}},
-      {"over 79", std::string(85, 'x') + "\r\nnext\r\n", {std::string(79, 'X'), "NEXT"}},
-      {"LF only", "a\nb\n" + std::string(90, 'c'), {"A\nB\n" + std::string(75, 'C')}},
+      {"over 79", std::string(85, 'x') + "\r\nnext\r\n", {std::string(85, 'X'), "NEXT"}},
+      {"LF only", "a\nb\n" + std::string(90, 'c'), {"A", "B", std::string(90, 'C')}},
       {"lone CR", "a\r\r\nb", {"A", "", "B"}},
-      {"one LF after CR", "a\r\n\nb", {"A", "\nB"}},
+      {"one LF after CR", "a\r\n\nb", {"A", "", "B"}},
       {"Ctrl-Z after the last line", "a\r\nb\r\n\x1a", {"A", "B"}},
       {"Ctrl-Z inside a line", "a\x1a\r\nb\r\n", {"A"}},
       {"Ctrl-Z at a line start",
@@ -155,11 +178,12 @@ TEST_F(NameSourceTest, ListfileLinesAreUpperCasedNamesTakenAsTheyStand) {
 TEST_F(NameSourceTest, ByteZeroLineEndsTheListAndTheNextSourceClosesIt) {
   dir.write("list.txt", std::string("a\r\n\0\r\nb\r\n", 9));
   std::size_t before = openDescriptors();
-  ShortString<79> name;
+  PathName name;
+  PathName path;
   ASSERT_TRUE(FIRSTNAM("@list.txt"));
-  NEXTNAM(name);
+  NEXTNAM(name, path);
   EXPECT_EQ(name, "A");
-  NEXTNAM(name);
+  NEXTNAM(name, path);
   EXPECT_EQ(name, ENDNAMES);
   EXPECT_EQ(namesFrom(""), (Texts{""}));
   EXPECT_EQ(openDescriptors(), before);
@@ -170,21 +194,22 @@ TEST_F(NameSourceTest, OpeningASourceEndsTheOneBefore) {
   dir.write("two.dbf", "");
   dir.write("list.txt", "first\r\nsecond\r\n");
   std::size_t before = openDescriptors();
-  ShortString<79> name;
+  PathName name;
+  PathName path;
 
   ASSERT_TRUE(FIRSTNAM("@list.txt"));
-  NEXTNAM(name);
+  NEXTNAM(name, path);
   EXPECT_EQ(name, "FIRST");
   EXPECT_EQ(sortedNamesFrom("*.dbf"), (Texts{"ONE.DBF", "TWO.DBF"}));
 
   ASSERT_TRUE(FIRSTNAM("*.dbf"));
-  NEXTNAM(name);
+  NEXTNAM(name, path);
   EXPECT_EQ(namesFrom(""), (Texts{""}));
   EXPECT_EQ(openDescriptors(), before);
 
   ASSERT_TRUE(FIRSTNAM("@list.txt"));
   EXPECT_FALSE(FIRSTNAM(ENDNAMES));
-  NEXTNAM(name);
+  NEXTNAM(name, path);
   EXPECT_EQ(name, ENDNAMES);
   EXPECT_EQ(openDescriptors(), before);
 }
@@ -204,8 +229,9 @@ TEST_F(NameSourceTest, LoneAtReadsTheListFromStandardInput) {
 
 TEST_F(NameSourceTest, EmptyNameStandsForStandardInputOnce) {
   EXPECT_EQ(namesFrom(""), (Texts{""}));
-  ShortString<79> name;
-  NEXTNAM(name);
+  PathName name;
+  PathName path;
+  NEXTNAM(name, path);
   EXPECT_EQ(name, ENDNAMES);
 }
 

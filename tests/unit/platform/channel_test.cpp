@@ -148,7 +148,7 @@ std::vector<std::string> readLines(std::string_view bytes) {
   EXPECT_TRUE(INOPEN(channel, dir.at("LIST")));
   std::vector<std::string> lines;
   while (!INEOF(channel)) {
-    ShortString<79> line;
+    PathName line;
     INLINE(channel, line);
     lines.emplace_back(line.view());
   }
@@ -156,7 +156,7 @@ std::vector<std::string> readLines(std::string_view bytes) {
   return lines;
 }
 
-TEST(InChannelTest, LinesEndAtCarriageReturnAndTheFileAtCtrlZ) {
+TEST(InChannelTest, LinesEndAtCarriageReturnOrLineFeedAndTheFileAtCtrlZ) {
   using Lines = std::vector<std::string>;
   struct Case {
     std::string bytes;
@@ -167,17 +167,22 @@ TEST(InChannelTest, LinesEndAtCarriageReturnAndTheFileAtCtrlZ) {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\rb", {"a", "b"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
-      {"a\nb\nc", {"a\nb\nc"}},
-      {"a\r\n\nb", {"a", "\nb"}},
+      // LF alone ends a line as on Linux; CR LF is one line end, not two.
+      {"a\nb\nc", {"a", "b", "c"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\n\nb", {"a", "", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},
       {"a\r\r\nb", {"a", "", "b"}},
-      {"a\nb\n" + longLine, {"a\nb\n" + std::string(75, 'x')}},
+      {"a\nb\n" + longLine + "\nnext", {"a", "b", longLine, "next"}},
       {"a\r\n\x1A"
        "b\r\n",
        {"a"}},
       {"ab\x1A"
        "cd",
        {"ab"}},
-      {longLine + "\r\nnext", {std::string(79, 'x'), "next"}},
+      // A line is kept whole up to the room of a path, one byte beyond what the system
+      // takes; the rest of a longer one is skipped.
+      {std::string(PathCapacity + 10, 'y') + "\r\nnext", {std::string(PathCapacity, 'y'), "next"}},
       {std::string("\0\r\n", 3), {std::string("\0", 1)}},
       {"", {}},
   };

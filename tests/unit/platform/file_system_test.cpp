@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "common/path_split.h"
 #include "platform/byte_file.h"
 #include "platform/dir_search.h"
 #include "platform/file_lookup.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 
 namespace karvel {
@@ -83,12 +85,12 @@ TEST_F(FileLookupTest, ComponentsMatchCaseInsensitivelyAndExactMatchWins) {
 }
 
 TEST_F(FileLookupTest, ADirectoryThatHasSettledIsReadOnceForManyMissingNamesAndAgainOnAChange) {
-  // Many names of one directory, then a wait until it counts as settled: its names are then
-  // kept as a filter, which must neither hide a name that is there in another case nor
-  // outlive a change to the directory.
+  // Many names of one directory, then the clock moved on until it counts as settled: its
+  // names are then kept as a filter, which must neither hide a name that is there in
+  // another case nor outlive a change to the directory.
   for (int i = 0; i < 200; ++i) dir.write("many/t" + std::to_string(i) + ".dbf", "t");
   dir.write("many/Kept.Cpg", "kept");
-  ::sleep(3);
+  CLOCKAHEAD(3);
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(opened("MANY/T" + std::to_string(i) + ".CPG"), "(none)");
@@ -104,13 +106,17 @@ TEST_F(FileLookupTest, ADirectoryThatHasSettledIsReadOnceForManyMissingNamesAndA
   ASSERT_EQ(::rename(dir.at("many/t8.dbf").c_str(), dir.at("many/t8.fpt").c_str()), 0);
   EXPECT_EQ(opened("MANY/T8.FPT"), "t");
   EXPECT_EQ(opened("MANY/T8.DBF"), "(none)");
+  CLOCKAHEAD(0);
 }
 
-TEST_F(FileLookupTest, NamesLongerThanAnySystemPathAreWalkedComponentByComponent) {
-  // 24 directories of 200 bytes each make a name of more than 4,800 bytes, longer than one
-  // system call takes; the directories are made one inside the other for that reason.
+TEST_F(FileLookupTest, NamesUpToTheSystemsLimitAreWalkedAndLongerOnesAreNone) {
+  // 24 directories of 200 bytes each, made one inside the other: the file at level 19 has
+  // a name of 3,827 bytes, within the 4,095 a path may have, and is walked to with its
+  // directories in the wrong case; the one at level 24 has more than 4,800, which the
+  // system takes for no name, and so does the program.
   const std::string component(200, 'd');
   std::string name;
+  std::string within;
   int directory = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(directory, 0);
   for (int level = 0; level < 24; ++level) {
@@ -120,20 +126,31 @@ TEST_F(FileLookupTest, NamesLongerThanAnySystemPathAreWalkedComponentByComponent
     ASSERT_GE(inner, 0);
     directory = inner;
     name += (level % 2 == 0 ? component : std::string(200, 'D')) + "\\";
+    if (level == 18) {
+      int file = ::openat(directory, "mid.dbf", O_WRONLY | O_CREAT, 0600);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(::write(file, "mid", 3), 3);
+      ::close(file);
+      within = name;
+    }
   }
   int file = ::openat(directory, "deep.dbf", O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(file, 0);
   ASSERT_EQ(::write(file, "deep", 4), 4);
   ::close(file);
   ::close(directory);
-  EXPECT_EQ(opened(name + "DEEP.DBF"), "deep");
-  EXPECT_TRUE(NAMEFOUND(name + "deep.dbf"));
-  EXPECT_EQ(searchAll(name + "*.DBF"), (std::set<std::string>{"DEEP.DBF"}));
+  ASSERT_LE((within + "MID.DBF").size(), MaxPathLength);
+  EXPECT_EQ(opened(within + "MID.DBF"), "mid");
+  EXPECT_TRUE(NAMEFOUND(within + "mid.dbf"));
+  EXPECT_EQ(searchAll(within + "*.DBF"), (std::set<std::string>{"mid.dbf"}));
+  EXPECT_EQ(opened(name + "DEEP.DBF"), "(none)");
+  EXPECT_FALSE(NAMEFOUND(name + "deep.dbf"));
+  EXPECT_EQ(searchAll(name + "*.DBF"), (std::set<std::string>{}));
   // A component longer than any entry's name is found nowhere.
   EXPECT_EQ(opened(std::string(300, 'd') + "/deep.dbf"), "(none)");
 }
 
-TEST_F(DirSearchTest, WildcardsMatchFilesCaseInsensitivelyInUpperCase) {
+TEST_F(DirSearchTest, WildcardsMatchFilesCaseInsensitivelyAndGiveTheirNamesAsStored) {
   dir.write("cds.dbf", "");
   dir.write("Lps.Dbf", "");
   dir.write(".hidden.dbf", "");
@@ -150,13 +167,13 @@ TEST_F(DirSearchTest, WildcardsMatchFilesCaseInsensitivelyInUpperCase) {
     std::set<std::string> expected;
   };
   const Case cases[] = {
-      {"*.DBF", {"CDS.DBF", "LPS.DBF", ".HIDDEN.DBF", "LINK.DBF", "RO.DBF"}},
-      {"?DS.*", {"CDS.DBF"}},
-      {"*.*", {"CDS.DBF", "LPS.DBF", ".HIDDEN.DBF", "LINK.DBF", "RO.DBF", "NOTES.TXT", "README"}},
-      {"*", {"CDS.DBF", "LPS.DBF", ".HIDDEN.DBF", "LINK.DBF", "RO.DBF", "NOTES.TXT", "README"}},
-      {"R*", {"RO.DBF", "README"}},
+      {"*.DBF", {"cds.dbf", "Lps.Dbf", ".hidden.dbf", "link.dbf", "ro.dbf"}},
+      {"?DS.*", {"cds.dbf"}},
+      {"*.*", {"cds.dbf", "Lps.Dbf", ".hidden.dbf", "link.dbf", "ro.dbf", "notes.txt", "README"}},
+      {"*", {"cds.dbf", "Lps.Dbf", ".hidden.dbf", "link.dbf", "ro.dbf", "notes.txt", "README"}},
+      {"R*", {"ro.dbf", "README"}},
       {"*E", {"README"}},
-      {"lps.dbf", {"LPS.DBF"}},
+      {"lps.dbf", {"Lps.Dbf"}},
       {"SUB.DBF", {}},
       {"*.DB", {}},
   };
@@ -169,9 +186,9 @@ TEST_F(DirSearchTest, WildcardsMatchFilesCaseInsensitivelyInUpperCase) {
 TEST_F(DirSearchTest, DirectoryPartIsFoundLikeAnOpenedName) {
   dir.write("Data/One.dbf", "");
   dir.write("Data/two.DBF", "");
-  EXPECT_EQ(searchAll("DATA\\*.DBF"), (std::set<std::string>{"ONE.DBF", "TWO.DBF"}));
-  EXPECT_EQ(searchAll("data/o*"), (std::set<std::string>{"ONE.DBF"}));
-  EXPECT_EQ(searchAll(dir.at("DATA/T*")), (std::set<std::string>{"TWO.DBF"}));
+  EXPECT_EQ(searchAll("DATA\\*.DBF"), (std::set<std::string>{"One.dbf", "two.DBF"}));
+  EXPECT_EQ(searchAll("data/o*"), (std::set<std::string>{"One.dbf"}));
+  EXPECT_EQ(searchAll(dir.at("DATA/T*")), (std::set<std::string>{"two.DBF"}));
 }
 
 TEST_F(DirSearchTest, FailuresGiveTheirCodes) {
@@ -208,12 +225,12 @@ TEST_F(DirSearchTest, SearchesThatInterleaveKeepTheirOwnDirectories) {
   std::set<std::string> firstNames;
   ASSERT_EQ(DIRFIRST(first, "ONE\\*.DBF"), SearchFound);
   firstNames.insert(std::string(first.FoundName.view()));
-  EXPECT_EQ(searchAll("TWO\\*.DBF"), (std::set<std::string>{"B1.DBF"}));
+  EXPECT_EQ(searchAll("TWO\\*.DBF"), (std::set<std::string>{"b1.dbf"}));
   SearchRec second;
   ASSERT_EQ(DIRFIRST(second, "two/sub/*"), SearchFound);
-  EXPECT_EQ(second.FoundName, "B2.DBF");
+  EXPECT_EQ(second.FoundName, "b2.dbf");
   while (DIRNEXT(first) == SearchFound) firstNames.insert(std::string(first.FoundName.view()));
-  EXPECT_EQ(firstNames, (std::set<std::string>{"A1.DBF", "A2.DBF", "A3.DBF"}));
+  EXPECT_EQ(firstNames, (std::set<std::string>{"a1.dbf", "a2.dbf", "a3.dbf"}));
   EXPECT_EQ(DIRNEXT(second), SearchNoMore);
 }
 
@@ -222,9 +239,11 @@ TEST_F(DirSearchTest, PlainNamePrefersTheExactEntryAndYieldsOne) {
   dir.write("a.dbf", "");
   SearchRec search;
   ASSERT_EQ(DIRFIRST(search, "a.dbf"), SearchFound);
+  EXPECT_EQ(search.FoundName, "a.dbf");
+  EXPECT_EQ(DIRNEXT(search), SearchNoMore);
+  EXPECT_EQ(DIRNEXT(search), SearchNoMore);
+  ASSERT_EQ(DIRFIRST(search, "A.DBF"), SearchFound);
   EXPECT_EQ(search.FoundName, "A.DBF");
-  EXPECT_EQ(DIRNEXT(search), SearchNoMore);
-  EXPECT_EQ(DIRNEXT(search), SearchNoMore);
 }
 
 TEST_F(ByteFileTest, OnlyRegularFilesOpen) {

@@ -36,7 +36,10 @@ TEST(ReportRoomTest, BytesArriveInOrderAcrossNewRoomAndTheChannelsOwnWriters) {
     out = ROOMNEED(room, out, 7, 16);
     EXPECT_EQ(static_cast<std::size_t>(room.limit - out), 16u);
     std::memcpy(out, "abc", 3);
-    out = ROOMPASS(room, out + 3, 16, [] { CHWRITE(ReportOut, "<through the channel>"); });
+    // A long value that needs more than the size asked for gets room of its own size.
+    out = ROOMNEED(room, out + 3, 40, 16);
+    EXPECT_EQ(static_cast<std::size_t>(room.limit - out), 40u);
+    out = ROOMPASS(room, out, 16, [] { CHWRITE(ReportOut, "<through the channel>"); });
     std::memcpy(out, "xyz", 3);
     ROOMKEEP(room, out + 3);
   });
@@ -48,9 +51,9 @@ TEST(ReportRoomTest, AskingForMoreThanTheRoomHoldsFailsAnAssertion) {
   EXPECT_DEATH(Written([] {
                  OutRoom room;
                  char* out = ROOMOPEN(room, 16);
-                 ROOMNEED(room, out, 17, 16);
+                 ROOMNEED(room, out + 16, ReportBufferSize + 1, 16);
                }),
-               "assertion failed: out \\+ need <= room.limit");
+               "assertion failed: atMost <= channel.capacity");
   EXPECT_DEATH(Written([] {
                  OutRoom room;
                  char* out = ROOMOPEN(room, 16);

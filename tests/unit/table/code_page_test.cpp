@@ -174,6 +174,7 @@ TEST_F(ConversionTest, TextIsCutWhereTheRoomEnds) {
 TEST_F(ConversionTest, CodePageComesFromTheArgumentElseTheCpgElseByteTwentyNine) {
   TempDir dir;
   table->TableName.assign(dir.at("T.DBF"));
+  table->TablePath = table->TableName;
   table->LanguageDriver = 0x26;  // code page 866
   ShortString<127> name;
   EXPECT_EQ(CPSELECT(*table, "1251", name), PageChoice::Selected);

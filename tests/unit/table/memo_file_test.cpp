@@ -110,12 +110,14 @@ TEST_F(MemoFileTest, ATableWithoutMemoFieldsHasNoMemoFile) {
   EXPECT_EQ(lookup.MemoName, "");
 }
 
-TEST_F(MemoFileTest, ADirectoryIsNoMemoFile) {
+// A directory of the memo file's name is there, but is no file that can be read.
+TEST_F(MemoFileTest, ADirectoryIsNoMemoFileThatCanBeRead) {
   dir.mkdir("T.DBT");
   Open(0x83, 'M');
   MemoLookup lookup;
   MEMOFIND(*table, lookup);
-  EXPECT_EQ(lookup.State, MemoState::Missing);
+  EXPECT_EQ(lookup.State, MemoState::Unreadable);
+  EXPECT_EQ(lookup.MemoName, dir.at("T.DBT"));
 }
 
 TEST_F(MemoFileTest, BlockNumbersAreDigitsOrLittleEndianInVisualFoxPro) {
@@ -177,6 +179,7 @@ class MemoReadTest : public ::testing::Test {
     lookup.State = MemoState::Found;
     lookup.Kind = kind;
     lookup.MemoName = std::string_view(builder.Write(dir, "T.DBT"));
+    lookup.MemoPath = lookup.MemoName;
     bool ok = false;
     MEMOOPEN(lookup, memo, ok);
     ASSERT_TRUE(ok);
