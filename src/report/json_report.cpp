@@ -15,9 +15,14 @@ namespace {
 
 TypedTable Table;
 
-// What stands before each column's value: "{" or ",", the key in quotes and ":".
+// What stands before each column's value: "{" or ",", the key in quotes and ":", with room
+// after it for its copy in pieces.
 using KeyText = ShortString<JSONROOM(KeyName::capacity) + 4>;
-KeyText Keys[MaxFields];
+struct Key {
+  KeyText text;
+  char spare[Chunk];
+};
+Key Keys[MaxFields];
 
 struct JsonEscape {
   static constexpr std::size_t Growth = JSONROOM(1);
@@ -28,9 +33,12 @@ struct JsonEscape {
   }
 };
 
+// A typed value's text, or another from a buffer of its own.
 char* PUT(char* out, std::string_view text) {
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+  return PUTSHORT(out, text.data(), text.size(), text.size());
+}
+char* PUTTYPED(char* out, const ShortString<MaxTypedText>& text) {
+  return PUTSHORT(out, text.data(), text.size(), MaxTypedText);
 }
 
 // The value of column in record, into room from out on; where it ends.
@@ -49,23 +57,27 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
         case ValueKind::Number:
         case ValueKind::Bool:
         case ValueKind::Null:
-          return PUT(out, value.Text);
+          return PUTTYPED(out, value.Text);
         case ValueKind::String:
           *out++ = '"';
           out = TYPEDTEXT<JsonEscape>(Table, column, number, room, out, BYTES(value.Text),
-                                      value.Text.size(), false);
+                                      value.Text.size(), false, value.Text.size());
           break;
         case ValueKind::Date:
         case ValueKind::Timestamp:
         case ValueKind::Hex:
           *out++ = '"';
-          out = PUT(out, value.Text);
+          out = PUTTYPED(out, value.Text);
           break;
       }
       break;
+    case Held::Digits:
+      // The record has Chunk bytes after its last value.
+      return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
     case Held::Text:
       *out++ = '"';
-      out = TYPEDTEXT<JsonEscape>(Table, column, number, room, out, text, count, false);
+      out = TYPEDTEXT<JsonEscape>(Table, column, number, room, out, text, count, false,
+                                  count + Chunk);
       break;
     case Held::Hex:
       *out++ = '"';
@@ -89,10 +101,10 @@ void PUTLINE(const Record& record) {
   OutRoom room;
   char* out = ROOMOPEN(room, TypedRoom);
   for (std::int32_t c = 0; c < Table.count; ++c) {
-    const KeyText& key = Keys[c];
+    const KeyText& key = Keys[c].text;
     // The key, and a typed value or the pieces of text after it.
     out = ROOMNEED(room, out, key.size() + MaxTypedText + 2 * Chunk + 2, TypedRoom);
-    out = PUT(out, key);
+    out = PUTSHORT(out, key.data(), key.size(), key.size() + Chunk);
     out = PUTVALUE(Table.columns[c], record, room, out);
   }
   out = ROOMNEED(room, out, 2, TypedRoom);
@@ -109,9 +121,10 @@ void SHOWJSON(ReportPlan& plan) {
   for (std::int32_t c = 0; c < Table.count; ++c) {
     const KeyName& name = Table.columns[c].name;
     char text[JSONROOM(KeyName::capacity)];
-    Keys[c] = KeyText(c == 0 ? "{\"" : ",\"");
-    Keys[c].append(std::string_view(text, JSONTEXT(name.data(), name.size(), text)));
-    Keys[c].append("\":");
+    KeyText& key = Keys[c].text;
+    key = KeyText(c == 0 ? "{\"" : ",\"");
+    key.append(std::string_view(text, JSONTEXT(name.data(), name.size(), text)));
+    key.append("\":");
   }
   if (DBFRECS(*plan.table) > 0) {
     RECSTART(plan, true);

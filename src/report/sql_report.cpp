@@ -60,9 +60,12 @@ struct SqlEscape {
   }
 };
 
+// A typed value's text, or another from a buffer of its own.
 char* PUT(char* out, std::string_view text) {
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+  return PUTSHORT(out, text.data(), text.size(), text.size());
+}
+char* PUTTYPED(char* out, const ShortString<MaxTypedText>& text) {
+  return PUTSHORT(out, text.data(), text.size(), MaxTypedText);
 }
 
 // The column's type in CREATE TABLE.
@@ -114,7 +117,7 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
     case Held::Typed:
       switch (value.Kind) {
         case ValueKind::Number:
-          return PUT(out, value.Text);
+          return PUTTYPED(out, value.Text);
         case ValueKind::Bool:
           return PUT(out, value.Text == "true" ? std::string_view("TRUE") : "FALSE");
         case ValueKind::Null:
@@ -124,14 +127,18 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
         case ValueKind::Timestamp:
         case ValueKind::Hex:
           *out++ = '\'';
-          out = PUT(out, value.Text);
+          out = PUTTYPED(out, value.Text);
           break;
       }
       break;
+    case Held::Digits:
+      // The record has Chunk bytes after its last value.
+      return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
     case Held::Text:
       *out++ = '\'';
       AfterCr = false;
-      out = TYPEDTEXT<SqlEscape>(Table, column, number, room, out, text, count, false);
+      out =
+          TYPEDTEXT<SqlEscape>(Table, column, number, room, out, text, count, false, count + Chunk);
       break;
     case Held::Hex:
       *out++ = '\'';

@@ -90,6 +90,10 @@ void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
     column.take = TAKEOF(file, row, table.layout);
     column.nullBit = table.nullFlags ? field.NullBit : -1;
     column.lengthBit = table.nullFlags ? field.LengthBit : -1;
+    if (column.nullBit < 0 && column.lengthBit < 0) {
+      if (column.take == Take::Text) column.quick = Quick::Text;
+      if (column.take == Take::Typed && row.numeric) column.quick = Quick::Number;
+    }
     names[table.count++] = NAMEOF(field);
   }
   KEYNAMES(names, table.count);
@@ -121,7 +125,7 @@ void TYPEDDONE(TypedTable& table, bool sql) {
              "\": its bytes above 127 are read as code page 437");
 }
 
-Held TYPEDGET(TypedTable& table, TypedColumn& column, const Record& record, TypedValue& value,
+Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, TypedValue& value,
               const std::uint8_t*& text, std::size_t& count) {
   const FieldRow& row = *column.row;
   const std::uint8_t* stored = VALUEAT(record, row);
@@ -147,6 +151,13 @@ Held TYPEDGET(TypedTable& table, TypedColumn& column, const Record& record, Type
       count = length;
       return Held::Hex;
     case Take::Typed:
+      if (row.numeric) {
+        std::size_t from;
+        if ((count = NUMSAME(stored, length, from)) > 0) {
+          text = stored + from;
+          return Held::Digits;
+        }
+      }
       TYPEDVAL(row.kind, table.layout, stored, length, value);
       if (!value.Flagged) return value.Kind == ValueKind::Null ? Held::Null : Held::Typed;
       COUNT(column.odd, column.firstOdd, record.number, 1);

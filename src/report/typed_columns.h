@@ -39,9 +39,13 @@ enum class Take : std::uint8_t {
   Bytes,   // the bytes of a Q field, in hex, cut as V's are
 };
 
+// The columns whose values TYPEDGET takes itself.
+enum class Quick : std::uint8_t { None, Text, Number };
+
 struct TypedColumn {
   const FieldRow* row = nullptr;
   Take take = Take::Text;
+  Quick quick = Quick::None;
   char type = 0;
   std::int16_t nullBit = -1;    // in the table's _NullFlags, -1 for none
   std::int16_t lengthBit = -1;  // likewise
@@ -83,51 +87,59 @@ enum class Held : std::uint8_t {
   Typed,       // value, one its type holds
   Odd,         // value, Flagged: a String of stored bytes or Hex of a binary value, counted
   Text,        // text: the bytes at text, count of them, to convert
+  Digits,      // a number as stored: the bytes at text, count of them, to copy
   Hex,         // bytes at text, count of them, to write in hex
   Memo,        // a memo's text, to read with MEMOPIECE
   BinaryMemo,  // a memo's bytes, likewise, to write in hex
 };
 
-// The value of column in record (from the record source of the plan).
-Held TYPEDGET(TypedTable& table, TypedColumn& column, const Record& record, TypedValue& value,
+// The value of column in record (from the record source of the plan), for any column.
+Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, TypedValue& value,
               const std::uint8_t*& text, std::size_t& count);
+
+// The same, the common cases taken here without a call: text and numbers of fields without
+// null bits.
+[[gnu::always_inline]] inline Held TYPEDGET(TypedTable& table, TypedColumn& column,
+                                            const Record& record, TypedValue& value,
+                                            const std::uint8_t*& text, std::size_t& count) {
+  if (column.quick == Quick::Text) {
+    text = VALUEAT(record, *column.row);
+    count = TRIMLEN(text, column.row->length);
+    return Held::Text;
+  }
+  if (column.quick == Quick::Number) {
+    std::size_t from;
+    const std::uint8_t* stored = VALUEAT(record, *column.row);
+    if ((count = NUMSAME(stored, column.row->length, from)) > 0) {
+      text = stored + from;
+      return Held::Digits;
+    }
+  }
+  return TYPEDANY(table, column, record, value, text, count);
+}
+
+// Copies size bytes of text, of which readable may be read, to out, which has room for
+// them and Chunk bytes more: a short text in whole pieces, which the compiler inlines;
+// where it ends.
+inline char* PUTSHORT(char* out, const char* text, std::size_t size, std::size_t readable) {
+  if (size <= Chunk && readable >= Chunk) {
+    std::memcpy(out, text, Chunk);
+  } else if (size <= 2 * Chunk && readable >= 2 * Chunk) {
+    std::memcpy(out, text, 2 * Chunk);
+  } else {
+    std::memcpy(out, text, size);
+  }
+  return out + size;
+}
 
 // Counts zeros zero bytes that SQL left out of the text of column in record.
 void TYPEDZERO(TypedColumn& column, std::uint32_t record, std::uint32_t zeros);
 
-// The count of text stored bytes as UTF-8, escaped by Escape: a type with a static
-// size_t write(const char*, size_t, char* out, TypedColumn&, std::uint32_t record), which
-// writes the escaped text of whole characters and returns its length, a static Special(Piece)
-// that marks the bytes it escapes, and a static constexpr Growth, the most bytes a byte of
-// UTF-8 grows to. Text of the bytes 0x20 to 0x7E alone, none of them Special, is copied in
-// pieces; other text is converted a slice at a time, and with more false (a piece of a
-// memo) a character split at its end is held back for the next piece, which TYPEDEND
-// completes at the memo's end. Writes into room from out on, asking for new room as it needs;
-// where it ends. Nothing past text's count bytes is read.
+// Text converted and escaped as TYPEDTEXT below does it for any text.
 template <typename Escape>
-char* TYPEDTEXT(TypedTable& table, TypedColumn& column, std::uint32_t record, OutRoom& room,
-                char* out, const std::uint8_t* text, std::size_t count, bool more) {
-  if (count == 0) return out;
-  if (table.plain && !more && count <= TypedRoom / 2) {
-    out = ROOMNEED(room, out, count + 2 * Chunk, TypedRoom);
-    // The pieces judged as they are copied; text with a byte of another kind is written over.
-    Piece found = {};
-    std::size_t i = 0;
-    for (; i + Chunk <= count; i += Chunk) {
-      Piece piece;
-      std::memcpy(&piece, text + i, Chunk);
-      std::memcpy(out + i, &piece, Chunk);
-      found |= NONASCII(piece) | Escape::Special(piece);
-    }
-    if (i < count) {
-      // The last bytes in a piece of blanks, which are plain.
-      Piece piece = Piece{} + ' ';
-      std::memcpy(&piece, text + i, count - i);
-      std::memcpy(out + i, &piece, Chunk);
-      found |= NONASCII(piece) | Escape::Special(piece);
-    }
-    if (PIECEMASK(found) == 0) return out + count;
-  }
+[[gnu::noinline]] char* TYPEDCONV(TypedTable& table, TypedColumn& column, std::uint32_t record,
+                                  OutRoom& room, char* out, const std::uint8_t* text,
+                                  std::size_t count, bool more) {
   if (table.guessed && !table.highBytes) {
     for (std::size_t i = 0; i < count; ++i) table.highBytes = table.highBytes || text[i] >= 0x80;
   }
@@ -143,6 +155,57 @@ char* TYPEDTEXT(TypedTable& table, TypedColumn& column, std::uint32_t record, Ou
     out += Escape::write(converted.data(), converted.size(), out, column, record);
   }
   return out;
+}
+
+// The count of text stored bytes as UTF-8, escaped by Escape: a type with a static
+// size_t write(const char*, size_t, char* out, TypedColumn&, std::uint32_t record), which
+// writes the escaped text of whole characters and returns its length, a static Special(Piece)
+// that marks the bytes it escapes, and a static constexpr Growth, the most bytes a byte of
+// UTF-8 grows to. Text of the bytes 0x20 to 0x7E alone, none of them Special, is copied in
+// pieces; other text is converted a slice at a time, and with more true (a piece of a
+// memo) a character split at its end is held back for the next piece, which TYPEDEND
+// completes at the memo's end. Writes into room from out on, asking for new room as it needs;
+// where it ends. readable bytes from text on may be read: Chunk past count for a value in a
+// record, count alone for a piece of a memo.
+template <typename Escape>
+[[gnu::always_inline]] inline char* TYPEDTEXT(TypedTable& table, TypedColumn& column,
+                                              std::uint32_t record, OutRoom& room, char* out,
+                                              const std::uint8_t* text, std::size_t count,
+                                              bool more, std::size_t readable) {
+  if (count == 0) return out;
+  if (table.plain && !more && count <= TypedRoom / 2) {
+    // 16 bytes from Edge + 16 - n on: all bits set in the first n.
+    static constexpr std::uint8_t Edge[2 * Chunk] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF};
+    out = ROOMNEED(room, out, count + 2 * Chunk, TypedRoom);
+    // The pieces judged as they are copied; text with a byte of another kind is written over.
+    Piece found = {};
+    std::size_t i = 0;
+    for (; i + Chunk <= count; i += Chunk) {
+      Piece piece;
+      std::memcpy(&piece, text + i, Chunk);
+      std::memcpy(out + i, &piece, Chunk);
+      found |= NONASCII(piece) | Escape::Special(piece);
+    }
+    if (i < count) {
+      Piece piece;
+      if (readable >= i + Chunk) {
+        std::memcpy(&piece, text + i, Chunk);
+        Piece within;
+        std::memcpy(&within, Edge + Chunk - (count - i), Chunk);
+        found |= (NONASCII(piece) | Escape::Special(piece)) & within;
+      } else {
+        // The last bytes in a piece of blanks, which are plain.
+        piece = Piece{} + ' ';
+        std::memcpy(&piece, text + i, count - i);
+        found |= NONASCII(piece) | Escape::Special(piece);
+      }
+      std::memcpy(out + i, &piece, Chunk);
+    }
+    if (PIECEMASK(found) == 0) return out + count;
+  }
+  return TYPEDCONV<Escape>(table, column, record, room, out, text, count, more);
 }
 
 // Ends text that came in pieces: a character still held back is written as U+FFFD.
@@ -161,7 +224,7 @@ char* TYPEDMEMO(TypedTable& table, TypedColumn& column, std::uint32_t record, Ou
   const std::uint8_t* bytes;
   std::size_t count;
   while (MEMOPIECE(bytes, count))
-    out = TYPEDTEXT<Escape>(table, column, record, room, out, bytes, count, true);
+    out = TYPEDTEXT<Escape>(table, column, record, room, out, bytes, count, true, count);
   return TYPEDEND<Escape>(column, record, room, out);
 }
 

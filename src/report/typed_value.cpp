@@ -299,6 +299,25 @@ void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
   value.Flagged = false;
 }
 
+std::size_t NUMSAME(const std::uint8_t* bytes, std::size_t length, std::size_t& from) {
+  std::size_t at = 0;
+  while (at < length && bytes[at] == ' ') ++at;
+  std::size_t end = length;
+  while (end > at && bytes[end - 1] == ' ') --end;
+  from = at;
+  if (at < end && bytes[at] == '-') ++at;
+  const std::size_t whole = at;
+  while (at < end && ISDIGIT(bytes[at])) ++at;
+  // Digits before the point, and no leading zero but a lone one.
+  if (at == whole || (bytes[whole] == '0' && at - whole > 1)) return 0;
+  if (at < end && bytes[at] == '.') {
+    const std::size_t fraction = ++at;
+    while (at < end && ISDIGIT(bytes[at])) ++at;
+    if (at == fraction) return 0;
+  }
+  return at == end ? end - from : 0;
+}
+
 void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
   UNPAD(bytes, length);
   bool zeros = true;

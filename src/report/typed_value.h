@@ -57,6 +57,12 @@ void TYPEDVAL(char type, BinaryLayout layout, const std::uint8_t* bytes, std::si
 // "-0.5", "007" and "+7" are "7", "5." is "5"); an exponent of up to four digits stays
 // (one of more is kept as a String, as PostgreSQL could not load it). Blank: Null.
 void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
+// The common N and F value whose stored characters, blanks around them dropped, already
+// are the text NUMVAL gives: "-" or none, digits without a leading zero (a lone 0 before
+// the point or alone), a point with digits after it or none. Their length, from bytes +
+// from on; 0 for any other value, which NUMVAL then reads. A writer copies such a number
+// as it is stored, which a large table's numbers mostly are.
+std::size_t NUMSAME(const std::uint8_t* bytes, std::size_t length, std::size_t& from);
 // D: "YYYYMMDD" as "YYYY-MM-DD"; blank or all "0": Null; a day the calendar lacks: String.
 void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
 // L: T t Y y true, F f N n false, anything else ("?", blank) Null.
