@@ -202,6 +202,22 @@ TEST_F(TypedOutputTest, OddValuesAreKeptOrNullAndEachFieldWarnsOnceWithItsCountA
             "x|NULL|NULL|NULL\n");
 }
 
+// The README's queries of the example table, as psql and sqlite3 answer them.
+TEST_F(TypedOutputTest, TheReadmesQueriesGiveItsAnswers) {
+  const Outcome sql = RunKarvel({.args = {"-q", "examples/CDS.DBF"}, .workDir = Source.string()});
+  EXPECT_EQ(sql.status, 0) << sql.err;
+  const std::string sqlite = FindProgram("sqlite3");
+  KARVEL_NEED_PROGRAM(sqlite, "sqlite3");
+  const Outcome lite = Sqlite(dir.at("music.db"),
+                              sql.out + "SELECT ARTIST, YEAR FROM cds WHERE LENT ORDER BY YEAR;");
+  EXPECT_EQ(lite.out, "Glenn Gould|1981\n");
+  KARVEL_NEED_POSTGRES(server);
+  const std::string database = server->NewDatabase();
+  const Outcome pg =
+      server->Psql(database, sql.out + "SELECT \"ARTIST\", \"PRICE\" FROM cds WHERE NOT \"LENT\";");
+  EXPECT_EQ(pg.out, "Miles Davis|12.90\nKraftwerk|9.99\nArvo Part|18.00\n");
+}
+
 TEST_F(TypedOutputTest, ALongTableNameStaysApartFromAnotherInPostgres) {
   KARVEL_NEED_POSTGRES(server);
   const std::string stem(70, 'a');
