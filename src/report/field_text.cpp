@@ -12,6 +12,7 @@
 #include "common/path_split.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
+#include "report/typed_value.h"
 #include "report/value_scan.h"
 #include "table/code_page.h"
 
@@ -115,78 +116,20 @@ void MAKEBYTES() {
 }
 
 std::size_t HEXTEXT(const std::uint8_t* value, std::size_t length, char* out) {
-  for (std::size_t i = 0; i < length; ++i)
-    std::memcpy(out + 2 * i, NUMSTR(value[i], 16, 2).data(), 2);
+  HEXRUN(value, length, out);
   return 2 * length;
 }
 
-// Writes number in decimal with at least digits digits.
-char* PUTUNS(char* out, std::uint64_t number, int digits) {
-  // Every number here is far below 2^63: a day's seconds, a date's parts, a currency's
-  // whole units.
-  const ShortString<20> text =
-      NUMSTR(static_cast<std::int64_t>(number), 10, static_cast<std::size_t>(digits));
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
-}
-
-std::size_t PUTMONEY(const std::uint8_t* value, char* out) {
-  const auto units = static_cast<std::int64_t>(LITTLEND(value, 8));
-  char* at = out;
-  // The magnitude as unsigned, which holds that of the most negative value too.
-  std::uint64_t magnitude = static_cast<std::uint64_t>(units);
-  if (units < 0) {
-    *at++ = '-';
-    magnitude = 0 - magnitude;
-  }
-  at = PUTUNS(at, magnitude / 10000, 1);
-  *at++ = '.';
-  at = PUTUNS(at, magnitude % 10000, 4);
-  return static_cast<std::size_t>(at - out);
-}
-
-// Julian day numbers of 0001-01-01 and 9999-12-31: the days a four-digit year can show.
-constexpr std::uint32_t FirstDay = 1721426;
-constexpr std::uint32_t LastDay = 5373484;
-constexpr std::uint32_t DayMilliseconds = 86400000;
-
-// A date and time: the day number, then the milliseconds since midnight, rounded to the
-// nearest second (writers store the time of a second as a few milliseconds less). Both
-// zero: no value. A time beyond the day or a day outside the four-digit years: hexadecimal.
-std::size_t PUTSTAMP(const std::uint8_t* value, char* out) {
-  auto day = static_cast<std::uint32_t>(LITTLEND(value, 4));
-  const auto milliseconds = static_cast<std::uint32_t>(LITTLEND(value + 4, 4));
-  if (day == 0 && milliseconds == 0) return 0;
-  if (milliseconds >= DayMilliseconds) return HEXTEXT(value, 8, out);
-  std::uint32_t seconds = (milliseconds + 500) / 1000;
-  if (seconds == 86400) {
-    seconds = 0;
-    ++day;
-  }
-  if (day < FirstDay || day > LastDay) return HEXTEXT(value, 8, out);
-  // The Gregorian date of a Julian day number.
-  const std::int64_t a = static_cast<std::int64_t>(day) + 32044;
-  const std::int64_t b = (4 * a + 3) / 146097;
-  const std::int64_t c = a - 146097 * b / 4;
-  const std::int64_t d = (4 * c + 3) / 1461;
-  const std::int64_t e = c - 1461 * d / 4;
-  const std::int64_t m = (5 * e + 2) / 153;
-  const std::int64_t dayOfMonth = e - (153 * m + 2) / 5 + 1;
-  const std::int64_t month = m + 3 - 12 * (m / 10);
-  const std::int64_t year = 100 * b + d - 4800 + m / 10;
-  char* at = out;
-  at = PUTUNS(at, static_cast<std::uint64_t>(year), 4);
-  *at++ = '-';
-  at = PUTUNS(at, static_cast<std::uint64_t>(month), 2);
-  *at++ = '-';
-  at = PUTUNS(at, static_cast<std::uint64_t>(dayOfMonth), 2);
-  *at++ = ' ';
-  at = PUTUNS(at, seconds / 3600, 2);
-  *at++ = ':';
-  at = PUTUNS(at, seconds / 60 % 60, 2);
-  *at++ = ':';
-  at = PUTUNS(at, seconds % 60, 2);
-  return static_cast<std::size_t>(at - out);
+// A binary currency (Y) or date and time (T) of 8 bytes as JSON Lines and SQL type it: the
+// currency with its four decimals; the date and time with a blank between its two halves,
+// nothing for no value (both halves zero), its bytes in hexadecimal for none the calendar
+// holds.
+std::size_t PUTTYPED(char type, const std::uint8_t* value, char* out) {
+  TypedValue typed;
+  TYPEDVAL(type, BinaryLayout::Visual, value, 8, typed);
+  std::memcpy(out, typed.Text.data(), typed.Text.size());
+  if (typed.Kind == ValueKind::Timestamp) out[10] = ' ';
+  return typed.Text.size();
 }
 
 // Writes the text of the count bytes at bytes by the table shown to out, at most room bytes
@@ -371,7 +314,7 @@ namespace {
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
     }
     case Shown::Currency:
-      return PUTMONEY(value, out);
+      return PUTTYPED('Y', value, out);
     case Shown::Double: {
       const std::uint64_t bits = LITTLEND(value, 8);
       double number;
@@ -379,7 +322,7 @@ namespace {
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
     }
     case Shown::DateTime:
-      return PUTSTAMP(value, out);
+      return PUTTYPED('T', value, out);
     case Shown::Block: {
       const auto block = static_cast<std::uint32_t>(LITTLEND(value, 4));
       if (block == 0) return 0;
