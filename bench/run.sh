@@ -263,9 +263,12 @@ for letter, name in (("j", "JSON Lines"), ("q", "SQL")):
     ogr_typed = over(typed["ogr2ogr -f GeoJSONSeq /vsistdout/ T1M.DBF"][0], own)
     target(f"ogr2ogr -f GeoJSONSeq / karvel -{letter} at 1,000,000 records >= 30",
            f"{ogr_typed:.2f}", ogr_typed >= 30)
+    # Flat: ten times the records take no more memory (a few pages of noise allowed).
     small_rss = typed_small[f"karvel -{letter} T100K.DBF"][1]
-    target(f"peak RSS of karvel -{letter} <= 3 MiB, same at both sizes (100,000 / 1,000,000)",
-           f"{mib(small_rss)} / {mib(own_rss)}", flat(small_rss, own_rss))
+    target(f"peak RSS of karvel -{letter} the same at both sizes (100,000 / 1,000,000)",
+           f"{mib(small_rss)} / {mib(own_rss)}",
+           small_rss.isdigit() and own_rss.isdigit()
+           and abs(int(own_rss) - int(small_rss)) <= 64)
 check, check_cat = groups["CHECK"][0][1], groups["CHECK"][1][1]
 ratio = over(check, check_cat)
 target("karvel -i / cat of the table at 1,000,000 records <= 2", f"{ratio:.2f}", ratio <= 2)

@@ -93,6 +93,8 @@ void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
     if (column.nullBit < 0 && column.lengthBit < 0) {
       if (column.take == Take::Text) column.quick = Quick::Text;
       if (column.take == Take::Typed && row.numeric) column.quick = Quick::Number;
+      if (column.take == Take::Typed && row.kind == 'D') column.quick = Quick::Date;
+      if (column.take == Take::Typed && row.kind == 'L') column.quick = Quick::Logical;
     }
     names[table.count++] = NAMEOF(field);
   }

@@ -40,7 +40,7 @@ enum class Take : std::uint8_t {
 };
 
 // The columns whose values TYPEDGET takes itself.
-enum class Quick : std::uint8_t { None, Text, Number };
+enum class Quick : std::uint8_t { None, Text, Number, Date, Logical };
 
 struct TypedColumn {
   const FieldRow* row = nullptr;
@@ -107,13 +107,26 @@ Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, Type
     count = TRIMLEN(text, column.row->length);
     return Held::Text;
   }
-  if (column.quick == Quick::Number) {
-    std::size_t from;
-    const std::uint8_t* stored = VALUEAT(record, *column.row);
-    if ((count = NUMSAME(stored, column.row->length, from)) > 0) {
-      text = stored + from;
-      return Held::Digits;
+  const std::uint8_t* stored = VALUEAT(record, *column.row);
+  switch (column.quick) {
+    case Quick::Number: {
+      std::size_t from;
+      if ((count = NUMSAME(stored, column.row->length, from)) > 0) {
+        text = stored + from;
+        return Held::Digits;
+      }
+      break;
     }
+    case Quick::Date:
+      // A date that is no date is counted by TYPEDANY.
+      DATEVAL(stored, column.row->length, value);
+      if (value.Flagged) break;
+      return value.Kind == ValueKind::Null ? Held::Null : Held::Typed;
+    case Quick::Logical:
+      BOOLVAL(stored, column.row->length, value);
+      return value.Kind == ValueKind::Null ? Held::Null : Held::Typed;
+    default:
+      break;
   }
   return TYPEDANY(table, column, record, value, text, count);
 }

@@ -70,9 +70,10 @@ bool ISLEAP(std::int64_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+constexpr std::int64_t MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 std::int64_t MONTHLEN(std::int64_t year, std::int64_t month) {
-  constexpr std::int64_t Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && ISLEAP(year) ? 29 : Days[month - 1];
+  return month == 2 && ISLEAP(year) ? 29 : MonthDays[month - 1];
 }
 
 constexpr std::size_t MaxExponentDigits = 4;
@@ -299,35 +300,19 @@ void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
   value.Flagged = false;
 }
 
-std::size_t NUMSAME(const std::uint8_t* bytes, std::size_t length, std::size_t& from) {
-  std::size_t at = 0;
-  while (at < length && bytes[at] == ' ') ++at;
-  std::size_t end = length;
-  while (end > at && bytes[end - 1] == ' ') --end;
-  from = at;
-  if (at < end && bytes[at] == '-') ++at;
-  const std::size_t whole = at;
-  while (at < end && ISDIGIT(bytes[at])) ++at;
-  // Digits before the point, and no leading zero but a lone one.
-  if (at == whole || (bytes[whole] == '0' && at - whole > 1)) return 0;
-  if (at < end && bytes[at] == '.') {
-    const std::size_t fraction = ++at;
-    while (at < end && ISDIGIT(bytes[at])) ++at;
-    if (at == fraction) return 0;
-  }
-  return at == end ? end - from : 0;
-}
-
 void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
-  UNPAD(bytes, length);
+  // Most dates fill their field with digits: nothing to unpad.
+  if (length != 8 || bytes[0] == ' ' || bytes[7] == ' ') UNPAD(bytes, length);
   bool zeros = true;
-  for (std::size_t i = 0; i < length; ++i) zeros = zeros && bytes[i] == '0';
+  bool digits = length == 8;
+  for (std::size_t i = 0; i < length; ++i) {
+    zeros = zeros && bytes[i] == '0';
+    digits = digits && ISDIGIT(bytes[i]);
+  }
   if (zeros) {
     SETNULL(value, false);
     return;
   }
-  bool digits = length == 8;
-  for (std::size_t i = 0; digits && i < length; ++i) digits = ISDIGIT(bytes[i]);
   if (!digits) {
     SETKEPT(value, bytes, length);
     return;

@@ -62,7 +62,25 @@ void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
 // the point or alone), a point with digits after it or none. Their length, from bytes +
 // from on; 0 for any other value, which NUMVAL then reads. A writer copies such a number
 // as it is stored, which a large table's numbers mostly are.
-std::size_t NUMSAME(const std::uint8_t* bytes, std::size_t length, std::size_t& from);
+inline std::size_t NUMSAME(const std::uint8_t* bytes, std::size_t length, std::size_t& from) {
+  auto digit = [](std::uint8_t byte) { return byte >= '0' && byte <= '9'; };
+  std::size_t at = 0;
+  while (at < length && bytes[at] == ' ') ++at;
+  std::size_t end = length;
+  while (end > at && bytes[end - 1] == ' ') --end;
+  from = at;
+  if (at < end && bytes[at] == '-') ++at;
+  const std::size_t whole = at;
+  while (at < end && digit(bytes[at])) ++at;
+  // Digits before the point, and no leading zero but a lone one.
+  if (at == whole || (bytes[whole] == '0' && at - whole > 1)) return 0;
+  if (at < end && bytes[at] == '.') {
+    const std::size_t fraction = ++at;
+    while (at < end && digit(bytes[at])) ++at;
+    if (at == fraction) return 0;
+  }
+  return at == end ? end - from : 0;
+}
 // D: "YYYYMMDD" as "YYYY-MM-DD"; blank or all "0": Null; a day the calendar lacks: String.
 void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
 // L: T t Y y true, F f N n false, anything else ("?", blank) Null.
