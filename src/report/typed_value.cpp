@@ -302,7 +302,7 @@ void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
 
 void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
   // Most dates fill their field with digits: nothing to unpad.
-  if (length != 8 || bytes[0] == ' ' || bytes[7] == ' ') UNPAD(bytes, length);
+  if (length != 8 || !ISDIGIT(bytes[0]) || !ISDIGIT(bytes[7])) UNPAD(bytes, length);
   bool zeros = true;
   bool digits = length == 8;
   for (std::size_t i = 0; i < length; ++i) {
