@@ -33,7 +33,6 @@ bool hasTableSuffix(std::string_view name) {
 }
 
 // Why a name is no table, in the words of the line that follows the warning under -i.
-static_assert(MaxFields == 2046, "the text below names the limit");
 ShortString<79> faultText(OpenFault fault) {
   switch (fault) {
     case OpenFault::NotOpened:
@@ -43,7 +42,8 @@ ShortString<79> faultText(OpenFault fault) {
     case OpenFault::NoTerminator:
       return "It ends before the terminator of its field descriptors";
     case OpenFault::TooManyFields:
-      return "It holds more field descriptors than a header can (2046)";
+      return JOINSTR<79>("It holds more field descriptors than a header can (",
+                         NUMSTR(DESCMAX(CurTable.Layout)), ")");
     case OpenFault::NotATable:
       return JOINSTR<79>("Version 0x", NUMSTR(CurTable.HeaderStart[0], 16, 2),
                          " is not a kind of table this program reads");

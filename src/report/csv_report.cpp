@@ -39,7 +39,7 @@ void PUTHEAD(const ReportPlan& plan) {
   const bool single = plan.rowCount == 1;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     if (r > 0) CHWRITE(ReportOut, ",");
-    PUTVALUE(plan.table->Fields[plan.rows[r].index].StoredName, single);
+    PUTVALUE(plan.rows[r].name, single);
   }
   CHWRITE(ReportOut, plan.options.eol);
 }

@@ -22,25 +22,27 @@ namespace {
 
 // How a field's value is shown.
 enum class Shown : std::uint8_t {
-  Text,      // its bytes without trailing blanks, converted and escaped as selected
-  Integer,   // I of 4 bytes
-  Currency,  // Y of 8 bytes
-  Double,    // B of 8 bytes
-  DateTime,  // T of 8 bytes
-  Block,     // M, G, W or Q of 4 bytes
-  Hex,       // _NullFlags, and binary fields of other lengths
+  Text,       // its bytes without trailing blanks, converted and escaped as selected
+  Typed,      // a binary number, double or date and time, as TYPEDVAL reads it
+  Block,      // M, G or W of 4 bytes of Visual FoxPro: a block number
+  Varchar,    // V of Visual FoxPro: its bytes up to the length its length bit gives
+  Varbinary,  // Q of Visual FoxPro: those bytes in hexadecimal
+  Hex,        // _NullFlags, and binary fields of other lengths
 };
 
-// How each field of the table is shown, by its number in the table.
+// How each field of the table is shown, by its number in the table, and the layout of
+// its binary fields.
 Shown Kinds[MaxFields];
+BinaryLayout Layout = BinaryLayout::None;
 // Whether values are decoded with a _NullFlags field; where it starts in a record image,
 // and its length.
 bool NullFlags = false;
 std::uint32_t NullFlagsAt = 0;
 std::uint32_t NullFlagsLength = 0;
 bool EscapeControls = false;
-// Some value may show as null: a row has a null bit and the table has null flags.
-bool HasNulls = false;
+// Some value is shown through its bits there: a row has a null or a length bit and the
+// table has null flags.
+bool HasFlags = false;
 // No code page was known for the table's text, which is read as code page 437.
 bool Guessed = false;
 
@@ -62,22 +64,36 @@ bool ISCONTROL(std::uint8_t byte) {
   return byte < 0x20 || byte == 0x7F;
 }
 
-Shown KINDOF(const FieldDescriptor& field) {
+Shown KINDOF(const FieldDescriptor& field, BinaryLayout layout) {
   const std::uint16_t length = field.FieldLength;
-  switch (field.FieldType) {
+  const char type = field.FieldType;
+  if (layout == BinaryLayout::Level7) {
+    switch (type) {
+      case 'I':
+      case '+':
+        return length == 4 ? Shown::Typed : Shown::Hex;
+      case 'O':
+      case '@':
+        return length == 8 ? Shown::Typed : Shown::Hex;
+      default:
+        return Shown::Text;
+    }
+  }
+  switch (type) {
     case 'I':
-      return length == 4 ? Shown::Integer : Shown::Hex;
+      return length == 4 ? Shown::Typed : Shown::Hex;
     case 'Y':
-      return length == 8 ? Shown::Currency : Shown::Hex;
     case 'B':
-      return length == 8 ? Shown::Double : Shown::Hex;
     case 'T':
-      return length == 8 ? Shown::DateTime : Shown::Hex;
+      return length == 8 ? Shown::Typed : Shown::Hex;
     case 'M':
     case 'G':
     case 'W':
-    case 'Q':
       return length == 4 ? Shown::Block : Shown::Hex;
+    case 'V':
+      return field.LengthBit >= 0 ? Shown::Varchar : Shown::Text;
+    case 'Q':
+      return Shown::Varbinary;
     case '0':
       return Shown::Hex;
     default:
@@ -118,18 +134,6 @@ void MAKEBYTES() {
 std::size_t HEXTEXT(const std::uint8_t* value, std::size_t length, char* out) {
   HEXRUN(value, length, out);
   return 2 * length;
-}
-
-// A binary currency (Y) or date and time (T) of 8 bytes as JSON Lines and SQL type it: the
-// currency with its four decimals; the date and time with a blank between its two halves,
-// nothing for no value (both halves zero), its bytes in hexadecimal for none the calendar
-// holds.
-std::size_t PUTTYPED(char type, const std::uint8_t* value, char* out) {
-  TypedValue typed;
-  TYPEDVAL(type, BinaryLayout::Visual, value, 8, typed);
-  std::memcpy(out, typed.Text.data(), typed.Text.size());
-  if (typed.Kind == ValueKind::Timestamp) out[10] = ' ';
-  return typed.Text.size();
 }
 
 // Writes the text of the count bytes at bytes by the table shown to out, at most room bytes
@@ -236,12 +240,16 @@ void TEXTOPEN(const ReportPlan& plan) {
       Guessed = true;
     }
   }
-  const bool binary = plan.options.binary && !typed && ISVISUAL(table);
+  Layout = !plan.options.binary || typed         ? BinaryLayout::None
+           : ISVISUAL(table)                     ? BinaryLayout::Visual
+           : table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7
+                                                 : BinaryLayout::None;
+  const bool binary = Layout != BinaryLayout::None;
   EscapeControls = binary;
   NullFlags = false;
   NullFlagsAt = 0;
   NullFlagsLength = 0;
-  bool nullBits = false;
+  bool flagBits = false;
   AllText = true;
   if (binary && plan.nullFlags) {
     NullFlags = true;
@@ -249,13 +257,14 @@ void TEXTOPEN(const ReportPlan& plan) {
     NullFlagsLength = plan.nullFlagsLength;
   }
   for (std::int32_t k = 0; k < table.FieldCount; ++k)
-    Kinds[k] = binary ? KINDOF(table.Fields[k]) : Shown::Text;
+    Kinds[k] = binary ? KINDOF(table.Fields[k], Layout) : Shown::Text;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     const FieldRow& row = plan.rows[r];
-    nullBits = nullBits || (binary && row.nullBit >= 0);
-    AllText = AllText && Kinds[row.index] == Shown::Text && !(binary && row.nullBit >= 0);
+    const bool flagged = binary && (row.nullBit >= 0 || row.lengthBit >= 0);
+    flagBits = flagBits || flagged;
+    AllText = AllText && Kinds[row.index] == Shown::Text && !flagged;
   }
-  HasNulls = NullFlags && nullBits;
+  HasFlags = NullFlags && flagBits;
   MAKEBYTES();
   PlainText = AllText && AsciiSame;
   if (PlainText && CPACTIVE() && CPBYTES() == nullptr) {
@@ -266,10 +275,6 @@ void TEXTOPEN(const ReportPlan& plan) {
     PlainText = CPRUN(printable, sizeof printable, true, text, sizeof text) == sizeof printable &&
                 std::memcmp(text, printable, sizeof printable) == 0;
   }
-}
-
-EscapedByte CTRLTEXT(std::uint8_t byte) {
-  return JOINSTR<EscapedByte::capacity>("\\x", NUMSTR(byte, 16, 2));
 }
 
 bool ASCIISTORED() {
@@ -296,38 +301,51 @@ void TEXTDONE() {
 
 namespace {
 
+// True when bit of the null flags is set; flags is where they start in the image.
+bool FLAGSET(const std::uint8_t* flags, std::int32_t bit) {
+  if (bit < 0) return false;
+  const auto at = static_cast<std::uint32_t>(bit);
+  return at / 8 < NullFlagsLength && (flags[at / 8] >> (at % 8) & 1) != 0;
+}
+
+// A binary value as TYPEDVAL reads it; a date and time with a blank between its date and
+// its time, as the listing shows it.
+std::size_t PUTTYPED(const FieldRow& row, const std::uint8_t* value, std::size_t length,
+                     char* out) {
+  TypedValue typed;
+  TYPEDVAL(row.kind, Layout, value, length, typed);
+  std::memcpy(out, typed.Text.data(), typed.Text.size());
+  if (typed.Kind == ValueKind::Timestamp) out[10] = ' ';
+  return typed.Text.size();
+}
+
 // Any value of any field, as FLDPUT writes it; kept apart from FLDPUT, so that the common
 // case there needs none of what this one saves and restores.
 [[gnu::noinline]] std::size_t ANYTEXT(const FieldRow& row, const std::uint8_t* value,
                                       std::size_t length, Controls controls, char* out) {
-  if (HasNulls && row.nullBit >= 0) {
+  // A short varchar or varbinary value holds its length in the field's last byte.
+  std::size_t held = length;
+  if (HasFlags) {
     // The flags are found from where this value sits in the same record image.
     const std::uint8_t* flags = value - row.imageAt + NullFlagsAt;
-    const auto bit = static_cast<std::uint32_t>(row.nullBit);
-    if (bit / 8 < NullFlagsLength && (flags[bit / 8] >> (bit % 8) & 1) != 0) return 0;
+    if (FLAGSET(flags, row.nullBit)) return 0;
+    if (length > 0 && FLAGSET(flags, row.lengthBit))
+      held = value[length - 1] < length ? value[length - 1] : length - 1;
   }
   switch (Kinds[row.index]) {
     case Shown::Text:
       return BYTETEXT(value, TRIMLEN(value, length), true, controls, out, MaxValueText);
-    case Shown::Integer: {
-      const auto number = static_cast<std::int32_t>(LITTLEND(value, 4));
-      return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
-    }
-    case Shown::Currency:
-      return PUTTYPED('Y', value, out);
-    case Shown::Double: {
-      const std::uint64_t bits = LITTLEND(value, 8);
-      double number;
-      std::memcpy(&number, &bits, sizeof number);
-      return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, number).ptr - out);
-    }
-    case Shown::DateTime:
-      return PUTTYPED('T', value, out);
+    case Shown::Typed:
+      return PUTTYPED(row, value, length, out);
     case Shown::Block: {
       const auto block = static_cast<std::uint32_t>(LITTLEND(value, 4));
       if (block == 0) return 0;
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, block).ptr - out);
     }
+    case Shown::Varchar:
+      return BYTETEXT(value, held, true, controls, out, MaxValueText);
+    case Shown::Varbinary:
+      return HEXTEXT(value, held, out);
     case Shown::Hex:
       return HEXTEXT(value, length, out);
   }

@@ -3,12 +3,14 @@
 //
 // A value's text is its stored bytes without trailing blanks, converted to UTF-8 under -e
 // when the table's code page is known (see table/code_page.h). Under -b, the binary fields
-// of a Visual FoxPro table (version byte 0x30, 0x31 or 0x32) are decoded: I as an integer,
-// Y as currency with four decimals, B as the shortest text of the double, T as
-// "YYYY-MM-DD HH:MM:SS", M, G, W and Q of four bytes as their block number; the _NullFlags
-// field shows its bytes in hexadecimal and a field whose null bit is set shows nothing; a
-// binary value that cannot be decoded shows its bytes in hexadecimal. In the listing,
-// control bytes of such a table's values are written as \xNN.
+// of a Visual FoxPro table (version byte 0x30, 0x31 or 0x32) and of a dBase 7 table are
+// decoded as the typed values read them (typed_value.h), a date and time as "YYYY-MM-DD
+// HH:MM:SS": Visual FoxPro's I, Y, B and T, and M, G and W of four bytes as their block
+// number; dBase 7's I, +, O and @, all of whose zero bytes are no value. A varchar (V) is its
+// bytes up to the length its length bit gives, a varbinary (Q) those bytes in hexadecimal;
+// the _NullFlags field shows its bytes in hexadecimal and a field whose null bit is set shows
+// nothing; a binary value of a length its type never has shows its bytes in hexadecimal. In
+// the listing, control bytes of such a table's values are written as \xNN.
 #pragma once
 
 #include <cstddef>
@@ -52,11 +54,6 @@ bool TEXTGUESSED();
 // True when values of that table may show as null (-b on a table with null flags): the
 // flags are found where a value sits in a record image, so its values come from one.
 bool TEXTNULLS();
-
-// A byte as escaped text shows it, a control byte in a listing under -b say: "\x" and two
-// upper-case hexadecimal digits ("\x0A").
-using EscapedByte = ShortString<4>;
-EscapedByte CTRLTEXT(std::uint8_t byte);
 
 // The text of the field of row, whose stored bytes are value[0] to value[length - 1],
 // written to out, which has room for MaxValueText bytes; its length. value points into a

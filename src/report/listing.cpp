@@ -20,7 +20,7 @@ namespace {
 // The longest line of a value of at most 255 bytes: name and blanks, its longest text and
 // its pieces' excess, the line end. A longer value's text is made in LongText and written
 // from there.
-inline constexpr std::size_t LineRoom = ValueColumn + ShortValueText + Chunk + 2;
+inline constexpr std::size_t LineRoom = PrefixRoom + ShortValueText + Chunk + 2;
 char LongText[MaxValueText];
 // The room asked for at a time: several lines of the longest kind, many of a usual table.
 inline constexpr std::size_t EntryRoom = 4 * LineRoom;
@@ -46,8 +46,13 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
     const std::size_t length = row.length;
     const std::uint8_t* const value = VALUEAT(record, row);
     out = ROOMNEED(room, out, LineRoom, EntryRoom);
-    std::memcpy(out, row.linePrefix, Chunk);
-    out += ValueColumn;
+    // Nearly every name and its blanks fill one piece.
+    if (row.prefixLength <= Chunk) {
+      std::memcpy(out, row.linePrefix, Chunk);
+    } else {
+      std::memcpy(out, row.linePrefix, PrefixRoom);
+    }
+    out += row.prefixLength;
     // Memo fields show text, not their stored bytes; it is written to the channel itself.
     bool shown = false;
     if (memos && row.memo)

@@ -13,6 +13,7 @@
 #include "report/csv_text.h"
 #include "report/field_text.h"
 #include "report/report_room.h"
+#include "report/typed_value.h"
 #include "report/value_scan.h"
 #include "table/memo_file.h"
 
@@ -406,6 +407,35 @@ struct QuoteScan {
   bool finished() const { return quote; }
 };
 
+// A binary memo as a CSV value: its bytes in upper-case hexadecimal, which needs no quotes,
+// and the mark of a memo cut short. False, with nothing written, for a memo of text.
+bool HEXMEMO(const FieldRow& row, std::uint64_t block, bool single) {
+  MemoRun run;
+  MEMOSEEK(CurMemo, block, run);
+  if (!BINARY(row, run)) return false;
+  bool shown = false;
+  const std::uint8_t* bytes;
+  std::size_t count;
+  char hex[2 * Slice];
+  while (MEMOPART(CurMemo, run, bytes, count)) {
+    shown = shown || count > 0;
+    while (count > 0) {
+      const std::size_t slice = count < Slice ? count : Slice;
+      HEXRUN(bytes, slice, hex);
+      CHWRITE(ReportOut, std::string_view(hex, 2 * slice));
+      bytes += slice;
+      count -= slice;
+    }
+  }
+  if (run.CutShort) {
+    CHWRITE(ReportOut, shown ? " (memo cut short)" : "(memo cut short)");
+  } else if (!shown && single) {
+    // The empty value of a row's only field is quoted, so that the row is no empty line.
+    CHWRITE(ReportOut, "\"\"");
+  }
+  return true;
+}
+
 }  // namespace
 
 void MEMOBEGIN(const ReportPlan& plan) {
@@ -455,6 +485,7 @@ bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* va
   std::uint64_t block;
   const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
+  if (ref == MemoRef::Block && HEXMEMO(row, block, single)) return true;
   QuoteScan scan;
   const bool shown = ref == MemoRef::Block && MEMOWALK(row, block, scan, false);
   // The empty value of a row's only field is quoted, so that the row is no empty line.

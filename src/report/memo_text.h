@@ -5,10 +5,11 @@
 // loses its trailing blanks, and empty lines at the end are dropped. The first line stands
 // where the value stands, each further line starts a report line of its own with 13
 // blanks, under the value column (an empty line stays empty). A binary memo (G, P and
-// dBase B fields, FoxPro pictures and objects) shows as "(binary memo, N bytes)"; an empty
-// memo shows nothing. A memo that the memo file holds only in part shows what is there and
-// " (memo cut short)". In CSV the lines are joined by the report's line end instead, and
-// the value is quoted as any other. Under -e the text is converted as values are (see
+// dBase B fields, Visual FoxPro's W, FoxPro pictures and objects) shows as "(binary memo, N
+// bytes)", its bytes never as text; an empty memo shows nothing. A memo that the memo file
+// holds only in part shows what is there and " (memo cut short)". In CSV the lines are
+// joined by the report's line end instead, and the value is quoted as any other; a binary
+// memo is its bytes in upper-case hexadecimal. Under -e the text is converted as values are (see
 // field_text.h); under -b, control bytes other than the line ends are written as \xNN in
 // the listing, whatever the table's format, since a memo is free text of any writer.
 //

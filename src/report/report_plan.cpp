@@ -6,17 +6,71 @@
 #include "common/report_state.h"
 #include "messages/messages.h"
 #include "platform/heap.h"
+#include "table/code_page.h"
 #include "table/memo_file.h"
 
 namespace karvel {
 
 namespace {
 
-constexpr std::uint8_t NullableFlag = 0x02;  // field flags: the field has a null bit
+// Bytes that a terminal would not show as themselves: written as \xNN in a name.
+bool ISCONTROL(char byte) {
+  const auto code = static_cast<std::uint8_t>(byte);
+  return code < 0x20 || code == 0x7F;
+}
 
-static_assert(decltype(FieldDescriptor::FieldName)::capacity < ValueColumn && ValueColumn <= Chunk);
+// True when some stored name holds a byte above 127, which -e converts.
+bool WIDENAME(const TableFile& table) {
+  for (std::int32_t k = 0; k < table.FieldCount; ++k)
+    for (char byte : std::string_view(table.Fields[k].StoredName))
+      if (static_cast<std::uint8_t>(byte) > 0x7F) return true;
+  return false;
+}
+
+// The name of field as row shows it; converted says the code page selected converts it, and
+// its width is then counted in characters, not bytes.
+void NAMEROW(const FieldDescriptor& field, bool converted, FieldRow& row) {
+  std::string_view stored = field.StoredName;
+  while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
+  char text[MaxNameText];
+  std::size_t size = stored.size();
+  if (converted) {
+    size = CPRUN(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size(), true, text,
+                 sizeof text);
+  } else {
+    std::memcpy(text, stored.data(), size);
+  }
+  row.name.clear();
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (ISCONTROL(text[i])) {
+      row.name.append(CTRLTEXT(static_cast<std::uint8_t>(text[i])));
+      width += 4;
+    } else {
+      row.name.push_back(text[i]);
+      // A UTF-8 character takes one column, whatever its bytes.
+      if (!converted || (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80) ++width;
+    }
+  }
+  if (row.name.empty()) {
+    row.name = "?";
+    width = 1;
+  }
+  row.nameWidth = static_cast<std::uint8_t>(width);
+  // Names of up to 11 columns line up in a column; a longer one keeps one blank after it.
+  const std::size_t blanks = width < ValueColumn ? ValueColumn - width : 1;
+  std::memset(row.linePrefix, ' ', sizeof row.linePrefix);
+  std::memcpy(row.linePrefix, row.name.data(), row.name.size());
+  row.prefixLength = static_cast<std::uint8_t>(row.name.size() + blanks);
+}
+
+static_assert(MaxNameText + 1 <= PrefixRoom && PrefixRoom <= 255);
 
 }  // namespace
+
+EscapedByte CTRLTEXT(std::uint8_t byte) {
+  return JOINSTR<EscapedByte::capacity>("\\x", NUMSTR(byte, 16, 2));
+}
 
 void PLANMAKE(TableFile& table, ReportPlan& plan) {
   plan.table = &table;
@@ -36,9 +90,14 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   EOLPAIR(options.eol, options.lineEnd);
   options.name = CurName;
 
-  // Null bits are numbered over the fields that have one, _NullFlags itself left out.
+  // Names with bytes above 127 are converted as values are; the warnings about the code
+  // page come with the values, so it is chosen here without them.
+  bool converted = false;
+  if (options.text && WIDENAME(table)) {
+    ShortString<127> name;
+    converted = CPSELECT(table, options.codePage, name) == PageChoice::Selected && CPACTIVE();
+  }
   const bool visual = ISVISUAL(table);
-  std::int32_t nextBit = 0;
   std::uint32_t storedAt = 0;
   plan.rowCount = table.FieldCount;
   plan.nullFlags = false;
@@ -52,20 +111,19 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
     row.imageAt = storedAt + static_cast<std::uint32_t>(k) + 1;
     row.length = field.FieldLength;
     row.kind = field.FieldType;
-    row.nullBit = -1;
-    if (visual && (field.FieldFlags & NullableFlag) != 0 && field.FieldType != '0')
-      row.nullBit = nextBit++;
-    if (visual && field.FieldType == '0' && !plan.nullFlags) {
+    row.nullBit = visual ? field.NullBit : -1;
+    row.lengthBit = visual ? field.LengthBit : -1;
+    if (k == table.NullField) {
       plan.nullFlags = true;
       plan.nullFlagsAt = row.imageAt;
       plan.nullFlagsLength = field.FieldLength;
     }
     row.numeric = field.FieldType == 'N' || field.FieldType == 'F';
     row.memo = ISMEMO(table, k);
-    std::memset(row.linePrefix, ' ', sizeof row.linePrefix);
-    std::memcpy(row.linePrefix, field.FieldName.data(), field.FieldName.size());
+    NAMEROW(field, converted, row);
     storedAt += field.FieldLength;
   }
+  if (converted) CPCLEAR();
   plan.source = RecordSource{};
   plan.source.table = &table;
 }

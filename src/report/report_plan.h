@@ -34,17 +34,32 @@ struct ReportOptions {
   PathName name;              // the table's name as the name source gave it
 };
 
+// The longest name as shown: each stored byte of the longest name may show as four bytes
+// (\xNN, or one character of UTF-8 under -e).
+inline constexpr std::size_t MaxNameText = 4 * MaxNameLength;
+// A listing line's start: the name as shown and the blanks after it, in whole pieces.
+inline constexpr std::size_t PrefixRoom = (MaxNameText + 1 + Chunk - 1) / Chunk * Chunk;
+
 // One field as the report shows it.
 struct FieldRow {
   std::int32_t index = 0;      // the field's number in the table
   std::uint32_t storedAt = 0;  // where its value starts in a record as stored
   std::uint32_t imageAt = 0;   // where its value starts in a record image
   std::uint16_t length = 0;
-  char kind = 0;                // the type letter as stored
-  std::int32_t nullBit = -1;    // its bit in Visual FoxPro's null flags, -1 for none
-  bool numeric = false;         // N or F: CSV drops its leading blanks
-  bool memo = false;            // its value may be a memo's block number (ISMEMO)
-  char linePrefix[Chunk] = {};  // its name and blanks to the value column and on
+  char kind = 0;              // the type letter as stored
+  std::int32_t nullBit = -1;  // its null bit in Visual FoxPro's null flags, -1 for none
+  // Its length bit there (a V or Q value shorter than the field), -1 for none.
+  std::int32_t lengthBit = -1;
+  bool numeric = false;  // N or F: CSV drops its leading blanks
+  bool memo = false;     // its value may be a memo's block number (ISMEMO)
+  // The name as every writer shows it: the stored bytes without trailing blanks, converted
+  // under -e as values are, control bytes as \xNN, "?" for none; and the columns it takes.
+  ShortString<MaxNameText> name;
+  std::uint8_t nameWidth = 0;
+  // The start of its listing lines: the name and blanks to the value column, or one blank
+  // after a longer name; prefixLength bytes of it come before the value.
+  std::uint8_t prefixLength = 0;
+  char linePrefix[PrefixRoom] = {};
 };
 
 // A record as the record source hands it out.
@@ -84,6 +99,11 @@ struct ReportPlan {
   FieldRow rows[MaxFields];
   RecordSource source;
 };
+
+// A byte as escaped text shows it, a control byte in a name, or in a listing under -b: "\x"
+// and two upper-case hexadecimal digits ("\x0A").
+using EscapedByte = ShortString<4>;
+EscapedByte CTRLTEXT(std::uint8_t byte);
 
 // Makes plan for table, open by DBFOPEN, from the switches the driver set: one row for
 // each field, in the table's order.

@@ -25,7 +25,7 @@ inline constexpr std::size_t FactColumn = 15;
 inline constexpr std::int64_t VisualFoxProBlock = 263;
 
 // The field names upper-cased, for finding repeated ones.
-ShortString<11> UpperNames[MaxFields];
+ShortString<MaxNameLength> UpperNames[MaxFields];
 // The line end of the report, and the number of problem lines written for the table.
 ShortString<2> LineEnd;
 std::uint32_t ProblemCount = 0;
@@ -77,46 +77,42 @@ void PUTLABEL(std::string_view label) {
   CHBLANKS(ReportOut, FactColumn - label.size() - 1);
 }
 
-// What the version byte says about the table's format.
-std::string_view VERSNAME(std::uint8_t version) {
-  switch (version) {
-    case 0x02:
-      return "FoxBASE";
-    case 0x03:
-      return "dBase III";
-    case 0x04:
-      return "dBase IV";
-    case 0x05:
-      return "dBase V";
-    case 0x30:
-      return "Visual FoxPro";
-    case 0x31:
-      return "Visual FoxPro with autoincrement";
-    case 0x32:
-      return "Visual FoxPro with varchar or varbinary";
-    case 0x43:
-      return "dBase IV SQL table";
-    case 0x63:
-      return "dBase IV SQL system file";
-    case 0x7B:
-      return "dBase IV with memo";
-    case 0x83:
-      return "dBase III with memo";
-    case 0x8B:
-      return "dBase IV with memo";
-    case 0xCB:
-      return "dBase IV SQL table with memo";
-    case 0xF5:
-      return "FoxPro with memo";
-    default:
-      return "unknown";
+// The field types that the table's kind defines: dBase II's three; dBase 7's; and for the
+// others those that dBase III and IV, FoxPro and Visual FoxPro define between them, "0"
+// being the system field of Visual FoxPro's null flags.
+std::string_view KNOWNTYP(TableLayout layout) {
+  switch (layout) {
+    case TableLayout::DbaseII:
+      return "CNL";
+    case TableLayout::Dbase7:
+      return "CNFLDMBGI+O@";
+    case TableLayout::Common:
+      break;
   }
+  return "BCDFGILMNPQTVWY0";
 }
 
-// The field types that dBase III and IV, FoxPro and Visual FoxPro define between them;
-// "0" is the system field of Visual FoxPro's null flags.
-bool KNOWNTYP(char type) {
-  return type != 0 && std::string_view("BCDFGILMNPQTVWY0").find(type) != std::string_view::npos;
+// What the report says no writer of the kind defines a type.
+std::string_view TYPEKIND(TableLayout layout) {
+  switch (layout) {
+    case TableLayout::DbaseII:
+      return "dBase II";
+    case TableLayout::Dbase7:
+      return "dBase 7";
+    case TableLayout::Common:
+      break;
+  }
+  return "none of dBase III and IV, FoxPro and Visual FoxPro";
+}
+
+// The kind of table the version byte names. Other writers have put 02 and 04, FoxBASE's
+// and dBase IV's bytes, on tables of the common layout, which are read as such.
+std::string_view KINDNAME(const TableFile& table) {
+  const std::uint8_t version = table.HeaderStart[0];
+  if (table.Layout == TableLayout::Common && version == 0x02) return "FoxBASE";
+  if (table.Layout == TableLayout::Common && version == 0x04) return "dBase IV";
+  const std::string_view kind = DBFKIND(version);
+  return kind.empty() ? "unknown" : kind;
 }
 
 void SHOWFACT(const TableFile& table) {
@@ -124,7 +120,7 @@ void SHOWFACT(const TableFile& table) {
   PUTLABEL("Version");
   CHKHEX(version);
   CHKPUT(" (");
-  CHKPUT(VERSNAME(version));
+  CHKPUT(KINDNAME(table));
   CHKPUT(")");
   CHKEOL();
 
@@ -211,17 +207,25 @@ void PUTLEN(std::string_view what, std::int64_t length, std::int64_t expected,
   PUTNUM(expected);
 }
 
+// The header length against the least one the table's descriptors allow: 33 + 32 * n for
+// the common layout, 69 + 48 * n for dBase 7's, the header length itself where it bounds
+// descriptors that no terminator ends. dBase II stores none.
 void CHKHEAD(const TableFile& table) {
-  const std::int64_t expected = 33 + 32 * static_cast<std::int64_t>(table.FieldCount);
+  if (table.Layout == TableLayout::DbaseII) return;
+  const bool level7 = table.Layout == TableLayout::Dbase7;
+  const std::int64_t expected = table.DescriptorEnd;
   const std::int64_t length = table.HeaderLength;
   if (length == expected) return;
-  PUTLEN("Header length", length, expected, JOINSTR<20>("33 + 32 * ", NUMSTR(table.FieldCount)));
+  PUTLEN("Header length", length, expected,
+         JOINSTR<20>(level7 ? "69 + 48 * " : "33 + 32 * ", NUMSTR(table.FieldCount)));
   if (table.RecordStart != length) {
     // Too short for the descriptors, or past the end of the file: the reader does not
     // believe it.
     if (length > expected) CHKPUT(" and past the end of the file");
     CHKPUT(": the records are read from ");
     PUTNUM(table.RecordStart);
+  } else if (level7) {
+    CHKPUT(": room for field properties (harmless)");
   } else if (length - expected == VisualFoxProBlock) {
     CHKPUT(ISVISUAL(table) ? ": the Visual FoxPro block (harmless)"
                            : ": room for a Visual FoxPro block (harmless)");
@@ -286,20 +290,33 @@ void CHKDEL(const RecordScan& scan) {
   CHKEOL();
 }
 
+// True when every byte of a stored name is one its kind's writers put in names: letters,
+// digits and "_"; bytes above 127, the letters of the table's code page; ":" in dBase II,
+// blanks in dBase 7.
+bool NAMEOK(TableLayout layout, std::string_view name) {
+  for (char ch : name) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    const bool ok = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+                    (byte >= 'a' && byte <= 'z') || byte == '_' || byte > 0x7F ||
+                    (layout == TableLayout::DbaseII && byte == ':') ||
+                    (layout == TableLayout::Dbase7 && byte == ' ');
+    if (!ok) return false;
+  }
+  return true;
+}
+
 void CHKNAMES(const TableFile& table) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     UpperNames[k] = field.StoredName;
     UPSTR(UpperNames[k]);
-    // The name rule stops at the first byte outside the name characters, so it keeps the
-    // whole stored name exactly when there is none.
     if (field.StoredName.empty()) {
       NEWPROB();
       CHKPUT("Field ");
       PUTNUM(k + 1);
       CHKPUT(" has no name");
       CHKEOL();
-    } else if (std::string_view(field.FieldName) != std::string_view(field.StoredName)) {
+    } else if (!NAMEOK(table.Layout, field.StoredName)) {
       NEWPROB();
       CHKPUT("Field ");
       PUTNUM(k + 1);
@@ -310,7 +327,7 @@ void CHKNAMES(const TableFile& table) {
     }
   }
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
-    const ShortString<11>& name = UpperNames[k];
+    const ShortString<MaxNameLength>& name = UpperNames[k];
     if (name.empty()) continue;
     bool first = true;
     for (std::int32_t j = 0; j < k && first; ++j) first = !(UpperNames[j] == name);
@@ -336,7 +353,9 @@ void CHKNAMES(const TableFile& table) {
 void CHKTYPES(const TableFile& table) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
-    if (KNOWNTYP(field.FieldType)) continue;
+    if (field.FieldType != 0 &&
+        KNOWNTYP(table.Layout).find(field.FieldType) != std::string_view::npos)
+      continue;
     MARKDAMAGE();
     NEWPROB();
     CHKPUT("Field ");
@@ -345,7 +364,9 @@ void CHKTYPES(const TableFile& table) {
     CHKQUOTE(field.StoredName);
     CHKPUT(" has type ");
     CHKQUOTE(std::string_view(&field.FieldType, 1));
-    CHKPUT(", which none of dBase III and IV, FoxPro and Visual FoxPro defines");
+    CHKPUT(", which ");
+    CHKPUT(TYPEKIND(table.Layout));
+    CHKPUT(table.Layout == TableLayout::Common ? " defines" : " does not define");
     CHKEOL();
   }
 }

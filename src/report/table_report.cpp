@@ -59,15 +59,15 @@ void SHOWSTRU(const ReportPlan& plan) {
   LINEEND(plan);
   CHWRITE(ReportOut, "File Structure ---------");
   LINEEND(plan);
-  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
-    const FieldDescriptor& field = table.Fields[k];
-    // Under -i the name is every stored byte, and the decimal count follows the type.
-    const std::string_view name =
-        info ? std::string_view(field.StoredName) : std::string_view(field.FieldName);
-    CHWRITE(ReportOut, name);
-    CHBLANKS(ReportOut, name.size() < StructColumn ? StructColumn - name.size() : 1);
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+    const FieldRow& row = plan.rows[r];
+    const FieldDescriptor& field = table.Fields[row.index];
+    // A name longer than the column pushes the rest of its line right, one blank after it.
+    CHWRITE(ReportOut, row.name);
+    CHBLANKS(ReportOut, row.nameWidth < StructColumn ? StructColumn - row.nameWidth : 1);
     CHNUM(ReportOut, field.FieldLength, 6);
     CHCHAR(ReportOut, field.FieldType, 6);
+    // Under -i the decimal count follows the type.
     if (info) CHNUM(ReportOut, field.FieldDecimals, 4);
     LINEEND(plan);
   }

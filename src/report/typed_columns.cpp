@@ -16,17 +16,19 @@ BinaryLayout LAYOUTOF(const TableFile& table) {
 Take TAKEOF(const TableFile& table, const FieldRow& row, BinaryLayout layout) {
   if (ISTYPED(row.kind, layout) && !(row.kind == 'Q' && layout == BinaryLayout::Visual))
     return Take::Typed;
-  // Visual FoxPro's blob (W) keeps its bytes in the memo file too.
-  if (row.memo || (layout == BinaryLayout::Visual && row.kind == 'W')) return Take::Memo;
+  if (row.memo) return Take::Memo;
   if (layout == BinaryLayout::Visual && row.kind == 'Q') return Take::Bytes;
   if (table.Fields[row.index].LengthBit >= 0) return Take::Sliced;
   return Take::Text;
 }
 
-// A field's stored name in UTF-8, converted as text is.
+// A field's stored name without trailing blanks in UTF-8, converted as text is; "?" for
+// none, which neither database takes.
 KeyName NAMEOF(const FieldDescriptor& field) {
   ValueText text;
-  const std::string_view stored = field.StoredName;
+  std::string_view stored = field.StoredName;
+  while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
+  if (stored.empty()) return "?";
   TEXTRUN(BYTES(stored), stored.size(), text);
   TEXTEND(text);
   return KeyName(std::string_view(text).substr(0, KeyName::capacity));

@@ -74,6 +74,8 @@ bool ISMEMO(const TableFile& table, std::int32_t k) {
       return true;
     case 'B':
       return !ISVISUAL(table);
+    case 'W':
+      return ISVISUAL(table);
     default:
       return false;
   }

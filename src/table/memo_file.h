@@ -58,8 +58,9 @@ struct MemoLookup {
   PathName MemoPath;  // the same file as it is opened
 };
 
-// True when field k of table keeps its value in the memo file: M, G and P fields, and B
-// fields of every table but Visual FoxPro ones, where B is a binary number.
+// True when field k of table keeps its value in the memo file: M, G and P fields, B fields
+// of every table but Visual FoxPro ones, where B is a binary number, and Visual FoxPro's W
+// (blob) fields.
 bool ISMEMO(const TableFile& table, std::int32_t k);
 
 // Which memo file table has and whether it is there. For a version that names no format,

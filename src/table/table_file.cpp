@@ -15,12 +15,6 @@ inline constexpr std::uint8_t EndMarker = 0x1A;
 // The largest piece in which COPYFLD moves bytes.
 inline constexpr std::uint32_t Chunk = 16;
 
-// The bytes that may stand in a field name: digits, letters of either case, underscore.
-bool ISNAMECH(std::uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= 'a' && byte <= 'z') || byte == '_';
-}
-
 // Reads width bytes at offset; bytes beyond the end of the file read as 0.
 void READAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination, std::uint32_t width) {
   std::memset(destination, 0, width);
@@ -74,9 +68,6 @@ void LOOKAT(ReadBuffer& rb, std::int64_t offset, std::uint8_t* destination, std:
 // Reads the descriptor at p, whose name bytes are read, into field.
 void READDESC(ReadBuffer& rb, const Geometry& geometry, std::int64_t p,
               const std::uint8_t* nameBytes, FieldDescriptor& field) {
-  std::size_t nameLength = 0;
-  while (nameLength < 11 && ISNAMECH(nameBytes[nameLength])) ++nameLength;
-  field.FieldName.assign(std::string_view(reinterpret_cast<const char*>(nameBytes), nameLength));
   std::size_t storedLength = 0;
   while (storedLength < geometry.nameBytes && storedLength < MaxNameLength &&
          nameBytes[storedLength] != 0)
@@ -343,14 +334,16 @@ std::string_view DBFKIND(std::uint8_t version) {
     case 0x02:
       return "dBase II";
     case 0x03:
-      return "dBase III+";
+      return "dBase III";
     case 0x83:
-      return "dBase III+ with memo";
+      return "dBase III with memo";
+    case 0x7B:
     case 0x8B:
       return "dBase IV with memo";
     case 0x43:
-    case 0x63:
       return "dBase IV SQL table";
+    case 0x63:
+      return "dBase IV SQL system file";
     case 0xCB:
       return "dBase IV SQL table with memo";
     case 0x04:
@@ -358,16 +351,22 @@ std::string_view DBFKIND(std::uint8_t version) {
     case 0x8C:
       return "dBase 7 with memo";
     case 0xF5:
-      return "FoxPro 2 with memo";
+      return "FoxPro with memo";
     case 0xFB:
       return "FoxBASE with memo";
     case 0x30:
-    case 0x31:
-    case 0x32:
       return "Visual FoxPro";
+    case 0x31:
+      return "Visual FoxPro with autoincrement";
+    case 0x32:
+      return "Visual FoxPro with varchar or varbinary";
     default:
       return {};
   }
+}
+
+std::int32_t DESCMAX(TableLayout layout) {
+  return GEOMETRY(layout).maxFields;
 }
 
 bool ISVISUAL(const TableFile& table) {

@@ -31,7 +31,6 @@ inline constexpr std::size_t MaxFieldLength = 65535;
 inline constexpr std::size_t MaxNameLength = 31;
 
 struct FieldDescriptor {
-  ShortString<11> FieldName;  // up to the first byte that is not a digit, a letter or "_"
   ShortString<MaxNameLength> StoredName;  // the stored bytes up to the first zero
   // Up to 255, or up to 65535 for a FoxPro or Clipper C field whose decimal byte is the
   // high byte of its length (taken when only that makes the fields fill the record).
@@ -107,9 +106,11 @@ std::uint32_t DBFRECS(const TableFile& table);
 // True for a Visual FoxPro table (version byte 0x30, 0x31 or 0x32), whose binary fields
 // and block numbers differ from those of the other formats.
 bool ISVISUAL(const TableFile& table);
-// The kind of table a version byte names ("dBase III+", "Visual FoxPro", ...); empty for a
-// byte that names none.
+// The kind of table a version byte names ("dBase III", "dBase 7 with memo", "Visual
+// FoxPro", ...); empty for a byte that names none.
 std::string_view DBFKIND(std::uint8_t version);
+// The most descriptors a header of the layout holds.
+std::int32_t DESCMAX(TableLayout layout);
 // Reads the next record into image (ImageSize bytes: for each field its length byte and
 // then its characters as stored; the length byte is the low byte of a length above 255, so
 // a reader takes each length from the descriptors). Characters beyond the end of the file read as

@@ -194,21 +194,23 @@ TEST_F(DamagedTest, AHeaderLengthThatCannotBeRightPutsTheRecordsRightAfterTheTer
            });
 }
 
-TEST_F(DamagedTest, AFieldNameEndsAtItsFirstByteThatIsNoDigitLetterOrUnderscore) {
+TEST_F(DamagedTest, AFieldNameIsItsStoredBytesUpToTheFirstZeroWithControlBytesEscaped) {
   struct Name {
     std::string stored;  // the descriptor's name bytes, zero-padded to 11
     std::string shown;
   };
+  // Without -e a byte above 127 is shown as stored and takes a column.
   const Name names[] = {
-      {std::string("\0BC", 3), ""},
+      {std::string("\0BC", 3), "?"},
       {"A\x80"
        "B",
-       "A"},
+       "A\x80"
+       "B"},
       {std::string("AB\0CD", 5), "AB"},
-      {"\xC4PFEL", ""},
-      {"Name_1\xFF", "Name_1"},
+      {"\xC4PFEL", "\xC4PFEL"},
+      {"Name_1\xFF", "Name_1\xFF"},
       {"ABCDEFGHIJK", "ABCDEFGHIJK"},
-      {"\x01", ""},
+      {"\x01  ", "\\x01"},
   };
   TableBuilder table;
   std::vector<std::string> structure = {"", "File Structure ---------"};
@@ -228,11 +230,9 @@ TEST_F(DamagedTest, AFieldNameEndsAtItsFirstByteThatIsNoDigitLetterOrUnderscore)
       dir,
       {{{"-sl", "NAMES.DBF"}, Lines(Join({{Title("NAMES.DBF"), ""}, structure, listing})), "", 0},
        {{"-ri", "NAMES.DBF"},
-        Lines(CheckReport(
-            "NAMES.DBF", 33 + 32 * 7, 15, 1, 33 + 32 * 7 + 15,
-            {"No 0x1A after the last record (harmless)", "Field 1 has no name",
-             "Field 2 name \"A\\x80B\"" + outside, "Field 4 name \"\\xC4PFEL\"" + outside,
-             "Field 5 name \"Name_1\\xFF\"" + outside, "Field 7 name \"\\x01\"" + outside})),
+        Lines(CheckReport("NAMES.DBF", 33 + 32 * 7, 15, 1, 33 + 32 * 7 + 15,
+                          {"No 0x1A after the last record (harmless)", "Field 1 has no name",
+                           "Field 7 name \"\\x01  \"" + outside})),
         "",
         0}});
 }

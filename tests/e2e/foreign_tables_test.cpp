@@ -32,15 +32,22 @@ using karvel::test::Title;
 const fs::path TableDir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/foreign";
 
 // The program's name rule.
+// A name as the report shows it: its bytes up to the first zero, trailing blanks dropped,
+// control bytes as \xNN, "?" for none.
 std::string nameAsRead(const std::string& stored) {
-  std::string name;
-  for (char byte : stored) {
-    bool nameChar = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-                    (byte >= 'a' && byte <= 'z') || byte == '_';
-    if (!nameChar || name.size() == 11) break;
-    name.push_back(byte);
+  std::string name = stored.substr(0, stored.find('\0'));
+  name.erase(name.find_last_not_of(' ') + 1);
+  std::string shown;
+  for (char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F) {
+      const char* digits = "0123456789ABCDEF";
+      shown += std::string("\\x") + digits[code >> 4] + digits[code & 15];
+    } else {
+      shown.push_back(byte);
+    }
   }
-  return name;
+  return shown.empty() ? "?" : shown;
 }
 
 std::vector<std::string> splitLines(const std::string& text, bool& endsWithEol) {
@@ -75,6 +82,18 @@ std::vector<std::string> characters(const std::string& text) {
 // lines are joined by the line end alone. With decoded, each byte of a line is shown as the
 // character dbfread decodes it to (the tables' code pages have one byte a character), while
 // the lines are found in the stored bytes.
+// Bytes in upper-case hexadecimal: a binary memo under -cm.
+std::string hexOf(const std::string& bytes) {
+  const char* digits = "0123456789ABCDEF";
+  std::string hex;
+  for (char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    hex += digits[code >> 4];
+    hex += digits[code & 15];
+  }
+  return hex;
+}
+
 std::string memoShown(const ExpectedMemo& memo, std::size_t indent = 13, bool decoded = false) {
   if (memo.binary) {
     if (memo.bytes.empty()) return "";
@@ -239,7 +258,8 @@ TEST_P(ForeignMemoTest, MemoCsvAgreesWithDbfread) {
       if (std::string("MGP").find(field.type) != std::string::npos) {
         value.clear();
         for (const ExpectedMemo& memo : record.memos)
-          if (memo.field == field.name) value = memoShown(memo, 0);
+          if (memo.field == field.name)
+            value = memo.binary ? hexOf(memo.bytes) : memoShown(memo, 0);
       }
       row.push_back(value);
     }

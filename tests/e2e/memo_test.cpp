@@ -424,7 +424,8 @@ TEST_F(MemoTest, InCsvBinaryMemosMemosCutShortAndMissingMemoFilesShowAsInTheList
   const std::string padding(64 - 8 - 3, '\0');
   CheckAll(dir,
            {{{"-cm", "F.DBF", "M.DBF"},
-             Lines({"NOTES", "\"(binary memo, 3 bytes)\"", "cut" + padding + " (memo cut short)",
+             // A binary memo in hexadecimal.
+             Lines({"NOTES", "504943", "cut" + padding + " (memo cut short)",
                     // The block number as -c writes it.
                     "(memo cut short)", "NOTES", "         7"}),
              WarningLine("Memo file \"F.FPT\" is damaged") +

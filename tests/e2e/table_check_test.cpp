@@ -185,30 +185,29 @@ TEST_P(ForeignCheckTest, FactsAgreeWithTheHeaderBytesAndWithDbfread) {
 // test table builder, read by dbfread as the others.
 INSTANTIATE_TEST_SUITE_P(
     Writers, ForeignCheckTest,
-    testing::Values(
-        Table{"DELETED", {"4 records deleted"}}, Table{"EMPTY", {}},
-        Table{"FOXPRO",
-              {"Header length 456 is " + FoxProBlock +
-                   "5 = 193: room for a Visual FoxPro block (harmless)",
-               NoEndMarker, "1 record deleted"}},
-        Table{
-            "VISUAL",
-            {"Header length 520 is " + FoxProBlock + "7 = 257: the Visual FoxPro block (harmless)",
-             NoEndMarker, "1 record deleted"}},
-        Table{"HIGHBYTE", {}}, Table{"LONGCHAR", {}}, Table{"MEMO", {"1 record deleted"}},
-        Table{"OGR",
-              {"Field 3 name \"Gr\\xF6\\xDFe\" holds bytes other than letters, digits and \"_\""}},
-        Table{"SHAPEEMP", {}}, Table{"WIDE", {}}, Table{"DECIMALS", {}},
-        Table{"DBASE4", {"1 record deleted"}},
-        Table{"FOXMEMO",
-              {"Header length 424 is " + FoxProBlock +
-                   "4 = 161: room for a Visual FoxPro block (harmless)",
-               NoEndMarker}},
-        Table{"MEMOLINE", {"1 record deleted"}},
-        Table{
-            "VFPMEMO",
-            {"Header length 392 is " + FoxProBlock + "3 = 129: the Visual FoxPro block (harmless)",
-             NoEndMarker, "1 record deleted"}}),
+    testing::Values(Table{"DELETED", {"4 records deleted"}}, Table{"EMPTY", {}},
+                    Table{"FOXPRO",
+                          {"Header length 456 is " + FoxProBlock +
+                               "5 = 193: room for a Visual FoxPro block (harmless)",
+                           NoEndMarker, "1 record deleted"}},
+                    Table{"VISUAL",
+                          {"Header length 520 is " + FoxProBlock +
+                               "7 = 257: the Visual FoxPro block (harmless)",
+                           NoEndMarker, "1 record deleted"}},
+                    Table{"HIGHBYTE", {}}, Table{"LONGCHAR", {}},
+                    Table{"MEMO", {"1 record deleted"}},
+                    // Bytes above 127 are letters of the table's code page.
+                    Table{"OGR", {}}, Table{"SHAPEEMP", {}}, Table{"WIDE", {}},
+                    Table{"DECIMALS", {}}, Table{"DBASE4", {"1 record deleted"}},
+                    Table{"FOXMEMO",
+                          {"Header length 424 is " + FoxProBlock +
+                               "4 = 161: room for a Visual FoxPro block (harmless)",
+                           NoEndMarker}},
+                    Table{"MEMOLINE", {"1 record deleted"}},
+                    Table{"VFPMEMO",
+                          {"Header length 392 is " + FoxProBlock +
+                               "3 = 129: the Visual FoxPro block (harmless)",
+                           NoEndMarker, "1 record deleted"}}),
     [](const testing::TestParamInfo<Table>& table) { return std::string(table.param.name); });
 
 TEST(ExampleCheckTest, EachExampleTableShowsItsFactsAndProblems) {

@@ -85,7 +85,8 @@ TEST_F(CsvReportTest, ValuesAreTrimmedAndQuotedOnlyWhereTheyMustBe) {
   }
 }
 
-TEST_F(CsvReportTest, TheHeaderHoldsTheStoredNames) {
+TEST_F(CsvReportTest, TheHeaderHoldsTheNamesAsStored) {
+  // Up to the first zero byte, trailing blanks dropped, control bytes as \xNN, "?" for none.
   TableBuilder builder;
   builder.Field("ABCDEFGHIJK", 'C', 1)
       .Field(std::string("N-1\0X", 5), 'C', 1)
@@ -93,8 +94,10 @@ TEST_F(CsvReportTest, TheHeaderHoldsTheStoredNames) {
       .Field("A,B", 'C', 1)
       .Field(std::string("\0", 1), 'C', 1)
       .Field("Q\"", 'N', 1)
-      .Record({"1", "2", "3", "4", "5", "6"});
-  Expect(builder, "ABCDEFGHIJK,N-1,Mixed case,\"A,B\",,\"Q\"\"\"\n1,2,3,4,5,6\n");
+      .Field("T\x01  ", 'C', 1)
+      .Field("   ", 'C', 1)
+      .Record({"1", "2", "3", "4", "5", "6", "7", "8"});
+  Expect(builder, "ABCDEFGHIJK,N-1,Mixed case,\"A,B\",?,\"Q\"\"\",T\\x01,?\n1,2,3,4,5,6,7,8\n");
 }
 
 TEST_F(CsvReportTest, AnEmptyValueAloneInItsRowIsQuoted) {
@@ -103,7 +106,7 @@ TEST_F(CsvReportTest, AnEmptyValueAloneInItsRowIsQuoted) {
   Expect(one, "V\nx\n\"\"\ny\n");
   TableBuilder unnamed;
   unnamed.Field("", 'N', 4).Record({"   "});
-  Expect(unnamed, "\"\"\n\"\"\n");
+  Expect(unnamed, "?\n\"\"\n");
   // With two fields the row holds a comma: nothing is quoted.
   TableBuilder two;
   two.Field("A", 'C', 2).Field("B", 'C', 2).Record({"", ""});

@@ -33,13 +33,28 @@ class FieldTextTest : public ::testing::Test {
   void Open(std::uint8_t version, const std::vector<FieldSpec>& fields, bool binary,
             const char* codePage = nullptr) {
     table->HeaderStart[0] = version;
+    table->Layout = version == 0x04 || version == 0x8C ? TableLayout::Dbase7 : TableLayout::Common;
     table->FieldCount = static_cast<std::int32_t>(fields.size());
     table->ImageSize = 0;
+    table->NullField = -1;
+    // The bits of _NullFlags as the reader hands them out: a V or Q field's length bit,
+    // then a nullable field's null bit.
+    const bool visual = version == 0x30 || version == 0x31 || version == 0x32;
+    std::int16_t next = 0;
     for (std::size_t k = 0; k < fields.size(); ++k) {
+      FieldDescriptor& field = table->Fields[k];
       table->ImageSize += 1 + fields[k].length;
-      table->Fields[k].FieldType = fields[k].type;
-      table->Fields[k].FieldLength = fields[k].length;
-      table->Fields[k].FieldFlags = fields[k].flags;
+      field.FieldType = fields[k].type;
+      field.FieldLength = fields[k].length;
+      field.FieldFlags = fields[k].flags;
+      field.LengthBit = field.NullBit = -1;
+      if (!visual) continue;
+      if (field.FieldType == '0') {
+        if (table->NullField < 0) table->NullField = static_cast<std::int32_t>(k);
+        continue;
+      }
+      if (field.FieldType == 'V' || field.FieldType == 'Q') field.LengthBit = next++;
+      if ((field.FieldFlags & 0x02) != 0) field.NullBit = next++;
     }
     BinaryFlag = binary;
     TextFlag = codePage != nullptr;
@@ -109,7 +124,7 @@ TEST_F(FieldTextTest, BinaryFieldsOfVisualFoxProTablesAreDecoded) {
       {'M', Bytes({0, 0, 0, 0}), ""},
       {'G', Bytes({1, 0, 0, 0}), "1"},
       {'W', Bytes({0xFF, 0xFF, 0xFF, 0xFF}), "4294967295"},
-      {'Q', Bytes({2, 0, 0, 0}), "2"},
+      {'Q', Bytes({2, 0, 0, 0}), "02000000"},
       // Lengths that are no binary field's.
       {'I', Bytes({1, 0xFF}), "01FF"},
       {'B', Bytes({0x20, 0x20, 0x20, 0x20}), "20202020"},
@@ -153,6 +168,39 @@ TEST_F(FieldTextTest, FieldWithItsNullBitSetShowsNothing) {
   values.back() = Bytes({0, 0});
   EXPECT_EQ(Texts(values),
             (std::vector<std::string>{"1", "1", "a", "b", "c", "d", "e", "f", "g", "h", "0000"}));
+}
+
+TEST_F(FieldTextTest, VarcharAndVarbinaryAreCutAtTheLengthTheirLengthBitsGive) {
+  // V: length bit 0, null bit 1; Q: length bit 2; V: length bit 3, null bit 4.
+  Open(0x32, {{'V', 6, 2}, {'Q', 5, 0}, {'V', 4, 2}, {'0', 1, 5}}, true);
+  const std::string shortText = Bytes({'q', 'w', 'e', 0, 0, 3});
+  const std::string shortBytes = Bytes({0xAB, 0xCD, 0xEF, 0, 3});
+  const std::string empty = Bytes({0, 0, 0, 0});
+  // Every length bit set: three short values, the last of none; nothing null.
+  EXPECT_EQ(Texts({shortText, shortBytes, empty, Bytes({0x0D})}),
+            (std::vector<std::string>{"qwe", "ABCDEF", "", "0D"}));
+  // Length bits clear: each value fills its field, blanks and all.
+  EXPECT_EQ(Texts({"abc d ", Bytes({1, 2, 3, 4, 5}), "wxyz", Bytes({0})}),
+            (std::vector<std::string>{"abc d ", "0102030405", "wxyz", "00"}));
+  // Null bits set: nothing shows, whatever the length bit.
+  EXPECT_EQ(Texts({shortText, shortBytes, "wxyz", Bytes({0x17})}),
+            (std::vector<std::string>{"", "ABCDEF", "", "17"}));
+}
+
+TEST_F(FieldTextTest, BinaryFieldsOfDbase7TablesAreDecoded) {
+  Open(0x04, {{'I', 4, 0}, {'+', 4, 0}, {'O', 8, 0}, {'@', 8, 0}, {'M', 10, 0}}, true);
+  EXPECT_EQ(Texts({Bytes({0x7F, 0xFF, 0xFF, 0xFF}), Bytes({0x80, 0, 0, 1}),
+                   Bytes({0xC0, 0x45, 0xD3, 0x33, 0x33, 0x33, 0x33, 0x33}),
+                   Bytes({0x42, 0xCC, 0x41, 0x8B, 0xA9, 0x9A, 0x00, 0x00}), "0000000012"}),
+            (std::vector<std::string>{"-1", "1", "43.65", "1970-01-01 00:00:00", "0000000012"}));
+  // All zero bytes: no value.
+  const std::string zero4(4, '\0');
+  const std::string zero8(8, '\0');
+  EXPECT_EQ(Texts({zero4, zero4, zero8, zero8, "          "}),
+            (std::vector<std::string>{"", "", "", "", ""}));
+  // Without -b they stay as stored.
+  Open(0x04, {{'I', 4, 0}}, false);
+  EXPECT_EQ(Texts({"ab\x01c"}).at(0), "ab\x01c");
 }
 
 TEST_F(FieldTextTest, TextIsConvertedAndThenEscaped) {

@@ -173,7 +173,7 @@ TEST(FieldNamesTest, ALongRepeatedNameIsCutForItsNumber) {
 TEST(FieldNamesTest, TheNullFlagsFieldIsNoKey) {
   FieldDescriptor field;
   field.FieldType = '0';
-  field.FieldName = "_NullFlags";
+  field.StoredName = "_NullFlags";
   EXPECT_TRUE(NOTAKEY(field));
   for (char type : {'C', 'N', 'I', 'M'}) {
     field.FieldType = type;

@@ -80,17 +80,17 @@ TEST_F(TableFileTest, HeaderValuesAndDescriptorsAreRead) {
   EXPECT_EQ(table->HeaderLength, 97);
   EXPECT_EQ(table->FieldCount, 2);
   EXPECT_EQ(table->ImageSize, 25u);
-  EXPECT_EQ(table->Fields[0].FieldName, "NAME");
+  EXPECT_EQ(table->Fields[0].StoredName, "NAME");
   EXPECT_EQ(table->Fields[0].FieldType, 'C');
   EXPECT_EQ(table->Fields[0].FieldLength, 20);
-  EXPECT_EQ(table->Fields[1].FieldName, "AGE");
+  EXPECT_EQ(table->Fields[1].StoredName, "AGE");
   EXPECT_EQ(table->Fields[1].FieldType, 'N');
   EXPECT_EQ(table->Fields[1].FieldLength, 3);
   EXPECT_EQ(table->HeaderStart[0], 0x03);
   EXPECT_EQ(ReadAll(2), (Seen{"Smith               | 42", "-"}));
 }
 
-TEST_F(TableFileTest, FieldNameEndsAtTheFirstByteOutsideTheNameCharacters) {
+TEST_F(TableFileTest, StoredNameEndsAtTheFirstZeroByte) {
   struct Case {
     std::string stored;
     const char* name;
@@ -100,17 +100,17 @@ TEST_F(TableFileTest, FieldNameEndsAtTheFirstByteOutsideTheNameCharacters) {
       {"AB", "AB"},  // zero padding
       {"Name", "Name"},
       {"qty_2", "qty_2"},
-      // The last letter and the last digit of each range belong to the names.
       {"size", "size"},
-      {"zone", "zone"},
       {"ZIP_90", "ZIP_90"},
-      {"A B", "A"},
-      {" AB", ""},
+      {"A B", "A B"},
+      {" AB", " AB"},
       {"\x8E"
        "PFEL",
-       ""},
+       "\x8E"
+       "PFEL"},
       {std::string("NA\0ME", 5), "NA"},
-      {"X-Y", "X"},
+      {"X-Y", "X-Y"},
+      {std::string("\0AB", 3), ""},
   };
   TableBuilder builder;
   for (const Case& c : cases) builder.Field(c.stored, 'C', 1);
@@ -118,7 +118,7 @@ TEST_F(TableFileTest, FieldNameEndsAtTheFirstByteOutsideTheNameCharacters) {
   ASSERT_EQ(table->FieldCount, static_cast<std::int32_t>(std::size(cases)));
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(cases[k].stored);
-    EXPECT_EQ(table->Fields[k].FieldName, cases[k].name);
+    EXPECT_EQ(table->Fields[k].StoredName, cases[k].name);
   }
 }
 
@@ -559,8 +559,8 @@ TEST_F(TableFileTest, DescriptorsFillTheLargestHeaderAndNoMore) {
   fits.RawRecord(" " + std::string(MaxFields - 1, '7') + "xy");
   ASSERT_TRUE(Open(fits));
   EXPECT_EQ(table->FieldCount, MaxFields);
-  EXPECT_EQ(table->Fields[MaxFields - 1].FieldName, "LAST");
-  EXPECT_EQ(table->Fields[700].FieldName, "F700");
+  EXPECT_EQ(table->Fields[MaxFields - 1].StoredName, "LAST");
+  EXPECT_EQ(table->Fields[700].StoredName, "F700");
   RecordRead result;
   std::string record = Next(result);
   EXPECT_EQ(result, RecordRead::Live);
@@ -735,7 +735,7 @@ TEST_F(TableFileTest, DbaseIIHasShortDescriptorsAndItsRecordsAt521) {
   EXPECT_EQ(table->RecordStart, 521);
   EXPECT_EQ(table->DescriptorEnd, 8 + 3 * 16 + 1);
   EXPECT_EQ(Structure(*table), "EMP:NMBR N 3 0|LAST C 10 0|PAYRATE N 8 3");
-  EXPECT_EQ(table->Fields[0].FieldName, "EMP");
+  EXPECT_EQ(table->Fields[0].StoredName, "EMP:NMBR");
   EXPECT_EQ(ReadAll(4), (Seen{"  2|Stegman   |   6.000", "*", "  4|Smith     |  10.500", "-"}));
 }
 
@@ -757,8 +757,8 @@ TEST_F(TableFileTest, Dbase7HasLongNamesAndItsRecordsAtTheHeaderLength) {
   EXPECT_EQ(table->DescriptorEnd, 68 + 3 * 48 + 1);
   EXPECT_EQ(table->DriverName, "DB866RU0");
   EXPECT_EQ(Structure(*table), "Length CM N 20 4|" + name31 + " C 5 0|ID + 4 0");
-  EXPECT_EQ(table->Fields[0].FieldName, "Length");
-  EXPECT_EQ(table->Fields[1].FieldName, std::string(11, 'n'));
+  EXPECT_EQ(table->Fields[0].StoredName, "Length CM");
+  EXPECT_EQ(table->Fields[1].StoredName, name31);
   EXPECT_EQ(ReadAll(2),
             (Seen{"100.0000            |abc  |" + std::string("\x80\0\0\x01", 4), "-"}));
 }
@@ -894,14 +894,14 @@ TEST(TableKindTest, VersionBytesNameTheirKinds) {
     std::uint8_t version;
     const char* kind;
   } cases[] = {{0x02, "dBase II"},
-               {0x03, "dBase III+"},
-               {0x83, "dBase III+ with memo"},
+               {0x03, "dBase III"},
+               {0x83, "dBase III with memo"},
                {0x8B, "dBase IV with memo"},
                {0x04, "dBase 7"},
                {0x8C, "dBase 7 with memo"},
-               {0xF5, "FoxPro 2 with memo"},
+               {0xF5, "FoxPro with memo"},
                {0x30, "Visual FoxPro"},
-               {0x32, "Visual FoxPro"},
+               {0x32, "Visual FoxPro with varchar or varbinary"},
                {0x05, ""},
                {0x00, ""}};
   for (const auto& c : cases) {
