@@ -12,8 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/short_string.h"
+#include "report/value_scan.h"
 
 namespace karvel {
 
@@ -59,27 +61,30 @@ void TYPEDVAL(char type, BinaryLayout layout, const std::uint8_t* bytes, std::si
 void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
 // The common N and F value whose stored characters, blanks around them dropped, already
 // are the text NUMVAL gives: "-" or none, digits without a leading zero (a lone 0 before
-// the point or alone), a point with digits after it or none. Their length, from bytes +
-// from on; 0 for any other value, which NUMVAL then reads. A writer copies such a number
-// as it is stored, which a large table's numbers mostly are.
+// the point or alone), a point with digits after it or none; at most 16 of them. Their
+// length, from bytes + from on; 0 for any other value, which NUMVAL then reads. A writer
+// copies such a number as it is stored, which a large table's numbers mostly are. The
+// bytes are looked at a word and a piece at a time: a word before the value's end and
+// Chunk bytes from its start on are read, as a record's spare room allows.
 inline std::size_t NUMSAME(const std::uint8_t* bytes, std::size_t length, std::size_t& from) {
-  auto digit = [](std::uint8_t byte) { return byte >= '0' && byte <= '9'; };
-  std::size_t at = 0;
-  while (at < length && bytes[at] == ' ') ++at;
-  std::size_t end = length;
-  while (end > at && bytes[end - 1] == ' ') --end;
-  from = at;
-  if (at < end && bytes[at] == '-') ++at;
-  const std::size_t whole = at;
-  while (at < end && digit(bytes[at])) ++at;
-  // Digits before the point, and no leading zero but a lone one.
-  if (at == whole || (bytes[whole] == '0' && at - whole > 1)) return 0;
-  if (at < end && bytes[at] == '.') {
-    const std::size_t fraction = ++at;
-    while (at < end && digit(bytes[at])) ++at;
-    if (at == fraction) return 0;
-  }
-  return at == end ? end - from : 0;
+  const std::size_t end = TRIMLEN(bytes, length);
+  from = LEADLEN(bytes, end);
+  const std::size_t count = end - from;
+  if (count == 0 || count > Chunk) return 0;
+  Piece piece;
+  std::memcpy(&piece, bytes + from, Chunk);
+  const std::uint32_t within = (1u << count) - 1;
+  const std::uint32_t digits = PIECEMASK((Piece)((Piece)(piece - '0') <= 9)) & within;
+  const std::uint32_t points = PIECEMASK((Piece)(piece == '.')) & within;
+  const std::uint32_t sign = piece[0] == '-' ? 1u : 0u;
+  // Only digits, one point at most, the sign first; a digit right after the sign, none
+  // after a leading 0 but the point, and digits after the point.
+  return (digits | points | sign) == within && (points & (points - 1)) == 0 &&
+                 (digits >> sign & 1) != 0 &&
+                 (piece[sign] != '0' || count == sign + 1 || (points >> (sign + 1) & 1) != 0) &&
+                 (points >> (count - 1) & 1) == 0
+             ? count
+             : 0;
 }
 // D: "YYYYMMDD" as "YYYY-MM-DD"; blank or all "0": Null; a day the calendar lacks: String.
 void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
