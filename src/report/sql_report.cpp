@@ -219,6 +219,42 @@ char LOWER(char byte) {
   return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
+// FNV-1a of text.
+std::uint32_t DIGEST(std::string_view text) {
+  std::uint32_t digest = 2166136261u;
+  for (const char byte : text) {
+    digest ^= static_cast<std::uint8_t>(byte);
+    digest *= 16777619u;
+  }
+  return digest;
+}
+
+// The tables named so far in this run, by the digests of their names: a table named as an
+// earlier one (T.DBF in two directories) gets "_2", "_3" and so on, so that both load into
+// one database. The first NamesKept names are kept.
+inline constexpr std::size_t NamesKept = 4096;
+std::uint32_t Named[NamesKept];
+std::size_t NamedCount = 0;
+
+bool NAMED(std::uint32_t digest) {
+  for (std::size_t i = 0; i < NamedCount; ++i)
+    if (Named[i] == digest) return true;
+  return false;
+}
+
+ShortString<63> UNIQUE(const ShortString<63>& name) {
+  ShortString<63> candidate = name;
+  for (std::uint32_t suffix = 2; NAMED(DIGEST(candidate)); ++suffix) {
+    const ShortString<20> digits = NUMSTR(suffix);
+    // Cut at a character's start, to leave room for the suffix.
+    std::size_t keep = name.size() < 62 - digits.size() ? name.size() : 62 - digits.size();
+    while (keep > 0 && (static_cast<std::uint8_t>(name[keep]) & 0xC0) == 0x80) --keep;
+    candidate = JOINSTR<63>(std::string_view(name).substr(0, keep), "_", digits);
+  }
+  if (NamedCount < NamesKept) Named[NamedCount++] = DIGEST(candidate);
+  return candidate;
+}
+
 }  // namespace
 
 ShortString<63> SQLTABLE(std::string_view path) {
@@ -241,21 +277,15 @@ ShortString<63> SQLTABLE(std::string_view path) {
     if (name.size() <= Kept) cut = name.size();
   }
   if (name.size() <= NameLimit) return ShortString<63>(name);
-  // FNV-1a of the whole name.
-  std::uint32_t digest = 2166136261u;
-  for (const char byte : std::string_view(name)) {
-    digest ^= static_cast<std::uint8_t>(byte);
-    digest *= 16777619u;
-  }
   ShortString<63> cutName = JOINSTR<63>(std::string_view(name).substr(0, cut), "_");
-  const ShortString<20> digits = NUMSTR(digest, 16, DigestDigits);
+  const ShortString<20> digits = NUMSTR(DIGEST(name), 16, DigestDigits);
   for (const char digit : std::string_view(digits)) cutName.push_back(LOWER(digit));
   return cutName;
 }
 
 void SHOWSQL(ReportPlan& plan) {
   TYPEDOPEN(plan, Table);
-  const QuotedName name = SQLNAME(SQLTABLE(plan.options.name));
+  const QuotedName name = SQLNAME(UNIQUE(SQLTABLE(plan.options.name)));
   if (Table.count == 0) {
     // Neither database takes a table without columns.
     PUTCOMMENT(plan);

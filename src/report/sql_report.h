@@ -10,7 +10,8 @@
 // literals; one that its type cannot hold is NULL and counted in its field's warning, and
 // a zero byte, which PostgreSQL cannot store in text, is left out and counted too. A table
 // name that PostgreSQL would cut (more than 63 bytes) is cut shorter and ends in a
-// hexadecimal digest of the whole name, so that two long names stay apart.
+// hexadecimal digest of the whole name, so that two long names stay apart; a table named as
+// an earlier one of the same run gets "_2", "_3" and so on.
 #pragma once
 
 #include <string_view>

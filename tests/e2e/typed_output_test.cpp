@@ -189,17 +189,55 @@ TEST_F(TypedOutputTest, OddValuesAreKeptOrNullAndEachFieldWarnsOnceWithItsCountA
              "its type written as ",
              "                 NULL, the first in record 2!"});
   EXPECT_EQ(sql.err, warned + warned);
+  // The same table twice: the second is named apart, and both load into one database.
+  EXPECT_NE(sql.out.find("CREATE TABLE \"odd_2\" ("), std::string::npos);
   const std::string sqlite = FindProgram("sqlite3");
   KARVEL_NEED_PROGRAM(sqlite, "sqlite3");
   const std::string first = sql.out.substr(0, sql.out.find("-- ", 1));
   EXPECT_EQ(first.substr(0, first.find("INSERT")),
             "-- ODD.DBF: 4 records\nBEGIN;\nCREATE TABLE \"odd\" (\n  \"NAME\" VARCHAR(6),\n"
             "  \"PRICE\" NUMERIC,\n  \"DAY\" DATE,\n  \"OK\" BOOLEAN\n);\n");
+  const Outcome both = Sqlite(dir.at("both.db"), sql.out + "SELECT count(*) FROM odd_2;");
+  EXPECT_EQ(both.out, "4\n") << both.err;
   const Outcome loaded = Sqlite(dir.at("odd.db"), first + "SELECT * FROM odd;");
   EXPECT_EQ(loaded.status, 0) << loaded.err;
   EXPECT_EQ(loaded.out,
             "it's|12.9|2024-02-29|1\nb\"\\|-0.5|NULL|NULL\n|NULL|NULL|0\n"
             "x|NULL|NULL|NULL\n");
+}
+
+// Text of a table that states no code page is read as code page 437, with one warning for
+// the table; a code page named with -e is taken instead, and needs no warning. A zero byte is
+// \u0000 in JSON and is left out of SQL, which warns of it.
+TEST_F(TypedOutputTest, TextWithoutACodePageIsReadAs437AndZeroBytesAreEscapedOrLeftOut) {
+  TableBuilder()
+      .Field("NAME", 'C', 8)
+      .Record({"Stra\xE1"
+               "e"})
+      .Record({std::string_view("a\0b\xE1", 4)})
+      .Write(dir, "DOS.DBF");
+  const Outcome guessed = RunKarvel({.args = {"-j", "DOS.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(guessed.out,
+            "{\"NAME\":\"Stra\xC3\x9F"
+            "e\"}\n{\"NAME\":\"a\\u0000b\xC3\x9F\"}\n");
+  EXPECT_EQ(guessed.err, Lines({"KARVEL: Warning: No code page is known for \"DOS.DBF\": its bytes "
+                                "above 127 are ",
+                                "                 read as code page 437!"}));
+  EXPECT_EQ(guessed.status, 2);
+  const Outcome named = RunKarvel({.args = {"-je1252", "DOS.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(named.out,
+            "{\"NAME\":\"Stra\xC3\xA1"
+            "e\"}\n{\"NAME\":\"a\\u0000b\xC3\xA1\"}\n");
+  EXPECT_EQ(named.err, "");
+  EXPECT_EQ(named.status, 0);
+  const Outcome sql = RunKarvel({.args = {"-qe1252", "DOS.DBF"}, .workDir = dir.path()});
+  EXPECT_NE(sql.out.find("('Stra\xC3\xA1"
+                         "e'),\n('ab\xC3\xA1');"),
+            std::string::npos)
+      << sql.out;
+  EXPECT_EQ(sql.err, Lines({"KARVEL: Warning: Field \"NAME\" of \"DOS.DBF\": 1 zero byte left out "
+                            "of its text, ",
+                            "                 the first in record 2!"}));
 }
 
 // The README's queries of the example table, as psql and sqlite3 answer them.
