@@ -2,7 +2,9 @@
 # The listing benchmark: times `karvel -l` and `karvel -c` (CSV) against the floors (cat of
 # the table, cat of its listing) and against other DBF tools from Debian (pgdbf, shapelib's
 # dbfdump, GDAL's ogr2ogr), side by side in one run, on generated tables of 100,000 and
-# 1,000,000 records; measures the peak RSS of each command; times the table check
+# 1,000,000 records; times `karvel -j` (JSON Lines) and `karvel -q` (SQL) on the
+# 1,000,000-record table against pgdbf and `ogr2ogr -f GeoJSONSeq`; measures the peak RSS
+# of each command; times the table check
 # `karvel -i` on the 1,000,000-record table against cat of it; times `karvel -rs` over
 # 10,000 small tables against cat of the same files; and times `karvel -lm` on tables of
 # 100,000 records with a memo of about 1 KiB each, in a .DBT and in an .FPT, against
