@@ -171,7 +171,7 @@ void SETOPTS() {
     }
   }
   SHOWOPTS();
-  if (CsvFlag + JsonFlag + SqlFlag > 1) ERRORMSG("Options c, j and q exclude each other");
+  if (CsvFlag + JsonFlag + SqlFlag > 1) ERRORMSG("Options c, j, q exclude each other");
   if (TextFlag && !CodePageName.empty() && !CPKNOWN(CodePageName))
     ERRORMSG(JOINSTR<127>("Unknown code page ", CodePageName));
   if (!CountFlag && !ListFlag && !StructFlag) {

@@ -71,6 +71,10 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
           break;
       }
       break;
+    case Held::Day:
+      *out++ = '"';
+      out = DATETEXT(text, out);
+      break;
     case Held::Digits:
       // The record has Chunk bytes after its last value.
       return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);

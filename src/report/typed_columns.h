@@ -88,6 +88,7 @@ enum class Held : std::uint8_t {
   Odd,         // value, Flagged: a String of stored bytes or Hex of a binary value, counted
   Text,        // text: the bytes at text, count of them, to convert
   Digits,      // a number as stored: the bytes at text, count of them, to copy
+  Day,         // a date of eight digits at text, to write with DATETEXT
   Hex,         // bytes at text, count of them, to write in hex
   Memo,        // a memo's text, to read with MEMOPIECE
   BinaryMemo,  // a memo's bytes, likewise, to write in hex
@@ -117,11 +118,18 @@ Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, Type
       }
       break;
     }
-    case Quick::Date:
-      // A date that is no date is counted by TYPEDANY.
-      DATEVAL(stored, column.row->length, value);
-      if (value.Flagged) break;
-      return value.Kind == ValueKind::Null ? Held::Null : Held::Typed;
+    case Quick::Date: {
+      // Eight digits of a day, the common date: the writer writes them (DATETEXT).
+      std::uint64_t word;
+      std::memcpy(&word, stored, sizeof word);
+      const std::uint64_t less = word - 0x3030303030303030u;
+      const bool digits = ((word | less | (less + 0x7676767676767676u)) & 0x8080808080808080u) == 0;
+      if (column.row->length == 8 && digits && word != 0x3030303030303030u && DAYDIGITS(stored)) {
+        text = stored;
+        return Held::Day;
+      }
+      break;
+    }
     case Quick::Logical:
       BOOLVAL(stored, column.row->length, value);
       return value.Kind == ValueKind::Null ? Held::Null : Held::Typed;

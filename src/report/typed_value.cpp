@@ -313,10 +313,15 @@ void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
     SETNULL(value, false);
     return;
   }
-  if (!digits) {
+  if (!digits || !DAYDIGITS(bytes)) {
     SETKEPT(value, bytes, length);
     return;
   }
+  char text[10];
+  SETTEXT(value, ValueKind::Date, text, DATETEXT(bytes, text) - text);
+}
+
+bool DAYDIGITS(const std::uint8_t* bytes) {
   auto number = [bytes](std::size_t from, std::size_t count) {
     std::int64_t result = 0;
     for (std::size_t i = from; i < from + count; ++i) result = 10 * result + (bytes[i] - '0');
@@ -325,21 +330,7 @@ void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
   const std::int64_t year = number(0, 4);
   const std::int64_t month = number(4, 2);
   const std::int64_t day = number(6, 2);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > MONTHLEN(year, month)) {
-    SETKEPT(value, bytes, length);
-    return;
-  }
-  const char text[] = {char(bytes[0]),
-                       char(bytes[1]),
-                       char(bytes[2]),
-                       char(bytes[3]),
-                       '-',
-                       char(bytes[4]),
-                       char(bytes[5]),
-                       '-',
-                       char(bytes[6]),
-                       char(bytes[7])};
-  SETTEXT(value, ValueKind::Date, text, sizeof text);
+  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= MONTHLEN(year, month);
 }
 
 void BOOLVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {

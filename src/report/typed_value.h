@@ -88,6 +88,19 @@ inline std::size_t NUMSAME(const std::uint8_t* bytes, std::size_t length, std::s
 }
 // D: "YYYYMMDD" as "YYYY-MM-DD"; blank or all "0": Null; a day the calendar lacks: String.
 void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
+// The eight digits at bytes name a day the calendar has, from the year 1 on: DATEVAL takes
+// them as the date, and a writer that finds them so in a field of eight bytes writes them
+// itself (DATETEXT), as most stored dates are.
+bool DAYDIGITS(const std::uint8_t* bytes);
+// Writes the eight digits at bytes as "YYYY-MM-DD" to out; where it ends.
+inline char* DATETEXT(const std::uint8_t* bytes, char* out) {
+  std::memcpy(out, bytes, 4);
+  out[4] = '-';
+  std::memcpy(out + 5, bytes + 4, 2);
+  out[7] = '-';
+  std::memcpy(out + 8, bytes + 6, 2);
+  return out + 10;
+}
 // L: T t Y y true, F f N n false, anything else ("?", blank) Null.
 void BOOLVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
 // A double as the shortest text that reads back as the same double; NaN and the

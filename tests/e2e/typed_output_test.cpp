@@ -240,6 +240,18 @@ TEST_F(TypedOutputTest, TextWithoutACodePageIsReadAs437AndZeroBytesAreEscapedOrL
                             "                 the first in record 2!"}));
 }
 
+// One of CSV, JSON Lines and SQL at a time: two of them are an error before any table.
+TEST_F(TypedOutputTest, CsvJsonAndSqlExcludeEachOther) {
+  TestTable().Write(dir, "TEST.DBF");
+  for (const char* options : {"-jq", "-cj", "-qc"}) {
+    SCOPED_TRACE(options);
+    const Outcome got = RunKarvel({.args = {options, "TEST.DBF"}, .workDir = dir.path()});
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, ErrorLine("Options c, j, q exclude each other"));
+    EXPECT_EQ(got.status, 255);
+  }
+}
+
 // The README's queries of the example table, as psql and sqlite3 answer them.
 TEST_F(TypedOutputTest, TheReadmesQueriesGiveItsAnswers) {
   const Outcome sql = RunKarvel({.args = {"-q", "examples/CDS.DBF"}, .workDir = Source.string()});
