@@ -66,7 +66,8 @@ void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
 // copies such a number as it is stored, which a large table's numbers mostly are. The
 // bytes are looked at a word and a piece at a time: a word before the value's end and
 // Chunk bytes from its start on are read, as a record's spare room allows.
-inline std::size_t NUMSAME(const std::uint8_t* bytes, std::size_t length, std::size_t& from) {
+[[gnu::always_inline]] inline std::size_t NUMSAME(const std::uint8_t* bytes, std::size_t length,
+                                                  std::size_t& from) {
   const std::size_t end = TRIMLEN(bytes, length);
   from = LEADLEN(bytes, end);
   const std::size_t count = end - from;
