@@ -34,8 +34,10 @@ struct JsonEscape {
 };
 
 // A typed value's text, or another from a buffer of its own.
-char* PUT(char* out, std::string_view text) {
-  return PUTSHORT(out, text.data(), text.size(), text.size());
+template <std::size_t Size>
+char* PUT(char* out, const char (&text)[Size]) {
+  std::memcpy(out, text, Size - 1);
+  return out + Size - 1;
 }
 char* PUTTYPED(char* out, const ShortString<MaxTypedText>& text) {
   return PUTSHORT(out, text.data(), text.size(), MaxTypedText);

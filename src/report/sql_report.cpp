@@ -61,8 +61,10 @@ struct SqlEscape {
 };
 
 // A typed value's text, or another from a buffer of its own.
-char* PUT(char* out, std::string_view text) {
-  return PUTSHORT(out, text.data(), text.size(), text.size());
+template <std::size_t Size>
+char* PUT(char* out, const char (&text)[Size]) {
+  std::memcpy(out, text, Size - 1);
+  return out + Size - 1;
 }
 char* PUTTYPED(char* out, const ShortString<MaxTypedText>& text) {
   return PUTSHORT(out, text.data(), text.size(), MaxTypedText);
@@ -119,7 +121,7 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
         case ValueKind::Number:
           return PUTTYPED(out, value.Text);
         case ValueKind::Bool:
-          return PUT(out, value.Text == "true" ? std::string_view("TRUE") : "FALSE");
+          return value.Text == "true" ? PUT(out, "TRUE") : PUT(out, "FALSE");
         case ValueKind::Null:
         case ValueKind::String:
           return PUT(out, "NULL");
@@ -163,11 +165,16 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
   return out;
 }
 
-// One row, after the INSERT or the row before it.
+// One row, after the INSERT (before) or, when before is ",\n", the row before it.
 void PUTROW(const Record& record, std::string_view before) {
   OutRoom room;
   char* out = ROOMOPEN(room, TypedRoom);
-  out = PUT(out, before);
+  if (before.size() == 2) {
+    out = PUT(out, ",\n");
+  } else {
+    std::memcpy(out, before.data(), before.size());
+    out += before.size();
+  }
   for (std::int32_t c = 0; c < Table.count; ++c) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + 4, TypedRoom);
     *out++ = c == 0 ? '(' : ',';
