@@ -155,6 +155,15 @@ measure MEMO --shell=none \
   "cat M100K.DBF M100K.DBT" \
   "cat F100K.DBF F100K.FPT"
 measure MEMO10K --shell=none "$Karvel -lm M10K.DBF" "$Karvel -lm F10K.DBF"
+# One line a record beside the listing of the same table, at both sizes for the memory;
+# then 1,000 records at the end of the large table and 1,000 at its start, which must cost
+# the same: the records before a range are not read.
+measure ROWS --shell=none \
+  "$Karvel -t T1M.DBF" \
+  "$Karvel -l T1M.DBF" \
+  "$Karvel -t T100K.DBF" \
+  "$Karvel -t -n999001- T1M.DBF" \
+  "$Karvel -t -n1-1000 T1M.DBF"
 
 # --- Report -------------------------------------------------------------------------------
 {
@@ -197,6 +206,7 @@ sizes["CHECK"] = sizes["T1M"]
 sizes["TYPED"] = sizes["T1M"]
 sizes["TYPED100K"] = sizes["T100K"]
 sizes["CODE"] = os.path.getsize(os.path.join(data, "T1M850.DBF"))
+sizes["ROWS"] = sizes["T1M"]
 # A memo group's size: the .DBT table and its memo file (the .FPT pair is as large, near
 # enough: its blocks are smaller).
 for group, base in (("MEMO", "M100K"), ("MEMO10K", "M10K")):
@@ -206,10 +216,11 @@ names = {"T100K": "100,000 records", "T1M": "1,000,000 records",
          "CHECK": "1,000,000 records", "CODE": "1,000,000 records in code page 850",
          "TYPED": "1,000,000 records, typed", "TYPED100K": "100,000 records, typed",
          "SMALL": f"{small:,} small tables",
-         "MEMO": "100,000 memos", "MEMO10K": "10,000 memos"}
+         "MEMO": "100,000 memos", "MEMO10K": "10,000 memos",
+         "ROWS": "1,000,000 records, one line each"}
 groups = {}
 for group in ("T100K", "T1M", "TYPED", "TYPED100K", "CHECK", "CODE", "SMALL", "MEMO",
-              "MEMO10K"):
+              "MEMO10K", "ROWS"):
     rows = groups[group] = load(group)
     base = rows[0][1]
     for command, median, kb in rows:
@@ -295,4 +306,14 @@ for letter, extension in (("M", "DBT"), ("F", "FPT")):
             and int(big_rss) - int(small_rss) <= 64)
     target(f"peak RSS of karvel -lm ({extension}) no higher at 100,000 memos than at 10,000",
            f"{mib(small_rss)} / {mib(big_rss)}", flat)
+rows = {label(c): (m, kb) for c, m, kb in groups["ROWS"]}
+ratio = over(rows["karvel -t T1M.DBF"][0], rows["karvel -l T1M.DBF"][0])
+target("karvel -t / karvel -l at 1,000,000 records <= 1", f"{ratio:.2f}", ratio <= 1)
+rows_small, rows_big = rows["karvel -t T100K.DBF"][1], rows["karvel -t T1M.DBF"][1]
+target("peak RSS of karvel -t the same at both sizes (100,000 / 1,000,000)",
+       f"{mib(rows_small)} / {mib(rows_big)}",
+       rows_small.isdigit() and rows_big.isdigit() and abs(int(rows_big) - int(rows_small)) <= 64)
+ratio = over(rows["karvel -t -n999001- T1M.DBF"][0], rows["karvel -t -n1-1000 T1M.DBF"][0])
+target("karvel -t, 1,000 records at the end / 1,000 at the start of 1,000,000 <= 1.5",
+       f"{ratio:.2f}", ratio <= 1.5)
 EOF

@@ -30,9 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!FIRSTNAM("@" + path)) __builtin_trap();
     // Every line takes at least one byte, so more names than bytes mean a loop.
     std::size_t names = 0;
-    ShortString<79> name;
+    PathName name;
+    PathName opened;
     do {
-      NEXTNAM(name);
+      NEXTNAM(name, opened);
       if (++names > size + 1) __builtin_trap();
     } while (name != ENDNAMES);
   }

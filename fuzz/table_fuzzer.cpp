@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as a table file, through DBFOPEN, the whole report with the
-// record count, the structure, the table check and the listing, and DBFCLOSE. The report
-// and the console go to memory; the debug trace is on, so every open, fill and close is
-// traced too.
+// record count, the structure, the table check and the listing, and DBFCLOSE; then once
+// more with the row listing in place of the listing, deleted records included, from the
+// second record on. The report and the console go to memory; the debug trace is on, so
+// every open, fill and close is traced too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,5 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& path = fuzz::ScratchPath(".DBF");
   fuzz::WriteScratch(path, data, size);
   fuzz::ReportTable(path);
+  RowFlag = true;
+  DeletedFlag = true;
+  FirstRecord = 2;
+  fuzz::ReportTable(path);
+  RowFlag = false;
+  DeletedFlag = false;
+  FirstRecord = 1;
   return 0;
 }

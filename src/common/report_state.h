@@ -1,9 +1,11 @@
 // The state that the driver sets and the table report reads, and the end-of-names marker.
 //
-// The driver sets the switches, EolText and CodePageName once, while it acts on the
-// options, and CurName for every file name in turn; the report only reads them.
+// The driver sets the switches, EolText, CodePageName, FieldText and the record range once,
+// while it acts on the options, and CurName for every file name in turn; the report only
+// reads them.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/path_split.h"
@@ -11,16 +13,23 @@
 
 namespace karvel {
 
-extern bool CountFlag;   // option r: the record count
-extern bool StructFlag;  // option s: the field structure
-extern bool ListFlag;    // option l: every record
-extern bool InfoFlag;    // option i: full names, decimals and the table check
-extern bool CsvFlag;     // option c: CSV rows instead of the report
-extern bool JsonFlag;    // option j: JSON Lines instead of the report
-extern bool SqlFlag;     // option q: SQL instead of the report
-extern bool MemoFlag;    // option m: memo text instead of block numbers
-extern bool BinaryFlag;  // option b: binary fields of Visual FoxPro tables decoded
-extern bool TextFlag;    // option e: values converted to UTF-8
+extern bool CountFlag;    // option r: the record count
+extern bool StructFlag;   // option s: the field structure
+extern bool ListFlag;     // option l: every record
+extern bool InfoFlag;     // option i: full names, decimals and the table check
+extern bool CsvFlag;      // option c: CSV rows instead of the report
+extern bool JsonFlag;     // option j: JSON Lines instead of the report
+extern bool SqlFlag;      // option q: SQL instead of the report
+extern bool MemoFlag;     // option m: memo text instead of block numbers
+extern bool BinaryFlag;   // option b: binary fields of Visual FoxPro tables decoded
+extern bool TextFlag;     // option e: values converted to UTF-8
+extern bool RowFlag;      // option t: one line a record
+extern bool DeletedFlag;  // option d: deleted records listed too, with their mark
+// The field list of option f as given; empty for every field.
+extern ShortString<127> FieldText;
+// The records that option n asks for, by number; 1 to the largest number for all.
+extern std::uint32_t FirstRecord;
+extern std::uint32_t LastRecord;
 // The code page that option e names; empty for the table's own.
 extern ShortString<127> CodePageName;
 // Ends every report line: CR LF, or LF alone after option u.

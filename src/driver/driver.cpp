@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "cmdline/field_list.h"
 #include "cmdline/options.h"
+#include "cmdline/record_range.h"
 #include "cmdline/tokenizer.h"
 #include "common/report_state.h"
 #include "driver/screens.h"
@@ -119,7 +121,14 @@ void SETOPTS() {
   MemoFlag = false;
   BinaryFlag = false;
   TextFlag = false;
+  RowFlag = false;
+  DeletedFlag = false;
   CodePageName.clear();
+  FieldText.clear();
+  // Only the last -f and -n count, and each is judged once the options are shown.
+  bool fieldsGiven = false;
+  ShortString<127> rangeText;
+  bool rangeGiven = false;
   EolText.assign("\r\n");
   for (std::uint8_t i = 1; i <= OptionCount; ++i) {
     switch (GETOPT(i)) {
@@ -166,6 +175,20 @@ void SETOPTS() {
         TextFlag = true;
         CodePageName = OPTARG;
         break;
+      case 't':
+        RowFlag = true;
+        break;
+      case 'd':
+        DeletedFlag = true;
+        break;
+      case 'f':
+        fieldsGiven = true;
+        FieldText = OPTARG;
+        break;
+      case 'n':
+        rangeGiven = true;
+        rangeText = OPTARG;
+        break;
       default:
         break;
     }
@@ -174,7 +197,15 @@ void SETOPTS() {
   if (CsvFlag + JsonFlag + SqlFlag > 1) ERRORMSG("Options c, j, q exclude each other");
   if (TextFlag && !CodePageName.empty() && !CPKNOWN(CodePageName))
     ERRORMSG(JOINSTR<127>("Unknown code page ", CodePageName));
-  if (!CountFlag && !ListFlag && !StructFlag) {
+  FieldList fields;
+  if (fieldsGiven && !FLDLIST(FieldText, fields))
+    ERRORMSG(JOINSTR<127>("Bad field list ", FieldText));
+  RecordRange range;
+  if (rangeGiven && !RECRANGE(rangeText, range))
+    ERRORMSG(JOINSTR<127>("Bad record range ", rangeText));
+  FirstRecord = range.First;
+  LastRecord = range.Last;
+  if (!CountFlag && !ListFlag && !StructFlag && !RowFlag) {
     CountFlag = true;
     StructFlag = true;
   }

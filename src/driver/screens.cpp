@@ -12,22 +12,26 @@ void SHOWHELP(int status) {
   constexpr std::uint8_t Indent = 11;
   OUTPARA(Indent, " ");
   OUTPARA(Indent, "Usage:");
-  OUTPARA(Indent,
-          JOINSTR<255>("   ", ProgName, " [-", OptionLetters, "] [-e[cp]] dbfile... [> outfile]"));
+  OUTPARA(Indent, JOINSTR<255>("   ", ProgName, " [-", OptionLetters,
+                               "] [-e[cp]] [-fNAMES] [-nRANGE] dbfile... [> outfile]"));
   OUTPARA(Indent, " ");
   OUTPARA(Indent, "Options (if no option is given, -r -s is assumed):");
   OUTPARA(Indent, "   -h      Display this help screen");
   OUTPARA(Indent, "   -H      Display another help screen");
   OUTPARA(Indent, "   -b      Decode the binary fields of Visual FoxPro tables");
   OUTPARA(Indent, "   -c      Write each table as CSV rows instead of the report");
+  OUTPARA(Indent, "   -d      List deleted entries too, marked as deleted");
   OUTPARA(Indent, "   -e[cp]  Convert values to UTF-8 from code page cp (default: the table's)");
+  OUTPARA(Indent, "   -fNAMES List only the fields NAMES, comma-separated, in that order");
   OUTPARA(Indent, "   -i      Show full names and decimals, and check each table");
   OUTPARA(Indent, "   -j      Write each table as JSON Lines instead of the report");
   OUTPARA(Indent, "   -l      List all entries to stdout");
   OUTPARA(Indent, "   -m      Show memo text instead of memo block numbers");
+  OUTPARA(Indent, "   -nRANGE List only the entries RANGE: A-B, -B, A- or A");
   OUTPARA(Indent, "   -q      Write each table as SQL for PostgreSQL and SQLite");
   OUTPARA(Indent, "   -r      Show number of records");
   OUTPARA(Indent, "   -s      Show structure");
+  OUTPARA(Indent, "   -t      List all entries as a table, one line per entry");
   OUTPARA(Indent, "   -u      Unix mode; use <LF> as end-of-line in output. Default is <CR><LF>");
   OUTPARA(Indent, "   -v      Display version info");
   OUTPARA(Indent, "   -*      Display internal information (for debugging purposes)");

@@ -35,10 +35,17 @@ void PUTVALUE(std::string_view text, bool single) {
   }
 }
 
+// A row's only value: one field shown, and no column of deletion marks.
+bool SINGLE(const ReportPlan& plan) {
+  return plan.rowCount == 1 && !plan.options.deleted;
+}
+
 void PUTHEAD(const ReportPlan& plan) {
-  const bool single = plan.rowCount == 1;
+  const bool single = SINGLE(plan);
+  const bool marks = plan.options.deleted;
+  if (marks) CHWRITE(ReportOut, "_DELETED");
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
-    if (r > 0) CHWRITE(ReportOut, ",");
+    if (r > 0 || marks) CHWRITE(ReportOut, ",");
     PUTVALUE(plan.rows[r].name, single);
   }
   CHWRITE(ReportOut, plan.options.eol);
@@ -57,9 +64,11 @@ void CSVVALUE(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* v
 
 // A row of decoded values.
 void PUTDECODED(const ReportPlan& plan, const Record& record, bool memos) {
-  const bool single = plan.rowCount == 1;
+  const bool single = SINGLE(plan);
+  const bool marks = plan.options.deleted;
+  if (record.deleted) CHWRITE(ReportOut, "*");
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
-    if (r > 0) CHWRITE(ReportOut, ",");
+    if (r > 0 || marks) CHWRITE(ReportOut, ",");
     const FieldRow& row = plan.rows[r];
     CSVVALUE(plan, row, VALUEAT(record, row), row.length, single, memos);
   }
@@ -76,9 +85,13 @@ void PUTDECODED(const ReportPlan& plan, const Record& record, bool memos) {
 // slower way.
 void PUTROW(const ReportPlan& plan, const Record& record) {
   const bool plain = !ANYQUOT(record.bytes, record.size);
-  const bool single = plan.rowCount == 1;
+  const bool single = SINGLE(plan);
   OutRoom room;
   char* out = ROOMOPEN(room, RowRoom);
+  if (plan.options.deleted) {
+    if (record.deleted) *out++ = '*';
+    *out++ = ',';
+  }
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     const FieldRow& row = plan.rows[r];
     const std::size_t length = row.length;
@@ -103,7 +116,7 @@ void PUTROW(const ReportPlan& plan, const Record& record) {
     // A separator after every value; the line end takes the place of the last one.
     *out++ = ',';
   }
-  if (plan.rowCount > 0) --out;
+  if (plan.rowCount > 0 || plan.options.deleted) --out;
   std::memcpy(out, plan.options.lineEnd, 2);
   ROOMKEEP(room, out + plan.options.eol.size());
 }

@@ -2,10 +2,12 @@
 // programs rather than people.
 //
 // A header row of the stored field names, then one row per live record in file order;
-// deleted records are left out. A value loses its trailing blanks, and a value of an N or F
-// field its leading blanks too. A value that holds a comma, a double quote, CR or LF is
-// quoted, each double quote doubled; so is the empty value of a one-field row, which would
-// otherwise be an empty line that CSV readers skip. Every row ends with the report's line end.
+// deleted records are left out, but under option d they are rows too, after a first column
+// _DELETED that holds "*" for them and nothing for the others. A value loses its trailing blanks,
+// and a value of an N or F field its leading blanks too. A value that holds a comma, a double
+// quote, CR or LF is quoted, each double quote doubled; so is the empty value of a one-field row,
+// which would otherwise be an empty line that CSV readers skip. Every row ends with the report's
+// line end.
 #pragma once
 
 #include "report/report_plan.h"

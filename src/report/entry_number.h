@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -32,6 +33,28 @@ inline void NEXTNUM(EntryNumber& number) {
   while (number.digits[at] == '9') number.digits[at--] = '0';
   ++number.digits[at];
   if (at < number.first) number.first = at;
+}
+
+// Sets number to value, which has at most 10 digits.
+inline void NUMSET(EntryNumber& number, std::uint32_t value) {
+  std::size_t at = sizeof number.digits;
+  do {
+    number.digits[--at] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  number.first = at;
+  while (at > 0) number.digits[--at] = '0';
+}
+
+// Makes number that of the record numbered value, the one before having been counted:
+// counted up by one from there, or set anew after a gap.
+inline void NUMSTEP(EntryNumber& number, std::uint32_t& counted, std::uint32_t value) {
+  if (value - counted == 1) {
+    NEXTNUM(number);
+  } else {
+    NUMSET(number, value);
+  }
+  counted = value;
 }
 
 // Writes the number line at start, ended by the first eolSize bytes of eol, and returns

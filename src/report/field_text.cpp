@@ -364,6 +364,33 @@ std::size_t FLDPUT(const FieldRow& row, const std::uint8_t* value, std::size_t l
   return ANYTEXT(row, value, length, controls, out);
 }
 
+std::size_t FLDWIDTH(const FieldRow& row) {
+  switch (Kinds[row.index]) {
+    case Shown::Text:
+    case Shown::Varchar:
+      return row.length;
+    case Shown::Typed:
+      switch (row.kind) {
+        case 'I':
+        case '+':
+          return 11;  // -2147483648
+        case 'Y':
+          return 21;  // -922337203685477.5808
+        case 'B':
+        case 'O':
+          return 24;  // -2.2250738585072014e-308
+        default:
+          return 19;  // YYYY-MM-DD HH:MM:SS
+      }
+    case Shown::Block:
+      return 10;  // 4294967295
+    case Shown::Varbinary:
+    case Shown::Hex:
+      return 2 * std::size_t{row.length};
+  }
+  return row.length;
+}
+
 void TEXTRUN(const std::uint8_t* bytes, std::size_t count, ValueText& text) {
   char out[MaxValueText];
   while (count > 0 && text.size() < text.capacity) {

@@ -63,6 +63,11 @@ bool TEXTNULLS();
 std::size_t FLDPUT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
                    Controls controls, char* out);
 
+// The most columns that a value of the field of row takes in the table TEXTOPEN prepared,
+// escaped control bytes aside: its length for a value shown as text, the widest form of a
+// decoded binary value ("-2147483648" for I, a date and time for T, say).
+std::size_t FLDWIDTH(const FieldRow& row);
+
 // Text that comes in pieces, such as memo text: appends the text of count bytes to text
 // (up to its capacity; a piece of at most 255 bytes always fits into an empty text),
 // converted like a value, its control bytes kept. A character of a multi-byte code page

@@ -113,8 +113,11 @@ void PUTLINE(const Record& record) {
     out = PUTSHORT(out, key.data(), key.size(), key.size() + Chunk);
     out = PUTVALUE(Table.columns[c], record, room, out);
   }
-  out = ROOMNEED(room, out, 2, TypedRoom);
-  if (Table.count == 0) *out++ = '{';
+  // A deleted record, handed out under -d, says so in a key of its own.
+  out = ROOMNEED(room, out, 20, TypedRoom);
+  if (record.deleted)
+    out = Table.count == 0 ? PUT(out, "{\"_deleted\":true") : PUT(out, ",\"_deleted\":true");
+  if (Table.count == 0 && !record.deleted) *out++ = '{';
   *out++ = '}';
   *out++ = '\n';
   ROOMKEEP(room, out);

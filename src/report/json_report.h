@@ -2,13 +2,13 @@
 // under option j, for data tools.
 //
 // One object per live record in file order, each ended by LF whatever -u says; deleted
-// records are left out. Its keys are the columns of typed_columns.h in field order, its
-// values by type: text as a string, numbers with their stored digits, dates as
-// "YYYY-MM-DD", logicals as true and false, date and time as "YYYY-MM-DDTHH:MM:SS", memo
-// text exact, binary memos and varbinary fields as strings of upper-case hexadecimal, and
-// null for a blank value, a null bit set or a missing memo. A value that its type cannot
-// hold is kept as its stored text (a bad date and time as hexadecimal, a NaN as null) and
-// counted in its field's warning. The output is always well-formed UTF-8 with every
+// records are left out, or under -d written with the key "_deleted": true after the others. Its
+// keys are the columns of typed_columns.h in field order, its values by type: text as a string,
+// numbers with their stored digits, dates as "YYYY-MM-DD", logicals as true and false, date and
+// time as "YYYY-MM-DDTHH:MM:SS", memo text exact, binary memos and varbinary fields as strings of
+// upper-case hexadecimal, and null for a blank value, a null bit set or a missing memo. A value
+// that its type cannot hold is kept as its stored text (a bad date and time as hexadecimal, a NaN
+// as null) and counted in its field's warning. The output is always well-formed UTF-8 with every
 // control byte escaped, a zero byte as \u0000.
 #pragma once
 

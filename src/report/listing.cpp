@@ -12,6 +12,7 @@
 #include "report/memo_text.h"
 #include "report/report_room.h"
 #include "report/value_scan.h"
+#include "report/value_way.h"
 
 namespace karvel {
 
@@ -24,15 +25,11 @@ inline constexpr std::size_t LineRoom = PrefixRoom + ShortValueText + Chunk + 2;
 char LongText[MaxValueText];
 // The room asked for at a time: several lines of the longest kind, many of a usual table.
 inline constexpr std::size_t EntryRoom = 4 * LineRoom;
-// The number line writes up to 22 bytes (PUTNUMLN).
-static_assert(EntryRoom >= 22 + LineRoom && EntryRoom <= ReportBufferSize);
+// The number line writes up to 22 bytes (PUTNUMLN), and the mark of a deleted record.
+static_assert(EntryRoom >= 22 + 10 + LineRoom && EntryRoom <= ReportBufferSize);
 
-// How the values of a table are written, settled once per table.
-enum class ValueWay : std::uint8_t {
-  AsStored,     // its stored bytes without trailing blanks (ALLSTORED)
-  AsciiStored,  // so too when they are printable ASCII (ASCIISTORED), else as FLDPUT writes them
-  Decoded,      // as FLDPUT writes them
-};
+// The number line of a deleted record ends in this mark.
+inline constexpr std::string_view DeletedMark = " (deleted)";
 
 void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& record, ValueWay way,
               bool memos) {
@@ -40,6 +37,13 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
   const std::size_t eolSize = options.eol.size();
   OutRoom room;
   char* out = PUTNUMLN(number, ROOMOPEN(room, EntryRoom), options.lineEnd, eolSize);
+  if (record.deleted) {
+    out -= eolSize;
+    std::memcpy(out, DeletedMark.data(), DeletedMark.size());
+    out += DeletedMark.size();
+    std::memcpy(out, options.lineEnd, 2);
+    out += eolSize;
+  }
   const std::uint8_t* const recordEnd = record.bytes + record.size + Chunk;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     const FieldRow& row = plan.rows[r];
@@ -64,26 +68,7 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
       });
       shown = true;
     }
-    if (!shown) {
-      if (way == ValueWay::Decoded) {
-        out += FLDPUT(row, value, length, Controls::Escaped, out);
-      } else {
-        // TRIMLEN looks at a whole word even of a shorter value.
-        KARVEL_ASSERT(value + (length > WordSize ? length : WordSize) <= recordEnd);
-        const std::size_t kept = TRIMLEN(value, length);
-        // Whole pieces are read and written, up to the next multiple of Chunk.
-        KARVEL_ASSERT(value + (kept + Chunk - 1) / Chunk * Chunk <= recordEnd);
-        if (way == ValueWay::AsStored) {
-          PUTPIECE(out, value, kept);
-          out += kept;
-        } else {
-          // Copied as stored when that is its text, else written over with its text, from
-          // the length already trimmed.
-          out +=
-              COPYASCII(out, value, kept) ? kept : FLDPUT(row, value, kept, Controls::Escaped, out);
-        }
-      }
-    }
+    if (!shown) out = VALTEXT(way, row, value, length, recordEnd, out);
     std::memcpy(out, options.lineEnd, 2);
     out += eolSize;
   }
@@ -94,9 +79,7 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
 
 void SHOWLIST(ReportPlan& plan, bool decoded) {
   if (DBFRECS(*plan.table) == 0) return;
-  const ValueWay way = !decoded || ALLSTORED() ? ValueWay::AsStored
-                       : ASCIISTORED()         ? ValueWay::AsciiStored
-                                               : ValueWay::Decoded;
+  const ValueWay way = VALUEWAY(decoded);
   const bool memos = decoded && MEMOSOPEN();
   // A live record held whole by the read buffer is taken where it lies, unless null flags
   // are shown, which are found through an image.
@@ -105,7 +88,7 @@ void SHOWLIST(ReportPlan& plan, bool decoded) {
   std::uint32_t counted = 0;
   Record record;
   while (RECNEXT(plan.source, record)) {
-    for (; counted < record.number; ++counted) NEXTNUM(number);
+    NUMSTEP(number, counted, record.number);
     PUTENTRY(plan, number, record, way, memos);
   }
   RECDONE(plan);

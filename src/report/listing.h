@@ -1,5 +1,6 @@
-// The listing of option l: for each live record a line of hyphens and its record number,
-// then one line a field, its name and blanks up to column 13, then its value. A value is
+// The listing of option l: for each live record (under option d each deleted one too, its
+// number followed by " (deleted)") a line of hyphens and its record number, then one line
+// a field, its name and blanks up to column 13, then its value. A value is
 // its stored bytes without trailing blanks; when a decoding option is given (e, b, m), it
 // is the text that field_text.h and memo_text.h describe instead.
 #pragma once

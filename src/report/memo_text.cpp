@@ -436,6 +436,36 @@ bool HEXMEMO(const FieldRow& row, std::uint64_t block, bool single) {
   return true;
 }
 
+// The start of a memo's first line, gathered as text: the walk stops at its first line end
+// or once the text holds the bytes wanted.
+struct HeadSink {
+  static constexpr bool InPlace = false;
+  ValueText& text;
+  std::size_t wanted;
+  bool ended = false;
+  void writeRun(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes,
+                std::size_t count) {
+    if (ended) return;
+    if (breaks > 0) {
+      endMemo();
+      ended = true;
+      return;
+    }
+    for (; blanks > 0 && text.size() < wanted; --blanks) text.append(" ");
+    const std::size_t room = wanted - (text.size() < wanted ? text.size() : wanted);
+    const std::size_t taken = count < room ? count : room;
+    if (ConvertText) {
+      TEXTRUN(bytes, taken, text);
+    } else {
+      text.append(std::string_view(reinterpret_cast<const char*>(bytes), taken));
+    }
+  }
+  void endMemo() {
+    if (ConvertText && !ended) TEXTEND(text);
+  }
+  bool finished() const { return ended || text.size() >= wanted; }
+};
+
 }  // namespace
 
 void MEMOBEGIN(const ReportPlan& plan) {
@@ -475,6 +505,19 @@ bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* va
   if (ref == MemoRef::Invalid) return false;
   if (ref == MemoRef::Block) {
     ListSink sink{plan.options.eol};
+    MEMOWALK(row, block, sink, plan.options.binary);
+  }
+  return true;
+}
+
+bool MEMOHEAD(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+              std::size_t length, std::size_t wanted, ValueText& head) {
+  head.clear();
+  std::uint64_t block;
+  const MemoRef ref = MEMOREF(*plan.table, value, length, block);
+  if (ref == MemoRef::Invalid) return false;
+  if (ref == MemoRef::Block) {
+    HeadSink sink{head, wanted < ValueText::capacity ? wanted : ValueText::capacity};
     MEMOWALK(row, block, sink, plan.options.binary);
   }
   return true;

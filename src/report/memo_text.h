@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "report/field_text.h"
 #include "report/report_plan.h"
 
 namespace karvel {
@@ -39,6 +40,11 @@ bool MEMOSOPEN();
 // bytes are no block number: the value is then shown as stored.
 bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
              std::size_t length);
+// The start of the first line of the memo of the field of row, as the listing shows it, in
+// head: at least its first wanted bytes where the line has them (at most head's capacity).
+// False, with head empty, when the stored bytes are no block number.
+bool MEMOHEAD(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+              std::size_t length, std::size_t wanted, ValueText& head);
 // Writes the memo of the field of row as one CSV value on ReportOut: its lines, as the
 // listing treats them, joined by the plan's line end, quoted when that holds a line break,
 // a comma or a double quote, or when it is empty and single (its row's only value). False,

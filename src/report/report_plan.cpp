@@ -1,8 +1,11 @@
 // The report plan; see report_plan.h.
 #include "report/report_plan.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
+#include "cmdline/field_list.h"
 #include "common/report_state.h"
 #include "messages/messages.h"
 #include "platform/heap.h"
@@ -66,6 +69,26 @@ void NAMEROW(const FieldDescriptor& field, bool converted, FieldRow& row) {
 
 static_assert(MaxNameText + 1 <= PrefixRoom && PrefixRoom <= 255);
 
+// The names of the fields as shown, for the pick.
+std::string_view FieldNames[MaxFields];
+
+// Keeps the rows of the fields that the list names, in its order, and warns of each name
+// the table lacks.
+void PICKROWS(ReportPlan& plan) {
+  FieldList list;
+  const bool listed = FLDLIST(plan.options.fields, list);
+  KARVEL_ASSERT(listed);
+  for (std::int32_t k = 0; k < plan.rowCount; ++k) FieldNames[k] = plan.rows[k].name;
+  FieldPick pick;
+  FLDPICK(list, std::span(FieldNames, static_cast<std::size_t>(plan.rowCount)), pick);
+  for (std::uint8_t i = 0; i < pick.MissingCount; ++i)
+    WARNNAME(JOINSTR<127>("Field \"", FLDNAME(list, pick.Missing[i]), "\" not in \""),
+             plan.options.name, "\"");
+  std::copy(plan.rows, plan.rows + plan.rowCount, plan.fieldRows);
+  for (std::uint8_t i = 0; i < pick.Count; ++i) plan.rows[i] = plan.fieldRows[pick.Index[i]];
+  plan.rowCount = pick.Count;
+}
+
 }  // namespace
 
 EscapedByte CTRLTEXT(std::uint8_t byte) {
@@ -86,6 +109,11 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   options.binary = BinaryFlag;
   options.text = TextFlag;
   options.codePage = CodePageName;
+  options.rows = RowFlag;
+  options.deleted = DeletedFlag;
+  options.fields = FieldText;
+  options.first = FirstRecord;
+  options.last = LastRecord;
   options.eol = EolText;
   EOLPAIR(options.eol, options.lineEnd);
   options.name = CurName;
@@ -124,6 +152,7 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
     storedAt += field.FieldLength;
   }
   if (converted) CPCLEAR();
+  if (!options.fields.empty()) PICKROWS(plan);
   plan.source = RecordSource{};
   plan.source.table = &table;
 }
@@ -135,9 +164,13 @@ void RECSTART(ReportPlan& plan, bool inPlace) {
   // so a piece never reads memory that was not written.
   source.image = static_cast<std::uint8_t*>(HEAPGET(table.ImageSize + Chunk));
   std::memset(source.image, ' ', table.ImageSize + Chunk);
-  source.next = 1;
-  source.last = DBFRECS(table);
+  const ReportOptions& options = plan.options;
+  const std::uint32_t count = DBFRECS(table);
+  source.next = options.first;
+  source.last = options.last < count ? options.last : count;
   source.inPlace = inPlace;
+  source.deleted = options.deleted;
+  if (source.next > 1 && source.next <= source.last) DBFSEEK(*plan.table, source.next);
 }
 
 void RECDONE(ReportPlan& plan) {

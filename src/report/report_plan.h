@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/path_split.h"
 #include "common/short_string.h"
@@ -18,16 +19,21 @@ namespace karvel {
 
 // The switches and texts that shape a report, as the driver set them.
 struct ReportOptions {
-  bool count = false;         // option r: the record count
-  bool structure = false;     // option s: the field structure
-  bool list = false;          // option l: every record
-  bool info = false;          // option i: full names, decimals and the table check
-  bool csv = false;           // option c: CSV rows instead of the report
-  bool json = false;          // option j: JSON Lines instead of the report
-  bool sql = false;           // option q: SQL instead of the report
-  bool memo = false;          // option m: memo text instead of block numbers
-  bool binary = false;        // option b: binary fields of Visual FoxPro tables decoded
-  bool text = false;          // option e: values converted to UTF-8
+  bool count = false;       // option r: the record count
+  bool structure = false;   // option s: the field structure
+  bool list = false;        // option l: every record
+  bool info = false;        // option i: full names, decimals and the table check
+  bool csv = false;         // option c: CSV rows instead of the report
+  bool json = false;        // option j: JSON Lines instead of the report
+  bool sql = false;         // option q: SQL instead of the report
+  bool memo = false;        // option m: memo text instead of block numbers
+  bool binary = false;      // option b: binary fields of Visual FoxPro tables decoded
+  bool text = false;        // option e: values converted to UTF-8
+  bool rows = false;        // option t: one line a record instead of the listing's entries
+  bool deleted = false;     // option d: deleted records are handed out too
+  ShortString<127> fields;  // option f: the fields shown, by name; empty for all
+  std::uint32_t first = 1;  // option n: the first and last record handed out
+  std::uint32_t last = UINT32_MAX;
   ShortString<127> codePage;  // the code page that option e names; empty for the table's own
   ShortString<2> eol;         // ends every report line
   char lineEnd[2] = {};       // eol as two bytes, copied whole (EOLPAIR)
@@ -65,7 +71,7 @@ struct FieldRow {
 // A record as the record source hands it out.
 struct Record {
   std::uint32_t number = 0;  // 1 for the table's first record
-  bool deleted = false;
+  bool deleted = false;      // handed out only under option d
   // bytes holds the fields as stored, one after the other, where the read buffer holds
   // them, or else a record image (each field's length byte, then its characters); either
   // way Chunk bytes after them may be read (blanks after an image).
@@ -85,6 +91,7 @@ struct RecordSource {
   std::uint32_t next = 1;         // the number of the next record
   std::uint32_t last = 0;         // the number of the last record handed out
   bool inPlace = false;           // live records may be taken where the read buffer holds them
+  bool deleted = false;           // deleted records are handed out too
 };
 
 struct ReportPlan {
@@ -97,6 +104,8 @@ struct ReportPlan {
   std::uint32_t nullFlagsLength = 0;
   std::int32_t rowCount = 0;
   FieldRow rows[MaxFields];
+  // Under option f, the rows of every field in the table's order, whatever rows shows.
+  FieldRow fieldRows[MaxFields];
   RecordSource source;
 };
 
@@ -105,21 +114,29 @@ struct ReportPlan {
 using EscapedByte = ShortString<4>;
 EscapedByte CTRLTEXT(std::uint8_t byte);
 
+// The rows of every field of plan's table in its order, whichever option f shows: for the
+// structure.
+inline const FieldRow* ALLROWS(const ReportPlan& plan) {
+  return plan.options.fields.empty() ? plan.rows : plan.fieldRows;
+}
+
 // Makes plan for table, open by DBFOPEN, from the switches the driver set: one row for
-// each field, in the table's order.
+// each field, in the table's order; under option f one for each field the list names, in
+// the list's order, each name the table lacks a warning. No row then: nothing is shown.
 void PLANMAKE(TableFile& table, ReportPlan& plan);
 
-// Starts handing out the live records of plan's table from its first one: inPlace lets the
-// records that the read buffer holds whole be taken where they lie. RECDONE releases the
-// image.
+// Starts handing out the live records of plan's table (under option d the deleted ones
+// too) from the first of its range on, without reading those before it, and stops after
+// the last; inPlace lets the live records that the read buffer holds whole be taken where
+// they lie. RECDONE releases the image.
 void RECSTART(ReportPlan& plan, bool inPlace);
 void RECDONE(ReportPlan& plan);
 
 // Ends the program with "Cannot read record": the table ends before its record count.
 [[noreturn]] void RECMISS(RecordSource& source);
 
-// The next live record into record; false after the last one. A table that ends before
-// its record count ends the program (RECMISS).
+// The next record into record; false after the last one. A table that ends before its
+// record count ends the program (RECMISS).
 inline bool RECNEXT(RecordSource& source, Record& record) {
   TableFile& table = *source.table;
   while (source.next <= source.last) {
@@ -136,7 +153,8 @@ inline bool RECNEXT(RecordSource& source, Record& record) {
     RecordRead result;
     DBFREAD(table, source.image, result);
     if (result == RecordRead::Missing) RECMISS(source);
-    if (result == RecordRead::Live) {
+    if (result == RecordRead::Live || (result == RecordRead::Deleted && source.deleted)) {
+      record.deleted = result == RecordRead::Deleted;
       record.stored = false;
       record.bytes = source.image;
       record.size = table.ImageSize;

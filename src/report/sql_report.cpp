@@ -30,6 +30,8 @@ inline constexpr std::size_t DigestDigits = 8;
 inline constexpr std::string_view Rejoin = "'||'";
 // The last text written into the current literal ended in CR.
 bool AfterCr = false;
+// Deleted records are handed out too (-d), and each row ends with its _deleted column.
+bool Deleted = false;
 
 struct SqlEscape {
   // A byte grows to three as SQLTEXT writes it; a CR before LF to five.
@@ -180,7 +182,9 @@ void PUTROW(const Record& record, std::string_view before) {
     *out++ = c == 0 ? '(' : ',';
     out = PUTVALUE(Table.columns[c], record, room, out);
   }
-  out = ROOMNEED(room, out, 1, TypedRoom);
+  // Under -d every row says whether its record is deleted.
+  out = ROOMNEED(room, out, 8, TypedRoom);
+  if (Deleted) out = record.deleted ? PUT(out, ",TRUE") : PUT(out, ",FALSE");
   *out++ = ')';
   ROOMKEEP(room, out);
 }
@@ -223,6 +227,7 @@ void PUTHEAD(const ReportPlan& plan, const QuotedName& name) {
     CHWRITE(ReportOut, " ");
     CHWRITE(ReportOut, SQLTYPE(column));
   }
+  if (plan.options.deleted) CHWRITE(ReportOut, ",\n  \"_deleted\" BOOLEAN");
   CHWRITE(ReportOut, "\n);\n");
 }
 
@@ -296,6 +301,7 @@ ShortString<63> SQLTABLE(std::string_view path) {
 
 void SHOWSQL(ReportPlan& plan) {
   TYPEDOPEN(plan, Table);
+  Deleted = plan.options.deleted;
   const QuotedName name = SQLNAME(UNIQUE(SQLTABLE(plan.options.name)));
   if (Table.count == 0) {
     // Neither database takes a table without columns.

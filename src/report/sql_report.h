@@ -6,12 +6,13 @@
 // per column of typed_columns.h (C and V VARCHAR(n), N and F NUMERIC, D DATE, L BOOLEAN, I
 // and + INTEGER, Y NUMERIC(19, 4), B and O DOUBLE PRECISION, T and @ TIMESTAMP, memos and
 // varbinary fields TEXT), the live records in file order as INSERT statements of many rows
-// each, and "COMMIT;"; each line ends with LF. Values are those of JSON Lines as SQL
-// literals; one that its type cannot hold is NULL and counted in its field's warning, and
-// a zero byte, which PostgreSQL cannot store in text, is left out and counted too. A table
-// name that PostgreSQL would cut (more than 63 bytes) is cut shorter and ends in a
-// hexadecimal digest of the whole name, so that two long names stay apart; a table named as
-// an earlier one of the same run gets "_2", "_3" and so on.
+// each, and "COMMIT;"; each line ends with LF. Under -d the deleted records are rows too,
+// and a last column "_deleted" BOOLEAN tells them from the live ones. Values are those of JSON
+// Lines as SQL literals; one that its type cannot hold is NULL and counted in its field's warning,
+// and a zero byte, which PostgreSQL cannot store in text, is left out and counted too. A table name
+// that PostgreSQL would cut (more than 63 bytes) is cut shorter and ends in a hexadecimal digest of
+// the whole name, so that two long names stay apart; a table named as an earlier one of the same
+// run gets "_2", "_3" and so on.
 #pragma once
 
 #include <string_view>

@@ -12,6 +12,7 @@
 #include "report/listing.h"
 #include "report/memo_text.h"
 #include "report/report_plan.h"
+#include "report/row_listing.h"
 #include "report/sql_report.h"
 #include "report/table_check.h"
 
@@ -59,8 +60,10 @@ void SHOWSTRU(const ReportPlan& plan) {
   LINEEND(plan);
   CHWRITE(ReportOut, "File Structure ---------");
   LINEEND(plan);
-  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
-    const FieldRow& row = plan.rows[r];
+  // Every field, whichever option f shows.
+  const FieldRow* const rows = ALLROWS(plan);
+  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+    const FieldRow& row = rows[k];
     const FieldDescriptor& field = table.Fields[row.index];
     // A name longer than the column pushes the rest of its line right, one blank after it.
     CHWRITE(ReportOut, row.name);
@@ -78,9 +81,9 @@ void SHOWSTRU(const ReportPlan& plan) {
   LINEEND(plan);
 }
 
-// The CSV rows or the listing. Values are decoded only when an option asks for it, and
-// only then are the decoding and the memo file set up, for the time of the records alone;
-// the plain values keep a fast path.
+// The CSV rows, the row listing or the listing. Values are decoded only when an option asks for it,
+// and only then are the decoding and the memo file set up, for the time of the records alone; the
+// plain values keep a fast path.
 void SHOWRECS(ReportPlan& plan) {
   const ReportOptions& options = plan.options;
   const bool decoded = options.text || options.binary || options.memo;
@@ -90,6 +93,8 @@ void SHOWRECS(ReportPlan& plan) {
   }
   if (options.csv) {
     SHOWCSV(plan, decoded);
+  } else if (options.rows) {
+    SHOWROWS(plan, decoded);
   } else {
     SHOWLIST(plan, decoded);
   }
@@ -104,6 +109,8 @@ void SHOWRECS(ReportPlan& plan) {
 void SHOWDBF(TableFile& table) {
   PLANMAKE(table, Plan);
   const ReportOptions& options = Plan.options;
+  // A table without any of the fields that option f asks for is left out.
+  if (!options.fields.empty() && Plan.rowCount == 0) return;
   if (options.csv) {
     SHOWRECS(Plan);
     return;
@@ -124,7 +131,7 @@ void SHOWDBF(TableFile& table) {
     if (options.count && !options.structure) LINEEND(Plan);
     SHOWCHK(Plan);
   }
-  if (options.list) SHOWRECS(Plan);
+  if (options.list || options.rows) SHOWRECS(Plan);
 }
 
 }  // namespace karvel

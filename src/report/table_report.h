@@ -1,6 +1,6 @@
 // The table report: the title line, the record count, the field structure, the table check
-// (option -i) and the listing of every record, on ReportOut, each line ended with EolText;
-// or, under CsvFlag, CSV rows instead.
+// (option -i) and the listing of every record (or, under option t, the row listing), on
+// ReportOut, each line ended with EolText; or, under CsvFlag, CSV rows instead.
 #pragma once
 
 #include "table/table_file.h"

@@ -381,19 +381,13 @@ std::uint32_t DBFRECS(const TableFile& table) {
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   ReadBuffer& rb = table.Reader;
   const std::uint32_t recordBytes = RECBYTES(table);
-  // Nearly every record is live and held by the buffer whole; with bytes after it, its
-  // flag cannot be the end-of-file marker, and taking it needs no fill.
+  // Nearly every record is held by the buffer whole; with bytes after it, its flag cannot
+  // be the end-of-file marker, and taking it needs no fill.
   const std::uint8_t* from = RBPEEK(rb, 1 + recordBytes);
-  if (from && *from != '*') {
+  if (from) {
     SPREAD(table, from + 1, image);
     RBSKIP(rb, 1 + recordBytes);
-    result = RecordRead::Live;
-    return;
-  }
-  // A deleted one held whole makes no fill either: it is stepped over at once.
-  if (from) {
-    RBSKIP(rb, 1 + recordBytes);
-    result = RecordRead::Deleted;
+    result = *from == '*' ? RecordRead::Deleted : RecordRead::Live;
     return;
   }
   result = RecordRead::Missing;
@@ -402,8 +396,8 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   RBGETC(rb, flag);
   // The writer's end-of-file marker where the header claims one more record.
   if (flag == EndMarker && RBEOF(rb)) return;
-  // A deleted record is read as a live one, field by field, and then dropped, so that the
-  // reads, and the fills and traces among them, are the same whatever the flag.
+  // A deleted record is read as a live one, field by field, so that the reads, and the
+  // fills and traces among them, are the same whatever the flag.
   std::uint8_t* at = image;
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const std::uint16_t length = table.Fields[k].FieldLength;

@@ -66,7 +66,7 @@ enum class OpenFault : std::uint8_t {
 // What DBFREAD found.
 enum class RecordRead : std::uint8_t {
   Live,     // a live record, delivered into the image
-  Deleted,  // a deleted record, consumed whole; the image is not meaningful
+  Deleted,  // a deleted record, delivered into the image as a live one
   Missing,  // the table ends before the record
 };
 

@@ -240,6 +240,32 @@ TEST_F(TypedOutputTest, TextWithoutACodePageIsReadAs437AndZeroBytesAreEscapedOrL
                             "                 the first in record 2!"}));
 }
 
+// Deleted records are left out, and under -d written with their mark: a key of JSON's,
+// a column of SQL's; -f and -n choose the fields and records as for the listing.
+TEST_F(TypedOutputTest, DeletedRecordsComeWithTheirMarkUnderDAndFieldsAndRangesChoose) {
+  TableBuilder()
+      .Field("NAME", 'C', 5)
+      .Field("AGE", 'N', 3)
+      .Record({"Ann", " 30"})
+      .DeletedRecord({"Bob", " 40"})
+      .Record({"Cy", " 50"})
+      .Write(dir, "DEL.DBF");
+  auto json = [&](const char* options) {
+    return RunKarvel({.args = {options, "DEL.DBF"}, .workDir = dir.path()}).out;
+  };
+  EXPECT_EQ(json("-j"), "{\"NAME\":\"Ann\",\"AGE\":30}\n{\"NAME\":\"Cy\",\"AGE\":50}\n");
+  EXPECT_EQ(json("-jd"),
+            "{\"NAME\":\"Ann\",\"AGE\":30}\n{\"NAME\":\"Bob\",\"AGE\":40,"
+            "\"_deleted\":true}\n{\"NAME\":\"Cy\",\"AGE\":50}\n");
+  EXPECT_EQ(json("-jn2-"), "{\"NAME\":\"Cy\",\"AGE\":50}\n");
+  EXPECT_EQ(json("-jfAGE"), "{\"AGE\":30}\n{\"AGE\":50}\n");
+  const Outcome sql = RunKarvel({.args = {"-qd", "DEL.DBF"}, .workDir = dir.path()});
+  KARVEL_NEED_PROGRAM(FindProgram("sqlite3"), "sqlite3");
+  const Outcome loaded =
+      Sqlite(dir.at("del.db"), sql.out + "SELECT NAME, _deleted FROM del ORDER BY NAME;");
+  EXPECT_EQ(loaded.out, "Ann|0\nBob|1\nCy|0\n") << loaded.err;
+}
+
 // One of CSV, JSON Lines and SQL at a time: two of them are an error before any table.
 TEST_F(TypedOutputTest, CsvJsonAndSqlExcludeEachOther) {
   TestTable().Write(dir, "TEST.DBF");

@@ -445,6 +445,29 @@ TEST_F(TableFileTest, DeletedRecordIsConsumedWhole) {
   EXPECT_EQ(ReadAll(5), (Seen{"one", "*", "*", "for", "-"}));
 }
 
+TEST_F(TableFileTest, DeletedRecordIsDeliveredIntoTheImage) {
+  // The second record is held whole by the buffer; the last one is read field by field, as
+  // the end of the file is near.
+  TableBuilder builder;
+  builder.Field("F", 'C', 3).Field("G", 'C', 2);
+  builder.Record({"one", "1"}).DeletedRecord({"two", "2"}).DeletedRecord({"thr", "3"});
+  ASSERT_TRUE(Open(builder));
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::uint8_t> image(table->ImageSize, 0xEE);
+    RecordRead result;
+    DBFREAD(*table, image.data(), result);
+    seen.push_back((result == RecordRead::Deleted ? "*" : "") +
+                   std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+  }
+  EXPECT_EQ(seen, (Seen{"\x03one\x02"
+                        "1 ",
+                        "*\x03two\x02"
+                        "2 ",
+                        "*\x03thr\x02"
+                        "3 "}));
+}
+
 TEST_F(TableFileTest, EndMarkerAsTheLastByteEndsTheTable) {
   TableBuilder builder;
   builder.Field("F", 'C', 2)

@@ -1,0 +1,320 @@
+// The row listing; see row_listing.h. As the listing's entries are, each line is formatted
+// straight into room that ReportOut hands out (report_room.h), its values copied in pieces
+// and the record number counted up in place. The blanks that pad a column and separate it
+// from the next are held back as a count and written only when a value with text follows,
+// so that no line ends in blanks and no blank is written twice.
+#include "report/row_listing.h"
+
+#include <cstring>
+
+#include "report/entry_number.h"
+#include "report/field_text.h"
+#include "report/memo_text.h"
+#include "report/report_room.h"
+#include "report/utf8_text.h"
+#include "report/value_scan.h"
+#include "report/value_way.h"
+
+namespace karvel {
+
+namespace {
+
+// A memo shows at most this many columns of its first line; where the line is cut, the
+// mark takes the last of them.
+inline constexpr std::size_t MemoColumns = 40;
+inline constexpr std::string_view CutMark = "...";
+// A character takes at most 4 bytes of text: this many hold more columns than a memo shows.
+inline constexpr std::size_t MemoBytes = 4 * (MemoColumns + 1);
+
+// Up to this many blanks held back go into the room of the value that follows them; more
+// are written before it, its text made aside first.
+inline constexpr std::size_t HeldRoom = 1024;
+// A value of at most 255 bytes: its text with its pieces' excess. A longer one is made
+// aside too.
+inline constexpr std::size_t TextRoom = ShortValueText + Chunk;
+// The room asked for at a time: several values of the longest kind, many of a usual table.
+inline constexpr std::size_t LineRoom = 4 * (HeldRoom + TextRoom);
+static_assert(LineRoom <= ReportBufferSize);
+
+// The blanks of a few columns, copied as one piece.
+constexpr char Blanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+static_assert(sizeof Blanks <= HeldRoom);
+
+// The text of a value made aside, written through the channel from here.
+char AsideText[MaxValueText + Chunk];
+// Each row's column, settled once a table.
+struct Column {
+  std::size_t width = 0;
+  std::size_t start = 0;  // where it starts in a line of the fixed layout, after the number
+  bool aside = false;     // its value may be longer than 255 bytes: its text is made aside
+  bool memo = false;      // it shows the start of a memo
+};
+Column Columns[MaxFields];
+// The bytes of a line of the fixed layout after the number, where every column takes its
+// width; 0 where the table's values cannot take it.
+std::size_t FixedSize = 0;
+// A memo's first line as gathered.
+ValueText MemoHead;
+
+// True when no byte of text has its top bit set: it is then one column a byte. A word at a
+// time, the last one overlapping the one before, so that no byte after the text is read;
+// the order of a word's bytes does not matter here, so each is one load.
+inline bool ALLPLAIN(const char* text, std::size_t size) {
+  constexpr std::uint64_t TopBits = 0x8080808080808080u;
+  if (size < WordSize) {
+    unsigned any = 0;
+    for (std::size_t at = 0; at < size; ++at) any |= static_cast<unsigned char>(text[at]);
+    return any < 0x80;
+  }
+  std::uint64_t any;
+  std::memcpy(&any, text + size - WordSize, WordSize);
+  for (std::size_t at = 0; at + WordSize <= size; at += WordSize) {
+    std::uint64_t word;
+    std::memcpy(&word, text + at, WordSize);
+    any |= word;
+  }
+  return (any & TopBits) == 0;
+}
+
+// The columns of text: a well-formed UTF-8 character takes one, and so does any other byte.
+// Kept apart from COLUMNS, so that the common case there stays small.
+[[gnu::noinline]] std::size_t UTF8COLS(const char* text, std::size_t size) {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < size; ++columns) {
+    const std::size_t length =
+        static_cast<unsigned char>(text[at]) < 0x80 ? 1 : UTF8LEN(text + at, size - at);
+    at += length > 0 ? length : 1;
+  }
+  return columns;
+}
+
+inline std::size_t COLUMNS(const char* text, std::size_t size) {
+  return ALLPLAIN(text, size) ? size : UTF8COLS(text, size);
+}
+
+// The bytes of the first columns columns of text.
+std::size_t COLBYTES(const char* text, std::size_t size, std::size_t columns) {
+  std::size_t at = 0;
+  for (; at < size && columns > 0; --columns) {
+    const std::size_t length =
+        static_cast<unsigned char>(text[at]) < 0x80 ? 1 : UTF8LEN(text + at, size - at);
+    at += length > 0 ? length : 1;
+  }
+  return at;
+}
+
+// Writes count blanks at out, in new room where it runs out.
+char* PUTBLANKS(OutRoom& room, char* out, std::size_t count) {
+  while (count > 0) {
+    const std::size_t part = count < HeldRoom ? count : HeldRoom;
+    out = ROOMNEED(room, out, part, LineRoom);
+    std::memset(out, ' ', part);
+    out += part;
+    count -= part;
+  }
+  return out;
+}
+
+// Writes the columns of a line at out, after held blanks: text(r, at, plain) writes the text
+// of row r at at, where TextRoom bytes may be written (MaxValueText and a piece's excess for
+// a value longer than 255 bytes), returns where it ends and sets plain when the text is
+// known to be printable ASCII. Where the line ends, its held blanks left out.
+template <typename Text>
+[[gnu::always_inline]] inline char* PUTCOLS(const ReportPlan& plan, OutRoom& room, char* out,
+                                            std::size_t held, Text text) {
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+    char* at;
+    char* end;
+    bool plain = false;
+    if (held <= HeldRoom && !Columns[r].aside) {
+      // The blanks go in first, as one piece where they are few; the text then writes over
+      // what lies past them, and where it is empty nothing is kept.
+      out = ROOMNEED(room, out, HeldRoom + TextRoom, LineRoom);
+      if (held <= sizeof Blanks) {
+        std::memcpy(out, Blanks, sizeof Blanks);
+      } else {
+        std::memset(out, ' ', held);
+      }
+      at = out + held;
+      end = text(r, at, plain);
+      if (end != at) out = end;
+    } else {
+      at = AsideText;
+      end = text(r, at, plain);
+      if (end != at) {
+        out = PUTBLANKS(room, out, held);
+        out = ROOMPASS(room, out, LineRoom, [&] {
+          CHWRITE(ReportOut, std::string_view(at, static_cast<std::size_t>(end - at)));
+        });
+      }
+    }
+    const std::size_t width = Columns[r].width;
+    if (end == at) {
+      held += width + 1;
+    } else {
+      const auto size = static_cast<std::size_t>(end - at);
+      const std::size_t columns = plain ? size : COLUMNS(at, size);
+      held = (columns < width ? width - columns : 0) + 1;
+    }
+  }
+  return out;
+}
+
+// Ends the line at out and keeps it.
+void ENDLINE(const ReportPlan& plan, OutRoom& room, char* out) {
+  out = ROOMNEED(room, out, 2, LineRoom);
+  std::memcpy(out, plan.options.lineEnd, 2);
+  ROOMKEEP(room, out + plan.options.eol.size());
+}
+
+// The columns of the record number: the digits of the record count.
+std::size_t NUMCOLS(const ReportPlan& plan) {
+  std::size_t digits = 1;
+  for (std::uint32_t count = DBFRECS(*plan.table); count >= 10; count /= 10) ++digits;
+  return digits;
+}
+
+void PUTHEAD(const ReportPlan& plan, std::size_t numberWidth) {
+  OutRoom room;
+  char* out = ROOMOPEN(room, LineRoom);
+  const std::size_t marks = plan.options.deleted ? 1 : 0;
+  out = PUTCOLS(plan, room, out, numberWidth + marks + 1, [&](std::int32_t r, char* at, bool&) {
+    const std::string_view name = plan.rows[r].name;
+    std::memcpy(at, name.data(), name.size());
+    return at + name.size();
+  });
+  ENDLINE(plan, room, out);
+}
+
+// The start of a memo's first line at at, cut to MemoColumns with the mark; false when the
+// value is no block number.
+bool PUTHEADLN(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value, char*& at) {
+  if (!MEMOHEAD(plan, row, value, row.length, MemoBytes, MemoHead)) return false;
+  std::size_t size = MemoHead.size();
+  const bool cut = COLUMNS(MemoHead.data(), size) > MemoColumns;
+  if (cut) size = COLBYTES(MemoHead.data(), size, MemoColumns - CutMark.size());
+  std::memcpy(at, MemoHead.data(), size);
+  at += size;
+  if (cut) {
+    std::memcpy(at, CutMark.data(), CutMark.size());
+    at += CutMark.size();
+  }
+  return true;
+}
+
+// True when every byte of a record as stored is printable ASCII, and so are those after it
+// up to the next multiple of Chunk, which the read buffer holds too: each value shown as
+// stored is then one column a byte. A byte after the record can only send its values the
+// slower way, where their columns are counted.
+bool PLAINREC(const Record& record) {
+  if (!record.stored) return false;
+  for (std::uint32_t at = 0; at < record.size; at += Chunk)
+    if (NONASCIIBITS(record.bytes + at) != 0) return false;
+  return true;
+}
+
+// A line of a record whose values all show as stored, one column a byte (PLAINREC): each
+// field goes whole, its trailing blanks and all, to where its column starts, blanks after it
+// to the next; then the line loses its trailing blanks.
+char* PUTFIXED(const ReportPlan& plan, const Record& record, char* line, char* out) {
+  std::memcpy(out, Blanks, sizeof Blanks);
+  if (record.deleted) *out = '*';
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+    const FieldRow& row = plan.rows[r];
+    char* const at = out + Columns[r].start;
+    PUTPIECE(at, VALUEAT(record, row), row.length);
+    std::memcpy(at + row.length, Blanks, sizeof Blanks);
+  }
+  const auto size = static_cast<std::size_t>(out + FixedSize - line);
+  return line + TRIMLEN(reinterpret_cast<const std::uint8_t*>(line), size);
+}
+
+void PUTLINE(const ReportPlan& plan, std::size_t numberWidth, const EntryNumber& number,
+             const Record& record, ValueWay way) {
+  OutRoom room;
+  char* const line = ROOMOPEN(room, LineRoom);
+  char* out = line;
+  // The number's digits with its leading zeros, which then become blanks.
+  const std::size_t digits = sizeof number.digits - number.first;
+  std::memcpy(out, number.digits + sizeof number.digits - numberWidth, numberWidth);
+  std::memset(out, ' ', numberWidth - digits);
+  out += numberWidth;
+  const bool plainRecord = way != ValueWay::Decoded && PLAINREC(record);
+  if (plainRecord && FixedSize > 0) {
+    ENDLINE(plan, room, PUTFIXED(plan, record, line, out));
+    return;
+  }
+  std::size_t held = 1;
+  if (plan.options.deleted) {
+    if (record.deleted) {
+      *out++ = '*';
+    } else {
+      ++held;
+    }
+  }
+  const std::uint8_t* const recordEnd = record.bytes + record.size + Chunk;
+  out = PUTCOLS(
+      plan, room, out,
+      held, [&](std::int32_t r, char* at, bool& plain) __attribute__((always_inline)) {
+        const FieldRow& row = plan.rows[r];
+        const std::uint8_t* const value = VALUEAT(record, row);
+        const Column& column = Columns[r];
+        if (column.memo && PUTHEADLN(plan, row, value, at)) return at;
+        if (column.aside) return at + FLDPUT(row, value, row.length, Controls::Escaped, at);
+        plain = plainRecord;
+        return VALTEXT(way, row, value, row.length, recordEnd, at);
+      });
+  ENDLINE(plan, room, out);
+}
+
+// Settles each row's column, and whether the table's lines may take the fixed layout: no
+// column of a memo or of long values, the blanks after each field fit one piece, and a
+// line fits its room.
+void SETCOLS(const ReportPlan& plan, bool decoded, bool memos, std::size_t numberWidth) {
+  bool fixed = true;
+  std::size_t start = plan.options.deleted ? 2 : 1;
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+    const FieldRow& row = plan.rows[r];
+    std::size_t width = decoded ? FLDWIDTH(row) : row.length;
+    if (memos && row.memo) width = MemoColumns;
+    const std::size_t nameWidth = row.nameWidth;
+    Column& column = Columns[r];
+    column.width = nameWidth > width ? nameWidth : width;
+    column.start = start;
+    column.aside = row.length > 255;
+    column.memo = memos && row.memo;
+    fixed = fixed && !column.aside && !column.memo && column.width - row.length < sizeof Blanks;
+    start += column.width + 1;
+  }
+  FixedSize = start - 1;
+  // The line's last piece of blanks, and its end, fit the room.
+  if (!fixed || numberWidth + FixedSize + sizeof Blanks + 2 > LineRoom) FixedSize = 0;
+}
+
+}  // namespace
+
+void SHOWROWS(ReportPlan& plan, bool decoded) {
+  if (DBFRECS(*plan.table) == 0) return;
+  const ValueWay way = VALUEWAY(decoded);
+  const bool memos = decoded && MEMOSOPEN();
+  const std::size_t numberWidth = NUMCOLS(plan);
+  SETCOLS(plan, decoded, memos, numberWidth);
+  // As in the listing, a live record held whole by the read buffer is taken where it lies,
+  // unless null flags are shown.
+  RECSTART(plan, !decoded || !TEXTNULLS());
+  EntryNumber number;
+  std::uint32_t counted = 0;
+  bool headed = false;
+  Record record;
+  while (RECNEXT(plan.source, record)) {
+    if (!headed) PUTHEAD(plan, numberWidth);
+    headed = true;
+    NUMSTEP(number, counted, record.number);
+    PUTLINE(plan, numberWidth, number, record, way);
+  }
+  RECDONE(plan);
+}
+
+}  // namespace karvel

@@ -1,0 +1,25 @@
+// The row listing of option t: one line a record, in columns under a head line of the field
+// names.
+//
+// Each line starts with the record number, right-aligned in a column as wide as the
+// table's record count, and under option d a "*" after the number of a deleted record.
+// Each value follows one blank after the column before, in a column as wide as the larger
+// of its name and its field's value; a wider value pushes the rest of its line right.
+// Values are those of the listing (see listing.h), a memo under option m the start of its
+// first line, at most 40 columns, ending in "..." where it was cut. A column counts
+// characters as they appear: a UTF-8 character is one, a \xNN four. Lines lose their
+// trailing blanks; the head line comes with the first record listed, so that a table with
+// none shows nothing.
+#pragma once
+
+#include "report/report_plan.h"
+
+namespace karvel {
+
+// Lists the records of plan's table as above on ReportOut, each line ended with the plan's
+// line end. decoded: values are shown as the decoding options ask, with TEXTOPEN and
+// MEMOBEGIN done for the table. A record that cannot be read ends the program with "Cannot
+// read record".
+void SHOWROWS(ReportPlan& plan, bool decoded);
+
+}  // namespace karvel
