@@ -2,7 +2,9 @@
 # The listing benchmark: times `karvel -l` and `karvel -c` (CSV) against the floors (cat of
 # the table, cat of its listing) and against other DBF tools from Debian (pgdbf, shapelib's
 # dbfdump, GDAL's ogr2ogr), side by side in one run, on generated tables of 100,000 and
-# 1,000,000 records; measures the peak RSS of each command; times the table check
+# 1,000,000 records; times `karvel -j` (JSON Lines) and `karvel -q` (SQL) on the
+# 1,000,000-record table against pgdbf and `ogr2ogr -f GeoJSONSeq`; measures the peak RSS
+# of each command; times the table check
 # `karvel -i` on the 1,000,000-record table against cat of it; times `karvel -rs` over
 # 10,000 small tables against cat of the same files; and times `karvel -lm` on tables of
 # 100,000 records with a memo of about 1 KiB each, in a .DBT and in an .FPT, against
@@ -121,6 +123,15 @@ for table in T100K T1M; do
     "dbfdump $table.DBF" \
     "ogr2ogr -f CSV /vsistdout/ $table.DBF"
 done
+# Typed data for other programs: JSON Lines and SQL of the 1,000,000-record table against
+# pgdbf (SQL for PostgreSQL) and ogr2ogr writing GeoJSON sequences (JSON, one object a line);
+# the same two at 100,000 records, for their peak RSS.
+measure TYPED --shell=none \
+  "$Karvel -j T1M.DBF" \
+  "$Karvel -q T1M.DBF" \
+  "pgdbf T1M.DBF" \
+  "ogr2ogr -f GeoJSONSeq /vsistdout/ T1M.DBF"
+measure TYPED100K --shell=none "$Karvel -j T100K.DBF" "$Karvel -q T100K.DBF"
 # The table check reads the whole file for its deletion flags: cat of the file is its floor.
 measure CHECK --shell=none "$Karvel -i T1M.DBF" "cat T1M.DBF"
 # Values converted to UTF-8, side by side with the plain listing of the same table: by the
@@ -192,6 +203,8 @@ print("|---|---|---:|---:|---:|---:|")
 sizes = {group: os.path.getsize(os.path.join(data, group + ".DBF")) for group in ("T100K", "T1M")}
 sizes["SMALL"] = sum(e.stat().st_size for e in os.scandir(os.path.join(data, "SMALL")))
 sizes["CHECK"] = sizes["T1M"]
+sizes["TYPED"] = sizes["T1M"]
+sizes["TYPED100K"] = sizes["T100K"]
 sizes["CODE"] = os.path.getsize(os.path.join(data, "T1M850.DBF"))
 sizes["ROWS"] = sizes["T1M"]
 # A memo group's size: the .DBT table and its memo file (the .FPT pair is as large, near
@@ -201,11 +214,13 @@ for group, base in (("MEMO", "M100K"), ("MEMO10K", "M10K")):
                        for extension in (".DBF", ".DBT"))
 names = {"T100K": "100,000 records", "T1M": "1,000,000 records",
          "CHECK": "1,000,000 records", "CODE": "1,000,000 records in code page 850",
+         "TYPED": "1,000,000 records, typed", "TYPED100K": "100,000 records, typed",
          "SMALL": f"{small:,} small tables",
          "MEMO": "100,000 memos", "MEMO10K": "10,000 memos",
          "ROWS": "1,000,000 records, one line each"}
 groups = {}
-for group in ("T100K", "T1M", "CHECK", "CODE", "SMALL", "MEMO", "MEMO10K", "ROWS"):
+for group in ("T100K", "T1M", "TYPED", "TYPED100K", "CHECK", "CODE", "SMALL", "MEMO",
+              "MEMO10K", "ROWS"):
     rows = groups[group] = load(group)
     base = rows[0][1]
     for command, median, kb in rows:
@@ -251,6 +266,22 @@ ogr_csv = over(big["ogr2ogr -f CSV /vsistdout/ T1M.DBF"][0], csv)
 target("ogr2ogr -f CSV / karvel -c at 1,000,000 records >= 30", f"{ogr_csv:.2f}", ogr_csv >= 30)
 target("peak RSS of karvel -c <= 3 MiB, same at both sizes (100,000 / 1,000,000)",
        f"{mib(csv_rss_small)} / {mib(csv_rss_big)}", flat(csv_rss_small, csv_rss_big))
+typed = {label(c): (m, kb) for c, m, kb in groups["TYPED"]}
+typed_small = {label(c): (m, kb) for c, m, kb in groups["TYPED100K"]}
+for letter, name in (("j", "JSON Lines"), ("q", "SQL")):
+    own, own_rss = typed[f"karvel -{letter} T1M.DBF"]
+    pg_typed = over(typed["pgdbf T1M.DBF"][0], own)
+    target(f"pgdbf / karvel -{letter} ({name}) at 1,000,000 records >= 5", f"{pg_typed:.2f}",
+           pg_typed >= 5)
+    ogr_typed = over(typed["ogr2ogr -f GeoJSONSeq /vsistdout/ T1M.DBF"][0], own)
+    target(f"ogr2ogr -f GeoJSONSeq / karvel -{letter} at 1,000,000 records >= 30",
+           f"{ogr_typed:.2f}", ogr_typed >= 30)
+    # Flat: ten times the records take no more memory (a few pages of noise allowed).
+    small_rss = typed_small[f"karvel -{letter} T100K.DBF"][1]
+    target(f"peak RSS of karvel -{letter} the same at both sizes (100,000 / 1,000,000)",
+           f"{mib(small_rss)} / {mib(own_rss)}",
+           small_rss.isdigit() and own_rss.isdigit()
+           and abs(int(own_rss) - int(small_rss)) <= 64)
 check, check_cat = groups["CHECK"][0][1], groups["CHECK"][1][1]
 ratio = over(check, check_cat)
 target("karvel -i / cat of the table at 1,000,000 records <= 2", f"{ratio:.2f}", ratio <= 2)

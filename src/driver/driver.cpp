@@ -116,6 +116,8 @@ void SETOPTS() {
   StructFlag = false;
   InfoFlag = false;
   CsvFlag = false;
+  JsonFlag = false;
+  SqlFlag = false;
   MemoFlag = false;
   BinaryFlag = false;
   TextFlag = false;
@@ -157,6 +159,12 @@ void SETOPTS() {
       case 'c':
         CsvFlag = true;
         break;
+      case 'j':
+        JsonFlag = true;
+        break;
+      case 'q':
+        SqlFlag = true;
+        break;
       case 'm':
         MemoFlag = true;
         break;
@@ -186,6 +194,7 @@ void SETOPTS() {
     }
   }
   SHOWOPTS();
+  if (CsvFlag + JsonFlag + SqlFlag > 1) ERRORMSG("Options c, j, q exclude each other");
   if (TextFlag && !CodePageName.empty() && !CPKNOWN(CodePageName))
     ERRORMSG(JOINSTR<127>("Unknown code page ", CodePageName));
   FieldList fields;

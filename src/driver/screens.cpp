@@ -24,9 +24,11 @@ void SHOWHELP(int status) {
   OUTPARA(Indent, "   -e[cp]  Convert values to UTF-8 from code page cp (default: the table's)");
   OUTPARA(Indent, "   -fNAMES List only the fields NAMES, comma-separated, in that order");
   OUTPARA(Indent, "   -i      Show full names and decimals, and check each table");
+  OUTPARA(Indent, "   -j      Write each table as JSON Lines instead of the report");
   OUTPARA(Indent, "   -l      List all entries to stdout");
   OUTPARA(Indent, "   -m      Show memo text instead of memo block numbers");
   OUTPARA(Indent, "   -nRANGE List only the entries RANGE: A-B, -B, A- or A");
+  OUTPARA(Indent, "   -q      Write each table as SQL for PostgreSQL and SQLite");
   OUTPARA(Indent, "   -r      Show number of records");
   OUTPARA(Indent, "   -s      Show structure");
   OUTPARA(Indent, "   -t      List all entries as a table, one line per entry");

@@ -48,6 +48,8 @@ bool EscapeC1 = false;
 // Some value is shown through its bits there: a row has a null or a length bit and the
 // table has null flags.
 bool HasFlags = false;
+// No code page was known for the table's text, which is read as code page 437.
+bool Guessed = false;
 
 // The text of each byte, for values kept and for values escaped.
 ByteText KeptBytes[256];
@@ -267,8 +269,12 @@ void LONGGROW(std::size_t size, std::size_t kept) {
 
 void TEXTOPEN(const ReportPlan& plan) {
   const TableFile& table = *plan.table;
+  // JSON Lines and SQL are UTF-8 whatever the options say: their text is always converted,
+  // from code page 437 where no other is known, and their binary fields are typed values.
+  const bool typed = plan.options.json || plan.options.sql;
   CPCLEAR();
-  if (plan.options.text) {
+  Guessed = false;
+  if (plan.options.text || typed) {
     ShortString<127> name;
     switch (CPSELECT(table, plan.options.codePage, name)) {
       case PageChoice::Unreadable:
@@ -279,14 +285,20 @@ void TEXTOPEN(const ReportPlan& plan) {
                              SIDENAME(table.TableName, ".CPG"), "\""));
         break;
       case PageChoice::None:
-        // Nothing names the code page: the values are not UTF-8, and the user is told so.
-        WARNNAME("Code page of \"", table.TableName, "\" unknown: values as stored");
+        // Nothing names the code page: under -e the values go out as stored, which is not
+        // UTF-8, and the user is told so; JSON and SQL read them as code page 437.
+        if (!typed) WARNNAME("Code page of \"", table.TableName, "\" unknown: values as stored");
         break;
       case PageChoice::Selected:
         break;
     }
+    if (typed && !CPACTIVE()) {
+      ShortString<127> guess;
+      CPSELECT(table, "437", guess);
+      Guessed = true;
+    }
   }
-  Layout = !plan.options.binary                  ? BinaryLayout::None
+  Layout = !plan.options.binary || typed         ? BinaryLayout::None
            : ISVISUAL(table)                     ? BinaryLayout::Visual
            : table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7
                                                  : BinaryLayout::None;
@@ -331,6 +343,10 @@ bool ASCIISTORED() {
 
 bool ALLSTORED() {
   return AllText && !EscapeControls && !CPACTIVE();
+}
+
+bool TEXTGUESSED() {
+  return Guessed;
 }
 
 bool TEXTNULLS() {

@@ -41,10 +41,13 @@ using ValueText = ShortString<ShortValueText>;
 enum class Controls : std::uint8_t { Kept, Escaped };
 
 // Prepares the values of plan's table for the routines below, as its options ask: selects its
-// code page under -e and finds its binary fields and null bits under -b. A .CPG that cannot
-// be read or names no known code page gives one warning, as does a table whose code page
-// nothing names ('Code page of "T.DBF" unknown: values as stored'), and the values then go
-// out as stored. Call it once a table, before its first value; TEXTDONE releases what it holds.
+// code page under -e and finds its binary fields and null bits under -b. For JSON Lines and
+// SQL (-j, -q) the code page is selected as under -e, and where none is known the text is
+// read as code page 437, the DOS code page these tables were made for. A .CPG that cannot
+// be read or names no known code page gives one warning, as does, under -e, a table whose
+// code page nothing names ('Code page of "T.DBF" unknown: values as stored'), and the values
+// then go out as stored. Call it once a table, before its first value; TEXTDONE releases what
+// it holds.
 void TEXTOPEN(const ReportPlan& plan);
 void TEXTDONE();
 // True when every value of the table TEXTOPEN prepared that holds only the bytes 0x20 to
@@ -54,6 +57,8 @@ bool ASCIISTORED();
 // True when every value of that table shows as its stored bytes without trailing blanks:
 // nothing is converted, escaped or decoded. The listing then copies values itself.
 bool ALLSTORED();
+// True when TEXTOPEN knew no code page for the table and selected code page 437.
+bool TEXTGUESSED();
 // True when values of that table may show as null (-b on a table with null flags): the
 // flags are found where a value sits in a record image, so its values come from one.
 bool TEXTNULLS();

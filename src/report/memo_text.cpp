@@ -36,6 +36,8 @@ inline constexpr std::size_t Growth = Controls ? 10 : 8;
 
 MemoFile CurMemo;
 bool MemoOpen = false;
+// The memo that MEMOFROM started.
+MemoRun CurRun;
 PathName MemoName;
 // Memo text is converted as values are (option e), for the table of the memo file open.
 bool ConvertText = false;
@@ -486,7 +488,7 @@ struct HeadSink {
 
 void MEMOBEGIN(const ReportPlan& plan) {
   MemoOpen = false;
-  if (!plan.options.memo) return;
+  if (!plan.options.memo && !plan.options.json && !plan.options.sql) return;
   MemoLookup lookup;
   MEMOFIND(*plan.table, lookup);
   if (lookup.State == MemoState::None) return;
@@ -570,6 +572,23 @@ bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* va
   }
   if (quoted) CHWRITE(ReportOut, "\"");
   return true;
+}
+
+MemoRead MEMOFROM(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+                  std::size_t length) {
+  CurRun = MemoRun{};
+  CurRun.Done = true;
+  if (!MemoOpen) return MemoRead::None;
+  std::uint64_t block;
+  const MemoRef ref = MEMOREF(*plan.table, value, length, block);
+  if (ref == MemoRef::Invalid) return MemoRead::Invalid;
+  if (ref == MemoRef::None) return MemoRead::None;
+  MEMOSEEK(CurMemo, block, CurRun);
+  return BINARY(row, CurRun) ? MemoRead::Binary : MemoRead::Text;
+}
+
+bool MEMOPIECE(const std::uint8_t*& bytes, std::size_t& count) {
+  return MEMOPART(CurMemo, CurRun, bytes, count);
 }
 
 }  // namespace karvel

@@ -29,8 +29,8 @@
 namespace karvel {
 
 // Opens the memo file of plan's table, for the listing or the CSV rows, when option m asks
-// for memo text and the table has memo fields. A missing memo file is the warning 'Memo file "NAME"
-// not found', and the memo fields then show their block numbers.
+// for memo text, or for JSON Lines and SQL, and the table has memo fields. A missing memo file is
+// the warning 'Memo file "NAME" not found', and the memo fields then show their block numbers.
 void MEMOBEGIN(const ReportPlan& plan);
 // Closes the memo file; when a memo of the table was cut short, warns once: 'Memo file
 // "NAME" is damaged'.
@@ -54,5 +54,20 @@ bool MEMOHEAD(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* v
 // number.
 bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
              std::size_t length, bool single);
+
+// A memo as its stored bytes, exact, for JSON Lines and SQL: MEMOFROM starts reading the
+// memo of the field of row, whose stored bytes are value[0] to value[length - 1], and says
+// what it is; MEMOPIECE then hands out its bytes a piece at a time (valid up to the next
+// call), false at its end. A memo that the file holds only in part ends where the file
+// does, and MEMOEND warns of it.
+enum class MemoRead : std::uint8_t {
+  None,     // no memo (block 0 or blank), or no memo file open
+  Text,     // a memo of text
+  Binary,   // a binary memo (as the listing's "(binary memo, N bytes)")
+  Invalid,  // the stored bytes are no block number
+};
+MemoRead MEMOFROM(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+                  std::size_t length);
+bool MEMOPIECE(const std::uint8_t*& bytes, std::size_t& count);
 
 }  // namespace karvel

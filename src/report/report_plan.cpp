@@ -94,6 +94,8 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   options.list = ListFlag;
   options.info = InfoFlag;
   options.csv = CsvFlag;
+  options.json = JsonFlag;
+  options.sql = SqlFlag;
   options.memo = MemoFlag;
   options.binary = BinaryFlag;
   options.text = TextFlag;

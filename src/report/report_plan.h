@@ -25,6 +25,8 @@ struct ReportOptions {
   bool list = false;        // option l: every record
   bool info = false;        // option i: full names, decimals and the table check
   bool csv = false;         // option c: CSV rows instead of the report
+  bool json = false;        // option j: JSON Lines instead of the report
+  bool sql = false;         // option q: SQL instead of the report
   bool memo = false;        // option m: memo text instead of block numbers
   bool binary = false;      // option b: binary fields of Visual FoxPro tables decoded
   bool text = false;        // option e: values converted to UTF-8

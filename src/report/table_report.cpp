@@ -9,10 +9,12 @@
 #include "platform/channel.h"
 #include "report/csv_report.h"
 #include "report/field_text.h"
+#include "report/json_report.h"
 #include "report/listing.h"
 #include "report/memo_text.h"
 #include "report/report_plan.h"
 #include "report/row_listing.h"
+#include "report/sql_report.h"
 #include "report/table_check.h"
 
 namespace karvel {
@@ -124,6 +126,14 @@ void SHOWDBF(TableFile& table) {
   if (!options.fields.empty() && Plan.rowCount == 0) return;
   if (options.csv) {
     SHOWRECS(Plan);
+    return;
+  }
+  if (options.json) {
+    SHOWJSON(Plan);
+    return;
+  }
+  if (options.sql) {
+    SHOWSQL(Plan);
     return;
   }
   SHOWHEAD(Plan);

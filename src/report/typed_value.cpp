@@ -70,9 +70,10 @@ bool ISLEAP(std::int64_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+constexpr std::int64_t MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 std::int64_t MONTHLEN(std::int64_t year, std::int64_t month) {
-  constexpr std::int64_t Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && ISLEAP(year) ? 29 : Days[month - 1];
+  return month == 2 && ISLEAP(year) ? 29 : MonthDays[month - 1];
 }
 
 constexpr std::size_t MaxExponentDigits = 4;
@@ -300,19 +301,27 @@ void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
 }
 
 void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
-  UNPAD(bytes, length);
+  // Most dates fill their field with digits: nothing to unpad.
+  if (length != 8 || !ISDIGIT(bytes[0]) || !ISDIGIT(bytes[7])) UNPAD(bytes, length);
   bool zeros = true;
-  for (std::size_t i = 0; i < length; ++i) zeros = zeros && bytes[i] == '0';
+  bool digits = length == 8;
+  for (std::size_t i = 0; i < length; ++i) {
+    zeros = zeros && bytes[i] == '0';
+    digits = digits && ISDIGIT(bytes[i]);
+  }
   if (zeros) {
     SETNULL(value, false);
     return;
   }
-  bool digits = length == 8;
-  for (std::size_t i = 0; digits && i < length; ++i) digits = ISDIGIT(bytes[i]);
-  if (!digits) {
+  if (!digits || !DAYDIGITS(bytes)) {
     SETKEPT(value, bytes, length);
     return;
   }
+  char text[10];
+  SETTEXT(value, ValueKind::Date, text, DATETEXT(bytes, text) - text);
+}
+
+bool DAYDIGITS(const std::uint8_t* bytes) {
   auto number = [bytes](std::size_t from, std::size_t count) {
     std::int64_t result = 0;
     for (std::size_t i = from; i < from + count; ++i) result = 10 * result + (bytes[i] - '0');
@@ -321,21 +330,7 @@ void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {
   const std::int64_t year = number(0, 4);
   const std::int64_t month = number(4, 2);
   const std::int64_t day = number(6, 2);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > MONTHLEN(year, month)) {
-    SETKEPT(value, bytes, length);
-    return;
-  }
-  const char text[] = {char(bytes[0]),
-                       char(bytes[1]),
-                       char(bytes[2]),
-                       char(bytes[3]),
-                       '-',
-                       char(bytes[4]),
-                       char(bytes[5]),
-                       '-',
-                       char(bytes[6]),
-                       char(bytes[7])};
-  SETTEXT(value, ValueKind::Date, text, sizeof text);
+  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= MONTHLEN(year, month);
 }
 
 void BOOLVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value) {

@@ -12,8 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/short_string.h"
+#include "report/value_scan.h"
 
 namespace karvel {
 
@@ -57,8 +59,49 @@ void TYPEDVAL(char type, BinaryLayout layout, const std::uint8_t* bytes, std::si
 // "-0.5", "007" and "+7" are "7", "5." is "5"); an exponent of up to four digits stays
 // (one of more is kept as a String, as PostgreSQL could not load it). Blank: Null.
 void NUMVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
+// The common N and F value whose stored characters, blanks around them dropped, already
+// are the text NUMVAL gives: "-" or none, digits without a leading zero (a lone 0 before
+// the point or alone), a point with digits after it or none; at most 16 of them. Their
+// length, from bytes + from on; 0 for any other value, which NUMVAL then reads. A writer
+// copies such a number as it is stored, which a large table's numbers mostly are. The
+// bytes are looked at a word and a piece at a time: a word before the value's end and
+// Chunk bytes from its start on are read, as a record's spare room allows.
+[[gnu::always_inline]] inline std::size_t NUMSAME(const std::uint8_t* bytes, std::size_t length,
+                                                  std::size_t& from) {
+  const std::size_t end = TRIMLEN(bytes, length);
+  from = LEADLEN(bytes, end);
+  const std::size_t count = end - from;
+  if (count == 0 || count > Chunk) return 0;
+  Piece piece;
+  std::memcpy(&piece, bytes + from, Chunk);
+  const std::uint32_t within = (1u << count) - 1;
+  const std::uint32_t digits = PIECEMASK((Piece)((Piece)(piece - '0') <= 9)) & within;
+  const std::uint32_t points = PIECEMASK((Piece)(piece == '.')) & within;
+  const std::uint32_t sign = piece[0] == '-' ? 1u : 0u;
+  // Only digits, one point at most, the sign first; a digit right after the sign, none
+  // after a leading 0 but the point, and digits after the point.
+  return (digits | points | sign) == within && (points & (points - 1)) == 0 &&
+                 (digits >> sign & 1) != 0 &&
+                 (piece[sign] != '0' || count == sign + 1 || (points >> (sign + 1) & 1) != 0) &&
+                 (points >> (count - 1) & 1) == 0
+             ? count
+             : 0;
+}
 // D: "YYYYMMDD" as "YYYY-MM-DD"; blank or all "0": Null; a day the calendar lacks: String.
 void DATEVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
+// The eight digits at bytes name a day the calendar has, from the year 1 on: DATEVAL takes
+// them as the date, and a writer that finds them so in a field of eight bytes writes them
+// itself (DATETEXT), as most stored dates are.
+bool DAYDIGITS(const std::uint8_t* bytes);
+// Writes the eight digits at bytes as "YYYY-MM-DD" to out; where it ends.
+inline char* DATETEXT(const std::uint8_t* bytes, char* out) {
+  std::memcpy(out, bytes, 4);
+  out[4] = '-';
+  std::memcpy(out + 5, bytes + 4, 2);
+  out[7] = '-';
+  std::memcpy(out + 8, bytes + 6, 2);
+  return out + 10;
+}
 // L: T t Y y true, F f N n false, anything else ("?", blank) Null.
 void BOOLVAL(const std::uint8_t* bytes, std::size_t length, TypedValue& value);
 // A double as the shortest text that reads back as the same double; NaN and the

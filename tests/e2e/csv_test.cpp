@@ -75,6 +75,10 @@ TEST_F(CsvTest, ARecordTheFileEndsInsideIsNoRow) {
         Sqlite(database, ".import --csv " + rows + " people\n" + "SELECT name, age FROM people;\n");
     EXPECT_EQ(imported.err, "");
     EXPECT_EQ(imported.out, "Smith|42\n");
+    // Nor is it a line of JSON.
+    Outcome json = Karvel({"-j", "CUT.DBF"});
+    EXPECT_EQ(json.out, "{\"NAME\":\"Smith\",\"AGE\":42}\n");
+    EXPECT_EQ(json.status, 255);
   }
   // Under -d a deleted record the file ends inside is no row either.
   TableBuilder()

@@ -178,6 +178,11 @@ TEST(DecodingTest, NoTextIsCutWhereACodePageGrowsAByteToManyCharacters) {
   EXPECT_NE(rows.out.find(value + " " + value + " " + value + " " + times(grown, 300)),
             std::string::npos)
       << rows.out.size();
+  // JSON Lines too.
+  const Outcome json = RunKarvel({.args = {"-j", "T.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("{\"A\":\"" + value + "\",\"B\":\"" + value + "\""), std::string::npos)
+      << json.out.size();
 }
 
 TEST(DecodingTest, UnknownCodePageOnTheCommandLineEndsTheRunBeforeAnyTable) {

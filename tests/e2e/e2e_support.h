@@ -26,13 +26,19 @@ inline std::string Banner(const std::string& name) {
                 std::string(name.size() + 4, ' ') + "Copyright (C) 1992 " + Str(CopyrightHolder)});
 }
 
+// The usage line, wrapped as every paragraph is at 79 columns: a longer one (under a run
+// name of six letters or more) goes on after a blank on a line indented by 11.
+inline std::string UsageLines(const std::string& name) {
+  const std::string usage =
+      "   " + name + " [-hHbcdijlmqrstuv*] [-e[cp]] [-fNAMES] [-nRANGE] dbfile... [> outfile]";
+  if (usage.size() <= 79) return Lines({usage});
+  const std::size_t cut = usage.rfind(' ', 78) + 1;
+  return Lines({usage.substr(0, cut), std::string(11, ' ') + usage.substr(cut)});
+}
+
 inline std::string HelpScreen(const std::string& name) {
-  return Banner(name) +
+  return Banner(name) + Lines({" ", "Usage:"}) + UsageLines(name) +
          Lines({" ",
-                "Usage:",
-                "   " + name +
-                    " [-hHbcdilmrstuv*] [-e[cp]] [-fNAMES] [-nRANGE] dbfile... [> outfile]",
-                " ",
                 "Options (if no option is given, -r -s is assumed):",
                 "   -h      Display this help screen",
                 "   -H      Display another help screen",
@@ -42,9 +48,11 @@ inline std::string HelpScreen(const std::string& name) {
                 "   -e[cp]  Convert values to UTF-8 from code page cp (default: the table's)",
                 "   -fNAMES List only the fields NAMES, comma-separated, in that order",
                 "   -i      Show full names and decimals, and check each table",
+                "   -j      Write each table as JSON Lines instead of the report",
                 "   -l      List all entries to stdout",
                 "   -m      Show memo text instead of memo block numbers",
                 "   -nRANGE List only the entries RANGE: A-B, -B, A- or A",
+                "   -q      Write each table as SQL for PostgreSQL and SQLite",
                 "   -r      Show number of records",
                 "   -s      Show structure",
                 "   -t      List all entries as a table, one line per entry",

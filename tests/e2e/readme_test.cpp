@@ -25,5 +25,26 @@ TEST(ReadmeTest, TheExampleShowsWhatTheProgramWritesForTheShippedTable) {
   EXPECT_EQ(got.status, 0);
 }
 
+// The runs of -j and -q on the same table, from the project's root, each shown whole.
+TEST(ReadmeTest, TheJsonAndSqlExamplesShowWhatTheProgramWrites) {
+  std::ifstream file(KARVEL_SOURCE_DIR "/README.md", std::ios::binary);
+  std::stringstream readme;
+  readme << file.rdbuf();
+  const std::string text = readme.str();
+  for (const char* option : {"-j", "-q"}) {
+    SCOPED_TRACE(option);
+    const std::string command = std::string("$ karvel ") + option + " examples/CDS.DBF\n";
+    const std::size_t start = text.find(command);
+    ASSERT_NE(start, std::string::npos) << "README.md shows no run of " << option;
+    const std::size_t from = start + command.size();
+    const std::size_t end = text.find("```", from);
+    ASSERT_NE(end, std::string::npos);
+    Outcome got = RunKarvel({.args = {option, "examples/CDS.DBF"}, .workDir = KARVEL_SOURCE_DIR});
+    EXPECT_EQ(got.out, text.substr(from, end - from));
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+  }
+}
+
 }  // namespace
 }  // namespace karvel::test

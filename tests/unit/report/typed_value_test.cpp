@@ -239,5 +239,56 @@ TEST(TypedValueTest, DBase7BinaryFields) {
   EXPECT_FALSE(ISTYPED('M', BinaryLayout::None));
 }
 
+// A number that NUMSAME passes is copied as stored: it must be exactly NUMVAL's text, and
+// the common stored forms must pass. The field has a record's spare room after it.
+TEST(TypedValueTest, NumbersTakenAsStoredAreThoseNumvalWritesSo) {
+  const struct {
+    const char* stored;
+    bool same;
+  } cases[] = {
+      {"      12", true},
+      {"  -12.90", true},
+      {"0", true},
+      {"   0.25", true},
+      {"-0", true},
+      {"12345678901234", true},
+      {"1234567890123456", true},
+      {"12345678901234567", false},
+      {"  007", false},
+      {"   +7", false},
+      {"-.5", false},
+      {"  5.", false},
+      {"1.2.3", false},
+      {"1e5", false},
+      {"--1", false},
+      {"- 1", false},
+      {"1 2", false},
+      {"   ", false},
+      {"", false},
+      {"***", false},
+      {"12-", false},
+      {"00.5", false},
+      {"-", false},
+      {".", false},
+      {"\0\012", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    std::string field(c.stored);
+    const std::size_t length = field.size();
+    field.append(2 * 16, ' ');
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(field.data());
+    std::size_t from = 0;
+    const std::size_t count = NUMSAME(bytes, length, from);
+    EXPECT_EQ(count > 0, c.same);
+    TypedValue value;
+    NUMVAL(bytes, length, value);
+    if (count > 0) {
+      EXPECT_EQ(KindName(value.Kind), std::string("number"));
+      EXPECT_EQ(std::string(value.Text.view()), field.substr(from, count));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace karvel

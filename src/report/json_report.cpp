@@ -1,0 +1,151 @@
+// JSON Lines; see json_report.h. Each record's line is put together straight in ReportOut's
+// buffer (report_room.h): the key of each column, with the comma or brace before it, is
+// made once a table, and text of plain ASCII is copied in pieces.
+#include "report/json_report.h"
+
+#include <cstring>
+
+#include "report/json_text.h"
+#include "report/report_room.h"
+#include "report/typed_columns.h"
+
+namespace karvel {
+
+namespace {
+
+TypedTable Table;
+
+// What stands before each column's value: "{" or ",", the key in quotes and ":", with room
+// after it for its copy in pieces.
+using KeyText = ShortString<JSONROOM(KeyName::capacity) + 4>;
+struct Key {
+  KeyText text;
+  char spare[Chunk];
+};
+Key Keys[MaxFields];
+
+struct JsonEscape {
+  static constexpr std::size_t Growth = JSONROOM(1);
+  static Piece Special(Piece piece) { return (Piece)(piece == '"') | (Piece)(piece == '\\'); }
+  static std::size_t write(const char* text, std::size_t count, char* out, TypedColumn&,
+                           std::uint32_t) {
+    return JSONTEXT(text, count, out);
+  }
+};
+
+// A typed value's text, or another from a buffer of its own.
+template <std::size_t Size>
+char* PUT(char* out, const char (&text)[Size]) {
+  std::memcpy(out, text, Size - 1);
+  return out + Size - 1;
+}
+char* PUTTYPED(char* out, const ShortString<MaxTypedText>& text) {
+  return PUTSHORT(out, text.data(), text.size(), MaxTypedText);
+}
+
+// The value of column in record, into room from out on; where it ends.
+char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* out) {
+  static TypedValue value;
+  const std::uint8_t* text = nullptr;
+  std::size_t count = 0;
+  const Held held = TYPEDGET(Table, column, record, value, text, count);
+  const std::uint32_t number = record.number;
+  switch (held) {
+    case Held::Null:
+      return PUT(out, "null");
+    case Held::Typed:
+    case Held::Odd:
+      switch (value.Kind) {
+        case ValueKind::Number:
+        case ValueKind::Bool:
+        case ValueKind::Null:
+          return PUTTYPED(out, value.Text);
+        case ValueKind::String:
+          *out++ = '"';
+          out = TYPEDTEXT<JsonEscape>(Table, column, number, room, out, BYTES(value.Text),
+                                      value.Text.size(), false, value.Text.size());
+          break;
+        case ValueKind::Date:
+        case ValueKind::Timestamp:
+        case ValueKind::Hex:
+          *out++ = '"';
+          out = PUTTYPED(out, value.Text);
+          break;
+      }
+      break;
+    case Held::Day:
+      *out++ = '"';
+      out = DATETEXT(text, out);
+      break;
+    case Held::Digits:
+      // The record has Chunk bytes after its last value.
+      return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
+    case Held::Text:
+      *out++ = '"';
+      out = TYPEDTEXT<JsonEscape>(Table, column, number, room, out, text, count, false,
+                                  count + Chunk);
+      break;
+    case Held::Hex:
+      *out++ = '"';
+      out = TYPEDHEX(room, out, text, count);
+      break;
+    case Held::Memo:
+      *out++ = '"';
+      out = TYPEDMEMO<JsonEscape>(Table, column, number, room, out);
+      break;
+    case Held::BinaryMemo:
+      *out++ = '"';
+      out = TYPEDBLOB(room, out);
+      break;
+  }
+  out = ROOMNEED(room, out, 1, TypedRoom);
+  *out++ = '"';
+  return out;
+}
+
+void PUTLINE(const Record& record) {
+  OutRoom room;
+  char* out = ROOMOPEN(room, TypedRoom);
+  for (std::int32_t c = 0; c < Table.count; ++c) {
+    const KeyText& key = Keys[c].text;
+    // The key, and a typed value or the pieces of text after it.
+    out = ROOMNEED(room, out, key.size() + MaxTypedText + 2 * Chunk + 2, TypedRoom);
+    out = PUTSHORT(out, key.data(), key.size(), key.size() + Chunk);
+    out = PUTVALUE(Table.columns[c], record, room, out);
+  }
+  // A deleted record, handed out under -d, says so in a key of its own.
+  out = ROOMNEED(room, out, 20, TypedRoom);
+  if (record.deleted)
+    out = Table.count == 0 ? PUT(out, "{\"_deleted\":true") : PUT(out, ",\"_deleted\":true");
+  if (Table.count == 0 && !record.deleted) *out++ = '{';
+  *out++ = '}';
+  *out++ = '\n';
+  ROOMKEEP(room, out);
+}
+
+}  // namespace
+
+void SHOWJSON(ReportPlan& plan) {
+  TYPEDOPEN(plan, Table);
+  for (std::int32_t c = 0; c < Table.count; ++c) {
+    const KeyName& name = Table.columns[c].name;
+    char text[JSONROOM(KeyName::capacity)];
+    KeyText& key = Keys[c].text;
+    key = KeyText(c == 0 ? "{\"" : ",\"");
+    key.append(std::string_view(text, JSONTEXT(name.data(), name.size(), text)));
+    key.append("\":");
+  }
+  if (DBFRECS(*plan.table) > 0) {
+    RECSTART(plan, true);
+    Record record;
+    while (RECNEXT(plan.source, record)) {
+      // A record the file ends inside is no line: its missing bytes are not data.
+      if (record.cut) RECMISS(plan.source);
+      PUTLINE(record);
+    }
+    RECDONE(plan);
+  }
+  TYPEDDONE(Table, false);
+}
+
+}  // namespace karvel

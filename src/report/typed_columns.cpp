@@ -1,0 +1,216 @@
+// The columns of JSON Lines and SQL; see typed_columns.h.
+#include "report/typed_columns.h"
+
+#include "messages/messages.h"
+#include "platform/channel.h"
+
+namespace karvel {
+
+namespace {
+
+BinaryLayout LAYOUTOF(const TableFile& table) {
+  if (ISVISUAL(table)) return BinaryLayout::Visual;
+  return table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7 : BinaryLayout::None;
+}
+
+Take TAKEOF(const TableFile& table, const FieldRow& row, BinaryLayout layout) {
+  if (ISTYPED(row.kind, layout) && !(row.kind == 'Q' && layout == BinaryLayout::Visual))
+    return Take::Typed;
+  if (row.memo) return Take::Memo;
+  if (layout == BinaryLayout::Visual && row.kind == 'Q') return Take::Bytes;
+  if (table.Fields[row.index].LengthBit >= 0) return Take::Sliced;
+  return Take::Text;
+}
+
+// A field's stored name without trailing blanks in UTF-8, converted as text is; "?" for
+// none, which neither database takes.
+KeyName NAMEOF(const FieldDescriptor& field) {
+  ValueText text;
+  std::string_view stored = field.StoredName;
+  while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
+  if (stored.empty()) return "?";
+  TEXTRUN(BYTES(stored), stored.size(), Controls::Kept, text);
+  TEXTEND(text);
+  return KeyName(std::string_view(text).substr(0, KeyName::capacity));
+}
+
+bool BITSET(const std::uint8_t* flags, std::uint32_t length, std::int16_t bit) {
+  const auto at = static_cast<std::uint32_t>(bit);
+  return bit >= 0 && at / 8 < length && (flags[at / 8] >> (at % 8) & 1) != 0;
+}
+
+void COUNT(std::uint32_t& count, std::uint32_t& first, std::uint32_t record, std::uint32_t add) {
+  if (add == 0) return;
+  if (count == 0) first = record;
+  count += add;
+}
+
+// What -j makes of the values of a column that their type cannot hold.
+std::string_view KEPTAS(const TypedColumn& column) {
+  switch (column.type) {
+    case 'B':
+    case 'O':
+      return "written as null";
+    case 'T':
+    case '@':
+      return "written in hexadecimal";
+    default:
+      return "kept as text";
+  }
+}
+
+}  // namespace
+
+void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
+  const TableFile& file = *plan.table;
+  table.plan = &plan;
+  table.layout = LAYOUTOF(file);
+  TEXTOPEN(plan);
+  MEMOBEGIN(plan);
+  table.plain = ASCIISTORED();
+  table.guessed = TEXTGUESSED();
+  table.highBytes = false;
+  table.nullFlags = false;
+  if (file.NullField >= 0) {
+    std::uint32_t at = 0;
+    for (std::int32_t k = 0; k < file.NullField; ++k) at += file.Fields[k].FieldLength;
+    table.nullFlags = true;
+    table.flagsStored = at;
+    table.flagsImage = at + static_cast<std::uint32_t>(file.NullField) + 1;
+    table.flagsLength = file.Fields[file.NullField].FieldLength;
+  }
+  table.count = 0;
+  static KeyName names[MaxFields];
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+    const FieldRow& row = plan.rows[r];
+    const FieldDescriptor& field = file.Fields[row.index];
+    if (NOTAKEY(field)) continue;
+    TypedColumn& column = table.columns[table.count];
+    column = TypedColumn{};
+    column.row = &row;
+    column.type = row.kind;
+    column.take = TAKEOF(file, row, table.layout);
+    column.nullBit = table.nullFlags ? field.NullBit : -1;
+    column.lengthBit = table.nullFlags ? field.LengthBit : -1;
+    if (column.nullBit < 0 && column.lengthBit < 0) {
+      if (column.take == Take::Text) column.quick = Quick::Text;
+      if (column.take == Take::Typed && row.numeric) column.quick = Quick::Number;
+      if (column.take == Take::Typed && row.kind == 'D') column.quick = Quick::Date;
+      if (column.take == Take::Typed && row.kind == 'L') column.quick = Quick::Logical;
+    }
+    names[table.count++] = NAMEOF(field);
+  }
+  KEYNAMES(names, table.count);
+  for (std::int32_t c = 0; c < table.count; ++c) table.columns[c].name = names[c];
+}
+
+void TYPEDDONE(TypedTable& table, bool sql) {
+  MEMOEND();
+  TEXTDONE();
+  const std::string_view name = table.plan->options.name;
+  for (std::int32_t c = 0; c < table.count; ++c) {
+    const TypedColumn& column = table.columns[c];
+    const ShortString<255> field = JOINSTR<255>("Field \"", column.name, "\" of \"");
+    if (column.odd > 0) {
+      WARNNAME(field, name,
+               JOINSTR<127>("\": ", NUMSTR(column.odd), column.odd == 1 ? " value" : " values",
+                            " not of its type ", sql ? "written as NULL" : KEPTAS(column),
+                            ", the first in record ", NUMSTR(column.firstOdd)));
+    }
+    if (column.zeros > 0) {
+      WARNNAME(field, name,
+               JOINSTR<127>(
+                   "\": ", NUMSTR(column.zeros), column.zeros == 1 ? " zero byte" : " zero bytes",
+                   " left out of its text, the first in record ", NUMSTR(column.firstZero)));
+    }
+  }
+  if (table.highBytes)
+    WARNNAME("No code page is known for \"", name,
+             "\": its bytes above 127 are read as code page 437");
+}
+
+Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, TypedValue& value,
+              const std::uint8_t*& text, std::size_t& count) {
+  const FieldRow& row = *column.row;
+  const std::uint8_t* stored = VALUEAT(record, row);
+  std::size_t length = row.length;
+  if (table.nullFlags && (column.nullBit >= 0 || column.lengthBit >= 0)) {
+    const std::uint8_t* flags =
+        record.bytes + (record.stored ? table.flagsStored : table.flagsImage);
+    if (BITSET(flags, table.flagsLength, column.nullBit)) return Held::Null;
+    // The value is shorter than its field: its length is in the field's last byte.
+    if (length > 0 && BITSET(flags, table.flagsLength, column.lengthBit)) {
+      const std::size_t shorter = stored[length - 1];
+      length = shorter < length ? shorter : length - 1;
+    }
+  }
+  switch (column.take) {
+    case Take::Text:
+    case Take::Sliced:
+      text = stored;
+      count = TRIMLEN(stored, length);
+      return Held::Text;
+    case Take::Bytes:
+      text = stored;
+      count = length;
+      return Held::Hex;
+    case Take::Typed:
+      if (row.numeric) {
+        std::size_t from;
+        if ((count = NUMSAME(stored, length, from)) > 0) {
+          text = stored + from;
+          return Held::Digits;
+        }
+      }
+      TYPEDVAL(row.kind, table.layout, stored, length, value);
+      if (!value.Flagged) return value.Kind == ValueKind::Null ? Held::Null : Held::Typed;
+      COUNT(column.odd, column.firstOdd, record.number, 1);
+      return value.Kind == ValueKind::Null ? Held::Null : Held::Odd;
+    case Take::Memo:
+      switch (MEMOFROM(*table.plan, row, stored, length)) {
+        case MemoRead::None:
+          return Held::Null;
+        case MemoRead::Text:
+          return Held::Memo;
+        case MemoRead::Binary:
+          return Held::BinaryMemo;
+        case MemoRead::Invalid:
+          break;
+      }
+      COUNT(column.odd, column.firstOdd, record.number, 1);
+      value.Kind = ValueKind::String;
+      value.Flagged = true;
+      {
+        const std::size_t kept = TRIMLEN(stored, length);
+        value.Text.assign(std::string_view(reinterpret_cast<const char*>(stored),
+                                           kept < MaxTypedText ? kept : MaxTypedText));
+      }
+      return Held::Odd;
+  }
+  return Held::Null;
+}
+
+void TYPEDZERO(TypedColumn& column, std::uint32_t record, std::uint32_t zeros) {
+  COUNT(column.zeros, column.firstZero, record, zeros);
+}
+
+char* TYPEDHEX(OutRoom& room, char* out, const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    const std::size_t slice = count < TypedRoom / 4 ? count : TypedRoom / 4;
+    out = ROOMNEED(room, out, 2 * slice, TypedRoom);
+    HEXRUN(bytes, slice, out);
+    out += 2 * slice;
+    bytes += slice;
+    count -= slice;
+  }
+  return out;
+}
+
+char* TYPEDBLOB(OutRoom& room, char* out) {
+  const std::uint8_t* bytes;
+  std::size_t count;
+  while (MEMOPIECE(bytes, count)) out = TYPEDHEX(room, out, bytes, count);
+  return out;
+}
+
+}  // namespace karvel
