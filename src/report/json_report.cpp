@@ -22,7 +22,9 @@ struct Key {
   KeyText text;
   char spare[Chunk];
 };
-Key Keys[MaxFields];
+// The keys of the table written: room for every field's key, made when the first table is
+// written as JSON (their constructors would otherwise touch all of it in every run).
+Key* Keys = nullptr;
 
 struct JsonEscape {
   static constexpr std::size_t Growth = JSONROOM(1);
@@ -126,6 +128,8 @@ void PUTLINE(const Record& record) {
 }  // namespace
 
 void SHOWJSON(ReportPlan& plan) {
+  static Key keys[MaxFields];
+  Keys = keys;
   TYPEDOPEN(plan, Table);
   for (std::int32_t c = 0; c < Table.count; ++c) {
     const KeyName& name = Table.columns[c].name;
