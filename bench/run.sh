@@ -59,7 +59,7 @@ MakeTable=$Build/bench/karvel_make_table
 # --- Tables -------------------------------------------------------------------------------
 # The tables are written afresh every run: it takes a second, and a change of the generator
 # can never leave a stale table behind. Names are relative to bench/data, where every
-# command runs: an argument that begins with "/" would be an option group to karvel.
+# command runs, so that each command line stays short.
 mkdir -p "$Data"
 cd "$Data"
 "$MakeTable" -n 100000 -o T100K.DBF

@@ -108,10 +108,10 @@ def write(directory):
         ("", 5, None, False),
         ("Taylor", 99, datetime.date(2024, 2, 29), True),
     ]
-    people_spec = "NAME C(20); AGE N(3,0); BORN D; ACTIVE L"
+    people_fields = "NAME C(20); AGE N(3,0); BORN D; ACTIVE L"
     # Deleted records first, in the middle and last: the listing keeps record numbers.
-    make(directory, "DELETED.DBF", people_spec, people, deleted=(1, 3, 4, 6))
-    make(directory, "EMPTY.DBF", people_spec, [])
+    make(directory, "DELETED.DBF", people_fields, people, deleted=(1, 3, 4, 6))
+    make(directory, "EMPTY.DBF", people_fields, [])
 
     long_text = "".join(chr(ord("A") + i % 26) for i in range(254))
     make(directory, "LONGCHAR.DBF", "TEXT C(254); TAIL C(254); N N(4,0)",

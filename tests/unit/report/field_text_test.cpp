@@ -15,7 +15,7 @@
 namespace karvel {
 namespace {
 
-struct FieldSpec {
+struct FieldDefinition {
   char type;
   std::uint8_t length;
   std::uint8_t flags;
@@ -30,7 +30,7 @@ class FieldTextTest : public ::testing::Test {
   }
 
   // Makes the table's fields and prepares it with the switches.
-  void Open(std::uint8_t version, const std::vector<FieldSpec>& fields, bool binary,
+  void Open(std::uint8_t version, const std::vector<FieldDefinition>& fields, bool binary,
             const char* codePage = nullptr) {
     table->HeaderStart[0] = version;
     table->Layout = version == 0x04 || version == 0x8C ? TableLayout::Dbase7 : TableLayout::Common;
@@ -156,7 +156,7 @@ TEST_F(FieldTextTest, ControlBytesAreEscapedInTheListingAndKeptForCsv) {
 
 TEST_F(FieldTextTest, FieldWithItsNullBitSetShowsNothing) {
   // Bits go to the nullable fields in order: A bit 0, C bit 1, ..., J bit 8 (second byte).
-  std::vector<FieldSpec> fields = {{'I', 4, 2}, {'I', 4, 0}};
+  std::vector<FieldDefinition> fields = {{'I', 4, 2}, {'I', 4, 0}};
   for (int k = 0; k < 8; ++k) fields.push_back({'C', 1, 2});
   fields.push_back({'0', 2, 5});
   Open(0x30, fields, true);

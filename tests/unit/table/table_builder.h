@@ -106,7 +106,7 @@ class TableBuilder {
 
   std::uint32_t FieldBytes() const {
     std::uint32_t sum = 0;
-    for (const FieldSpec& field : fields_) sum += field.length;
+    for (const FieldDefinition& field : fields_) sum += field.length;
     return sum;
   }
 
@@ -130,7 +130,7 @@ class TableBuilder {
     PutLittle(out, 10, recordLength, 2);
     out[29] = static_cast<char>(languageDriver_);
     if (seven) out.replace(32, std::min<std::size_t>(driverName_.size(), 32), driverName_);
-    for (const FieldSpec& field : fields_) {
+    for (const FieldDefinition& field : fields_) {
       std::string descriptor(size, '\0');
       if (seven) {
         descriptor.replace(0, field.name.size(), field.name);
@@ -163,7 +163,7 @@ class TableBuilder {
     out[0] = static_cast<char>(version_);
     PutLittle(out, 1, count_.value_or(static_cast<std::uint32_t>(records_.size())), 2);
     PutLittle(out, 6, recordLength_.value_or(static_cast<std::uint16_t>(1 + FieldBytes())), 2);
-    for (const FieldSpec& field : fields_) {
+    for (const FieldDefinition& field : fields_) {
       std::string descriptor(16, '\0');
       const std::size_t nameSize = std::min<std::size_t>(field.name.size(), 11);
       descriptor.replace(0, nameSize, field.name.substr(0, nameSize));
@@ -185,7 +185,7 @@ class TableBuilder {
     return out;
   }
 
-  struct FieldSpec {
+  struct FieldDefinition {
     std::string name;
     char type;
     std::uint16_t length;
@@ -213,7 +213,7 @@ class TableBuilder {
     for (int i = 0; i < width; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
   }
 
-  std::vector<FieldSpec> fields_;
+  std::vector<FieldDefinition> fields_;
   std::vector<std::string> records_;
   std::uint8_t version_ = 0x03;  // dBase III without memo
   Kind kind_ = Kind::Common;
