@@ -15,16 +15,7 @@ std::size_t JSONTEXT(const char* text, std::size_t count, char* out) {
   while (i < count) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
     if (byte >= 0x80) {
-      const std::size_t length = UTF8LEN(text + i, count - i);
-      if (length == 0) {
-        std::memcpy(at, Replacement, 3);
-        at += 3;
-        ++i;
-      } else {
-        std::memcpy(at, text + i, length);
-        at += length;
-        i += length;
-      }
+      i += UTF8COPY(text + i, count - i, at);
       continue;
     }
     ++i;

@@ -1,7 +1,6 @@
 // SQL literals and identifiers; see sql_text.h.
 #include "report/sql_text.h"
 
-#include <cstring>
 
 #include "report/utf8_text.h"
 
@@ -17,16 +16,7 @@ std::size_t PUTQUOTED(const char* text, std::size_t count, char quote, char* out
   while (i < count) {
     const char byte = text[i];
     if (static_cast<unsigned char>(byte) >= 0x80) {
-      const std::size_t length = UTF8LEN(text + i, count - i);
-      if (length == 0) {
-        std::memcpy(at, Replacement, 3);
-        at += 3;
-        ++i;
-      } else {
-        std::memcpy(at, text + i, length);
-        at += length;
-        i += length;
-      }
+      i += UTF8COPY(text + i, count - i, at);
       continue;
     }
     ++i;

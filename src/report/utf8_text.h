@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 namespace karvel {
 
@@ -14,5 +15,19 @@ std::size_t UTF8LEN(const char* text, std::size_t count);
 // U+FFFD, the replacement character, in UTF-8: what the writers put for a byte that
 // UTF8LEN refuses.
 inline constexpr char Replacement[] = "\xEF\xBF\xBD";
+
+// Copies the character that starts at text, a byte above 0x7F, to at, or U+FFFD when no
+// well-formed character starts there; the bytes of text it took (1 for U+FFFD).
+inline std::size_t UTF8COPY(const char* text, std::size_t count, char*& at) {
+  const std::size_t length = UTF8LEN(text, count);
+  if (length == 0) {
+    std::memcpy(at, Replacement, 3);
+    at += 3;
+    return 1;
+  }
+  std::memcpy(at, text, length);
+  at += length;
+  return length;
+}
 
 }  // namespace karvel
