@@ -35,16 +35,6 @@ struct JsonEscape {
   }
 };
 
-// A typed value's text, or another from a buffer of its own.
-template <std::size_t Size>
-char* PUT(char* out, const char (&text)[Size]) {
-  std::memcpy(out, text, Size - 1);
-  return out + Size - 1;
-}
-char* PUTTYPED(char* out, const ShortString<MaxTypedText>& text) {
-  return PUTSHORT(out, text.data(), text.size(), MaxTypedText);
-}
-
 // The value of column in record, into room from out on; where it ends.
 char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* out) {
   static TypedValue value;
@@ -54,7 +44,10 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
   const std::uint32_t number = record.number;
   switch (held) {
     case Held::Null:
-      return PUT(out, "null");
+      return PUTFIXED(out, "null");
+    case Held::Digits:
+      // The record has Chunk bytes after its last value.
+      return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
     case Held::Typed:
     case Held::Odd:
       switch (value.Kind) {
@@ -66,43 +59,19 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
           *out++ = '"';
           out = TYPEDTEXT<JsonEscape>(Table, column, number, room, out, BYTES(value.Text),
                                       value.Text.size(), false, value.Text.size());
-          break;
+          out = ROOMNEED(room, out, 1, TypedRoom);
+          *out++ = '"';
+          return out;
         case ValueKind::Date:
         case ValueKind::Timestamp:
         case ValueKind::Hex:
-          *out++ = '"';
-          out = PUTTYPED(out, value.Text);
           break;
       }
       break;
-    case Held::Day:
-      *out++ = '"';
-      out = DATETEXT(text, out);
-      break;
-    case Held::Digits:
-      // The record has Chunk bytes after its last value.
-      return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
-    case Held::Text:
-      *out++ = '"';
-      out = TYPEDTEXT<JsonEscape>(Table, column, number, room, out, text, count, false,
-                                  count + Chunk);
-      break;
-    case Held::Hex:
-      *out++ = '"';
-      out = TYPEDHEX(room, out, text, count);
-      break;
-    case Held::Memo:
-      *out++ = '"';
-      out = TYPEDMEMO<JsonEscape>(Table, column, number, room, out);
-      break;
-    case Held::BinaryMemo:
-      *out++ = '"';
-      out = TYPEDBLOB(room, out);
+    default:
       break;
   }
-  out = ROOMNEED(room, out, 1, TypedRoom);
-  *out++ = '"';
-  return out;
+  return TYPEDQUOTED<JsonEscape>(Table, column, number, held, value, text, count, '"', room, out);
 }
 
 void PUTLINE(const Record& record) {
@@ -118,7 +87,8 @@ void PUTLINE(const Record& record) {
   // A deleted record, handed out under -d, says so in a key of its own.
   out = ROOMNEED(room, out, 20, TypedRoom);
   if (record.deleted)
-    out = Table.count == 0 ? PUT(out, "{\"_deleted\":true") : PUT(out, ",\"_deleted\":true");
+    out = Table.count == 0 ? PUTFIXED(out, "{\"_deleted\":true")
+                           : PUTFIXED(out, ",\"_deleted\":true");
   if (Table.count == 0 && !record.deleted) *out++ = '{';
   *out++ = '}';
   *out++ = '\n';

@@ -62,16 +62,6 @@ struct SqlEscape {
   }
 };
 
-// A typed value's text, or another from a buffer of its own.
-template <std::size_t Size>
-char* PUT(char* out, const char (&text)[Size]) {
-  std::memcpy(out, text, Size - 1);
-  return out + Size - 1;
-}
-char* PUTTYPED(char* out, const ShortString<MaxTypedText>& text) {
-  return PUTSHORT(out, text.data(), text.size(), MaxTypedText);
-}
-
 // The column's type in CREATE TABLE.
 ShortString<40> SQLTYPE(const TypedColumn& column) {
   switch (column.take) {
@@ -117,54 +107,31 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
   switch (held) {
     case Held::Null:
     case Held::Odd:
-      return PUT(out, "NULL");
+      return PUTFIXED(out, "NULL");
+    case Held::Digits:
+      // The record has Chunk bytes after its last value.
+      return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
     case Held::Typed:
       switch (value.Kind) {
         case ValueKind::Number:
           return PUTTYPED(out, value.Text);
         case ValueKind::Bool:
-          return value.Text == "true" ? PUT(out, "TRUE") : PUT(out, "FALSE");
+          return value.Text == "true" ? PUTFIXED(out, "TRUE") : PUTFIXED(out, "FALSE");
         case ValueKind::Null:
         case ValueKind::String:
-          return PUT(out, "NULL");
+          return PUTFIXED(out, "NULL");
         case ValueKind::Date:
         case ValueKind::Timestamp:
         case ValueKind::Hex:
-          *out++ = '\'';
-          out = PUTTYPED(out, value.Text);
           break;
       }
       break;
-    case Held::Day:
-      *out++ = '\'';
-      out = DATETEXT(text, out);
-      break;
-    case Held::Digits:
-      // The record has Chunk bytes after its last value.
-      return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
-    case Held::Text:
-      *out++ = '\'';
-      AfterCr = false;
-      out =
-          TYPEDTEXT<SqlEscape>(Table, column, number, room, out, text, count, false, count + Chunk);
-      break;
-    case Held::Hex:
-      *out++ = '\'';
-      out = TYPEDHEX(room, out, text, count);
-      break;
-    case Held::Memo:
-      *out++ = '\'';
-      AfterCr = false;
-      out = TYPEDMEMO<SqlEscape>(Table, column, number, room, out);
-      break;
-    case Held::BinaryMemo:
-      *out++ = '\'';
-      out = TYPEDBLOB(room, out);
+    default:
       break;
   }
-  out = ROOMNEED(room, out, 1, TypedRoom);
-  *out++ = '\'';
-  return out;
+  // A new literal: no CR of another ends its text so far.
+  AfterCr = false;
+  return TYPEDQUOTED<SqlEscape>(Table, column, number, held, value, text, count, '\'', room, out);
 }
 
 // One row, after the INSERT (before) or, when before is ",\n", the row before it.
@@ -172,7 +139,7 @@ void PUTROW(const Record& record, std::string_view before) {
   OutRoom room;
   char* out = ROOMOPEN(room, TypedRoom);
   if (before.size() == 2) {
-    out = PUT(out, ",\n");
+    out = PUTFIXED(out, ",\n");
   } else {
     std::memcpy(out, before.data(), before.size());
     out += before.size();
@@ -184,7 +151,7 @@ void PUTROW(const Record& record, std::string_view before) {
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
-  if (Deleted) out = record.deleted ? PUT(out, ",TRUE") : PUT(out, ",FALSE");
+  if (Deleted) out = record.deleted ? PUTFIXED(out, ",TRUE") : PUTFIXED(out, ",FALSE");
   *out++ = ')';
   ROOMKEEP(room, out);
 }

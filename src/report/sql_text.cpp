@@ -1,7 +1,6 @@
 // SQL literals and identifiers; see sql_text.h.
 #include "report/sql_text.h"
 
-
 #include "report/utf8_text.h"
 
 namespace karvel {

@@ -153,6 +153,17 @@ inline char* PUTSHORT(char* out, const char* text, std::size_t size, std::size_t
   return out + size;
 }
 
+// A fixed text of the output (null, TRUE, a separator) copied by its constant size, or a
+// typed value's text; where it ends.
+template <std::size_t Size>
+inline char* PUTFIXED(char* out, const char (&text)[Size]) {
+  std::memcpy(out, text, Size - 1);
+  return out + Size - 1;
+}
+inline char* PUTTYPED(char* out, const ShortString<MaxTypedText>& text) {
+  return PUTSHORT(out, text.data(), text.size(), MaxTypedText);
+}
+
 // Counts zeros zero bytes that SQL left out of the text of column in record.
 void TYPEDZERO(TypedColumn& column, std::uint32_t record, std::uint32_t zeros);
 
@@ -262,5 +273,38 @@ char* TYPEDMEMO(TypedTable& table, TypedColumn& column, std::uint32_t record, Ou
 char* TYPEDHEX(OutRoom& room, char* out, const std::uint8_t* bytes, std::size_t count);
 // The bytes of a binary memo that MEMOFROM started, likewise.
 char* TYPEDBLOB(OutRoom& room, char* out);
+
+// A value that both outputs write between quotes, each in its own quote and escape: a day,
+// text, hexadecimal, memo text, a binary memo, or a typed date, time or hexadecimal text in
+// value; where it ends.
+template <typename Escape>
+char* TYPEDQUOTED(TypedTable& table, TypedColumn& column, std::uint32_t record, Held held,
+                  const TypedValue& value, const std::uint8_t* text, std::size_t count, char quote,
+                  OutRoom& room, char* out) {
+  *out++ = quote;
+  switch (held) {
+    case Held::Day:
+      out = DATETEXT(text, out);
+      break;
+    case Held::Text:
+      out = TYPEDTEXT<Escape>(table, column, record, room, out, text, count, false, count + Chunk);
+      break;
+    case Held::Hex:
+      out = TYPEDHEX(room, out, text, count);
+      break;
+    case Held::Memo:
+      out = TYPEDMEMO<Escape>(table, column, record, room, out);
+      break;
+    case Held::BinaryMemo:
+      out = TYPEDBLOB(room, out);
+      break;
+    default:
+      out = PUTTYPED(out, value.Text);
+      break;
+  }
+  out = ROOMNEED(room, out, 1, TypedRoom);
+  *out++ = quote;
+  return out;
+}
 
 }  // namespace karvel
