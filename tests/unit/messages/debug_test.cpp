@@ -40,6 +40,8 @@ TEST(DebugTest, LinesNameTheRunAndEndWithTheNumberOrTheFurtherText) {
             "KARVEL: Debug: Position -1\r\n"
             "KARVEL: Debug: Name 0: A.DBF\r\n");
   EXPECT_EQ(output.report, "");
+  // The switch off again, for the tests that run after this one in the same process.
+  DEBUGINIT();
 }
 
 TEST(DebugTest, LongLinesAreCutTo127Characters) {
