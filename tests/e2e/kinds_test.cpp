@@ -1,6 +1,6 @@
 // The kinds of table beyond dBase III+: dBase II, dBase 7, FoxPro's long character fields,
 // Visual FoxPro's varchar and varbinary, headers without a terminator, names as stored. The
-// real tables of other projects' suites beside the checkout (../shared/tables) must all
+// real tables of other projects' suites beside the checkout (tests/data/tables) must all
 // open; those of the new kinds give the counts, structures and values their projects expect
 // through -l, -lb, -lm, -c and -cm, and the table check names each kind and finds nothing
 // false on any of them. pr90.dbf's values and every table's names are held against

@@ -1,6 +1,6 @@
 // Typed values of tables that other programs wrote, compared with python3-dbfread's reading
 // of the same stored bytes: every N, F, D and L value of the committed foreign tables and of
-// ../shared/tables beside the checkout.
+// tests/data/tables beside the checkout.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -54,7 +54,7 @@ std::string Tables() {
   namespace fs = std::filesystem;
   std::string names;
   const fs::path source = KARVEL_SOURCE_DIR;
-  for (const fs::path& dir : {source / "tests/e2e/foreign", source / "../shared/tables"}) {
+  for (const fs::path& dir : {source / "tests/e2e/foreign", source / "tests/data/tables"}) {
     std::error_code ignored;
     for (auto it = fs::recursive_directory_iterator(dir, ignored);
          it != fs::recursive_directory_iterator(); it.increment(ignored)) {
@@ -71,8 +71,8 @@ TEST(TypedValueDbfreadTest, ValuesAgreeWithDbfread) {
       std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)
     GTEST_SKIP() << "python3-dbfread is not installed, so this test does not run "
                     "(./dev test installs it)";
-  if (!std::filesystem::exists(std::filesystem::path(KARVEL_SOURCE_DIR) / "../shared/tables"))
-    std::cout << "../shared/tables is absent: only the committed foreign tables are read\n";
+  if (!std::filesystem::exists(std::filesystem::path(KARVEL_SOURCE_DIR) / "tests/data/tables"))
+    std::cout << "tests/data/tables is absent: only the committed foreign tables are read\n";
   const std::string command = "/usr/bin/python3 -c \"$KARVEL_SCRIPT\"" + Tables();
   ::setenv("KARVEL_SCRIPT", Script, 1);
   FILE* pipe = ::popen(command.c_str(), "r");

@@ -433,9 +433,9 @@ TEST(TableSeekTest, SeekReadsTheRecordsOfOtherWritersAsReadingInOrderDoes) {
 
 TEST(TableSeekTest, SeekReadsTheSharedRealTablesAsReadingInOrderDoes) {
   const std::filesystem::path shared =
-      std::filesystem::path(KARVEL_SOURCE_DIR) / "../shared/tables";
+      std::filesystem::path(KARVEL_SOURCE_DIR) / "tests/data/tables";
   if (!std::filesystem::is_directory(shared))
-    GTEST_SKIP() << "no ../shared/tables beside the checkout: the real tables are not checked";
+    GTEST_SKIP() << "no tests/data/tables beside the checkout: the real tables are not checked";
   int tables = 0;
   checkSeekAgainstReading(shared, tables);
   EXPECT_GT(tables, 0);
