@@ -1,11 +1,10 @@
 // The kinds of table beyond dBase III+: dBase II, dBase 7, FoxPro's long character fields,
 // Visual FoxPro's varchar and varbinary, headers without a terminator, names as stored. The
-// real tables of other projects' suites beside the checkout (tests/data/tables) must all
+// real tables of other projects' suites (tests/data/tables) must all
 // open; those of the new kinds give the counts, structures and values their projects expect
 // through -l, -lb, -lm, -c and -cm, and the table check names each kind and finds nothing
 // false on any of them. pr90.dbf's values and every table's names are held against
-// python3-dbfread's reading (dbfread reads neither dBase II nor dBase 7). Without those
-// tables, or without dbfread, the cases that need them skip.
+// python3-dbfread's reading (dbfread reads neither dBase II nor dBase 7).
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -76,10 +75,6 @@ std::map<int, std::vector<std::string>> Entries(const std::string& out) {
 
 class KindsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!fs::is_directory(SharedTables))
-      GTEST_SKIP() << "no real tables at " << SharedTables << ": the kinds are not checked";
-  }
   Outcome Report(const fs::path& table, std::vector<std::string> options) {
     options.push_back(table.filename().string());
     return RunKarvel({.args = options, .workDir = table.parent_path().string()});

@@ -49,15 +49,14 @@ bool ISTABLE(const fs::path& path) {
   return extension == ".DBF";
 }
 
-// The foreign and coded tables, and the real ones beside the checkout where they are.
+// The foreign and coded tables, and the real ones of other projects' suites.
 std::vector<fs::path> Tables() {
   std::vector<fs::path> tables;
   for (const char* dir : {"tests/e2e/foreign", "tests/e2e/coded"})
     for (const fs::directory_entry& file : fs::directory_iterator(Source / dir))
       if (ISTABLE(file.path())) tables.push_back(file.path());
-  if (fs::is_directory(SharedTables))
-    for (const fs::directory_entry& file : fs::recursive_directory_iterator(SharedTables))
-      if (ISTABLE(file.path())) tables.push_back(file.path());
+  for (const fs::directory_entry& file : fs::recursive_directory_iterator(SharedTables))
+    if (ISTABLE(file.path())) tables.push_back(file.path());
   std::sort(tables.begin(), tables.end());
   return tables;
 }

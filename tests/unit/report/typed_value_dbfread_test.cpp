@@ -1,6 +1,6 @@
 // Typed values of tables that other programs wrote, compared with python3-dbfread's reading
 // of the same stored bytes: every N, F, D and L value of the committed foreign tables and of
-// tests/data/tables beside the checkout.
+// the real tables of other projects' suites (tests/data/tables).
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -71,8 +71,6 @@ TEST(TypedValueDbfreadTest, ValuesAgreeWithDbfread) {
       std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)
     GTEST_SKIP() << "python3-dbfread is not installed, so this test does not run "
                     "(./dev test installs it)";
-  if (!std::filesystem::exists(std::filesystem::path(KARVEL_SOURCE_DIR) / "tests/data/tables"))
-    std::cout << "tests/data/tables is absent: only the committed foreign tables are read\n";
   const std::string command = "/usr/bin/python3 -c \"$KARVEL_SCRIPT\"" + Tables();
   ::setenv("KARVEL_SCRIPT", Script, 1);
   FILE* pipe = ::popen(command.c_str(), "r");

@@ -1,12 +1,11 @@
 // dBase 7's binary values: the bytes of long integers, doubles and timestamps as the layout's
 // notes give them, and the values that the real tables of another project's suite hold,
-// read through the table reader (skipped where those tables are not beside the checkout).
+// read through the table reader.
 #include "table/binary_value.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,10 +92,6 @@ TEST(BinaryValueTest, TimestampsCountMillisecondsFromTheDayBeforeTheFirstOne) {
 
 class Dbase7TablesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!std::filesystem::exists(Dir))
-      GTEST_SKIP() << "no real tables at " << Dir << ": the dBase 7 values are not checked";
-  }
   // The bytes of field k of every live record.
   std::vector<std::vector<std::uint8_t>> Values(const std::string& name, std::int32_t k) {
     bool ok = false;

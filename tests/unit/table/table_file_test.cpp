@@ -432,13 +432,9 @@ TEST(TableSeekTest, SeekReadsTheRecordsOfOtherWritersAsReadingInOrderDoes) {
 }
 
 TEST(TableSeekTest, SeekReadsTheSharedRealTablesAsReadingInOrderDoes) {
-  const std::filesystem::path shared =
-      std::filesystem::path(KARVEL_SOURCE_DIR) / "tests/data/tables";
-  if (!std::filesystem::is_directory(shared))
-    GTEST_SKIP() << "no tests/data/tables beside the checkout: the real tables are not checked";
   int tables = 0;
-  checkSeekAgainstReading(shared, tables);
-  EXPECT_GT(tables, 0);
+  checkSeekAgainstReading(KARVEL_SHARED_TABLES, tables);
+  EXPECT_GT(tables, 20);
 }
 
 TEST_F(TableFileTest, DeletedRecordIsConsumedWhole) {
