@@ -115,6 +115,11 @@ std::string_view KINDNAME(const TableFile& table) {
   return kind.empty() ? "unknown" : kind;
 }
 
+// The memo file's name as every name is shown: under escape its control bytes as \xNN.
+void PUTMEMONAME(bool escape) {
+  CHKPUT(SHOWNAME(BARENAME(Memo.MemoName), escape));
+}
+
 void SHOWFACT(const TableFile& table, bool escape) {
   const std::uint8_t version = table.HeaderStart[0];
   PUTLABEL("Version");
@@ -178,7 +183,7 @@ void SHOWFACT(const TableFile& table, bool escape) {
   if (memo.State == MemoState::None) {
     CHKPUT("none");
   } else {
-    CHKPUT(SHOWNAME(BARENAME(memo.MemoName), escape));
+    PUTMEMONAME(escape);
     CHKPUT(memo.State == MemoState::Found     ? " found"
            : memo.State == MemoState::Missing ? " missing"
                                               : " cannot be read");
@@ -372,12 +377,12 @@ void CHKTYPES(const TableFile& table) {
 }
 
 // The memo fields' values are in no file the program can read.
-void CHKMEMO() {
+void CHKMEMO(bool escape) {
   if (Memo.State != MemoState::Missing && Memo.State != MemoState::Unreadable) return;
   MARKDAMAGE();
   NEWPROB();
   CHKPUT("Memo file ");
-  CHKPUT(BARENAME(Memo.MemoName));
+  PUTMEMONAME(escape);
   CHKPUT(Memo.State == MemoState::Missing ? " missing: the memo fields cannot be read"
                                           : " cannot be read");
   CHKEOL();
@@ -401,7 +406,7 @@ void SHOWCHK(ReportPlan& plan) {
   CHKDEL(scan);
   CHKNAMES(table);
   CHKTYPES(table);
-  CHKMEMO();
+  CHKMEMO(plan.options.escape);
   if (ProblemCount == 0) {
     CHKPUT("No problems found");
     CHKEOL();

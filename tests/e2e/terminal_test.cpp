@@ -100,6 +100,10 @@ TEST_F(TerminalTest, NamesInTheCheckWarningsAndDebugLinesAreEscapedOnATerminal) 
   const std::vector<Case> cases = {
       {{"-i", Name}, "Memo file:     T\\x1B[2J.DBT found\r\n", 0},
       {{"-i", Name}, "Field 1 name \"N\\x1B]0;x\\x07\" holds", 0},
+      {{"-i", "M\x1B[2J.DBF"}, "Memo file:     M\\x1B[2J.DBT missing\r\n", 2},
+      {{"-i", "M\x1B[2J.DBF"},
+       "Memo file M\\x1B[2J.DBT missing: the memo fields cannot be read",
+       2},
       {{"-lm", "M\x1B[2J.DBF"}, WarningLine("Memo file \"M\\x1B[2J.DBT\" not found"), 2},
       {{"-r", "X\x1B[2J.TXT"}, NotValid("X\\x1B[2J.TXT"), 2},
       {{"-r*", Name}, "KARVEL: Debug: Read buffer size (T\\x1B[2J.DBF) : ", 0},
