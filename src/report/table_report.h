@@ -1,6 +1,7 @@
 // The table report: the title line, the record count, the field structure, the table check
 // (option -i) and the listing of every record (or, under option t, the row listing), on
-// ReportOut, each line ended with EolText; or, under CsvFlag, CSV rows instead.
+// ReportOut, each line ended with EolText; or instead CSV rows under CsvFlag, JSON Lines
+// under JsonFlag, SQL under SqlFlag.
 #pragma once
 
 #include "table/table_file.h"

@@ -28,9 +28,10 @@ struct ReadBuffer {
   std::int64_t FillEnd = 0;  // the system's position in the file: where the last fill stopped
 };
 
-// Opens the named file (cut to 79) read-only and loads block 0. ok is false when the file
-// cannot be opened (no message). size 0 is the fatal error "Illegal buffer size"; a heap
-// that cannot supply size bytes, "Not enough memory".
+// Opens the named file read-only, by its whole name, and loads block 0; the debug trace
+// names it by its first 79 bytes (FileName). ok is false when the file cannot be opened (no
+// message). size 0 is the fatal error "Illegal buffer size"; a heap that cannot supply size
+// bytes, "Not enough memory".
 void RBOPEN(ReadBuffer& rb, std::string_view name, std::uint16_t size, bool& ok);
 void RBCLOSE(ReadBuffer& rb);
 // True when every byte of the file up to its end has been delivered.
