@@ -113,8 +113,6 @@ void SHOWJSON(ReportPlan& plan) {
     RECSTART(plan, true);
     Record record;
     while (RECNEXT(plan.source, record)) {
-      // A record the file ends inside is no line: its missing bytes are not data.
-      if (record.cut) RECMISS(plan.source);
       PUTLINE(record);
     }
     RECDONE(plan);

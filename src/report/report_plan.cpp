@@ -8,6 +8,7 @@
 #include "cmdline/field_list.h"
 #include "common/report_state.h"
 #include "messages/messages.h"
+#include "platform/channel.h"
 #include "platform/heap.h"
 #include "table/code_page.h"
 #include "table/memo_file.h"
@@ -149,7 +150,7 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   plan.source.table = &table;
 }
 
-void RECSTART(ReportPlan& plan, bool inPlace) {
+void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut) {
   RecordSource& source = plan.source;
   const TableFile& table = *plan.table;
   // The image with the spare room for the pieces that run past its end; the room is blank,
@@ -162,12 +163,18 @@ void RECSTART(ReportPlan& plan, bool inPlace) {
   source.last = options.last < count ? options.last : count;
   source.inPlace = inPlace;
   source.deleted = options.deleted;
-  if (source.next > 1 && source.next <= source.last) DBFSEEK(*plan.table, source.next);
+  source.cut = cut;
+  source.cutAt = 0;
+  if (source.next > 1 && source.next <= source.last)
+    DBFSEEK(*plan.table, static_cast<std::uint32_t>(source.next));
 }
 
 void RECDONE(ReportPlan& plan) {
   HEAPFREE(plan.source.image);
   plan.source.image = nullptr;
+  if (plan.source.cutAt != 0)
+    WARNNAME(JOINSTR<127>("Record ", NUMSTR(plan.source.cutAt), " of \""), plan.options.name,
+             "\" cut short by the end of the file");
 }
 
 void RECMISS(RecordSource& source) {
