@@ -87,6 +87,9 @@ Shown KINDOF(const FieldDescriptor& field, BinaryLayout layout) {
     case 'B':
     case 'T':
       return length == 8 ? Shown::Typed : Shown::Hex;
+    case 'O':
+      // dBase 7's double, which some writers put into Visual FoxPro tables.
+      return length == 8 ? Shown::Typed : Shown::Text;
     case 'M':
     case 'G':
     case 'W':

@@ -48,8 +48,10 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
     case Held::Digits:
       // The record has Chunk bytes after its last value.
       return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
-    case Held::Typed:
     case Held::Odd:
+      if (ODDNULL(column)) return PUTFIXED(out, "null");
+      [[fallthrough]];
+    case Held::Typed:
       switch (value.Kind) {
         case ValueKind::Number:
         case ValueKind::Bool:
