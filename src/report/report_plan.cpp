@@ -45,6 +45,10 @@ void NAMEROW(const FieldDescriptor& field, bool converted, FieldRow& row) {
     if (ISCONTROL(static_cast<std::uint8_t>(text[i]))) {
       row.name.append(CTRLTEXT(static_cast<std::uint8_t>(text[i])));
       width += 4;
+    } else if (converted && i + 1 < size && ISC1(text + i, 2)) {
+      // A C1 control of the converted name, as \xNN of its code point, as values show it.
+      row.name.append(CTRLTEXT(static_cast<std::uint8_t>(text[++i])));
+      width += 4;
     } else {
       row.name.push_back(text[i]);
       // A UTF-8 character takes one column, whatever its bytes.

@@ -52,8 +52,7 @@ TEST_F(JsonValuesTest, ZeroBytesAfterATextArePaddingAndAZeroByteInsideIsKeptOrCo
   EXPECT_EQ(json.status, 0);
   const Outcome read = PythonJsonLines(json.out);
   EXPECT_EQ(read.err, "");
-  EXPECT_EQ(read.out,
-            "NAME='ab'\nNOTE='x'\n\nNAME=''\nNOTE=''\n\nNAME='a\\x00b'\nNOTE=''\n\n");
+  EXPECT_EQ(read.out, "NAME='ab'\nNOTE='x'\n\nNAME=''\nNOTE=''\n\nNAME='a\\x00b'\nNOTE=''\n\n");
 
   const Outcome sql = Karvel({"-q", "ZERO.DBF"});
   EXPECT_EQ(sql.status, 2);
@@ -99,9 +98,9 @@ TEST_F(JsonValuesTest, AnOFieldOfEightBytesIsDbase7sDoubleInEveryKindOfTable) {
   }
   // The listing decodes it under -b in the Visual FoxPro table, as it does in a dBase 7 one.
   const Outcome listed = Karvel({"-lbu", "-n3", "O.DBF"});
-  EXPECT_EQ(listed.out, Lines({Title("O.DBF"), "", "--------- 3", "DOUBLE2      193786",
-                               "N             3"},
-                              "\n"));
+  EXPECT_EQ(
+      listed.out,
+      Lines({Title("O.DBF"), "", "--------- 3", "DOUBLE2      193786", "N             3"}, "\n"));
 }
 
 // A header that counts 4,294,967,295 records over a sparse file of 8 GiB that holds only the
