@@ -66,12 +66,21 @@ char longLetter(std::string_view argument) {
   return '\0';
 }
 
-// Walks the letters of an option group from its second byte on.
-void addOptions(std::string_view group) {
+// True when the letter at position of OptLetters is followed by marker.
+bool marked(std::size_t position, char marker) {
+  return position + 1 < OptLetters.size() && OptLetters[position + 1] == marker;
+}
+
+// Walks the letters of the option group that is argument k from its second byte on. A
+// letter marked "=" whose group ends with it takes argument k + 1 whole as its value, and k
+// moves on past it.
+void addOptions(std::string_view group, std::int16_t& k) {
   for (std::size_t j = 1; j < group.size(); ++j) {
     char letter = group[j];
-    // A ":" only marks the letter before it as taking an argument; it is never a letter.
-    std::size_t position = letter == ':' ? std::string_view::npos : OptLetters.view().find(letter);
+    // A ":" or "=" only marks the letter before it as taking an argument; it is never a
+    // letter.
+    std::size_t position =
+        letter == ':' || letter == '=' ? std::string_view::npos : OptLetters.view().find(letter);
     if (position == std::string_view::npos) {
       ERRORMSG(JOINSTR<127>("Illegal option -", std::string_view(&letter, 1)));
     }
@@ -80,9 +89,14 @@ void addOptions(std::string_view group) {
     entry.letter = letter;
     entry.argNumber = 0;
     entry.spelled = false;
-    if (position + 1 < OptLetters.size() && OptLetters[position + 1] == ':') {
+    const bool detached = marked(position, '=');
+    if (marked(position, ':') || detached) {
       if (++OptArgCount > MaxOptArgs) ERRORMSG("Too many arguments");
-      OptArgList[slot(OptArgCount)] = group.substr(j + 1);
+      if (detached && j + 1 == group.size() && k < NUMARGS()) {
+        OptArgList[slot(OptArgCount)] = GETARG(++k);
+      } else {
+        OptArgList[slot(OptArgCount)] = group.substr(j + 1);
+      }
       entry.argNumber = static_cast<std::uint8_t>(OptArgCount);
       return;
     }
@@ -104,7 +118,7 @@ void SCANOPTS(std::string_view letters, std::uint8_t& optionCount, std::uint8_t&
       if (++OptCount > MaxOptions) ERRORMSG("Too many options");
       OptList[slot(OptCount)] = OptEntry{letter, 0, true};
     } else if (argument[0] == '-' || (argument[0] == '/' && !isPath(argument))) {
-      addOptions(argument);
+      addOptions(argument, k);
     } else {
       addName(argument);
     }

@@ -19,8 +19,10 @@ extern ShortString<127> OPTARG;
 extern bool OPTLONG;
 
 // Scans all arguments. letters names the accepted option letters; a letter followed by ":"
-// takes an option argument. Ends the program on an illegal letter and on more than 20
-// names, 20 options or 10 option arguments.
+// takes an option argument, the rest of its group; one followed by "=" takes the rest of
+// its group too, or, when its group ends with it, the whole next argument, as getopt
+// programs do ("-f NAME,POP" as "-fNAME,POP"). Ends the program on an illegal letter and on more
+// than 20 names, 20 options or 10 option arguments.
 void SCANOPTS(std::string_view letters, std::uint8_t& optionCount, std::uint8_t& nameCount);
 // Letter of option i (and OPTARG), or the character 0 out of range.
 char GETOPT(std::uint8_t i);

@@ -5,6 +5,7 @@
 // (bytes from 0x80 on are letters in the DOS code pages).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,15 @@ namespace karvel {
 
 inline bool ISCONTROL(std::uint8_t byte) {
   return byte < 0x20 || byte == 0x7F;
+}
+
+// True when the UTF-8 text at text (length bytes, at least 2 readable) starts with a C1
+// control, U+0080 to U+009F: the bytes C2 80 to C2 9F, which a terminal acts on as it does
+// on the control bytes (U+009B starts an escape sequence).
+inline bool ISC1(const char* text, std::size_t length) {
+  const auto second = static_cast<std::uint8_t>(text[1]);
+  return length >= 2 && static_cast<std::uint8_t>(text[0]) == 0xC2 && second >= 0x80 &&
+         second <= 0x9F;
 }
 
 // A byte as escaped text shows it: "\x" and two upper-case hexadecimal digits ("\x0A").

@@ -196,13 +196,13 @@ void SETOPTS() {
   SHOWOPTS();
   if (CsvFlag + JsonFlag + SqlFlag > 1) ERRORMSG("Options c, j, q exclude each other");
   if (TextFlag && !CodePageName.empty() && !CPKNOWN(CodePageName))
-    ERRORMSG(JOINSTR<127>("Unknown code page ", CodePageName));
+    ERRORMSG(JOINSTR<127>("Unknown code page \"", CodePageName, "\""));
   FieldList fields;
   if (fieldsGiven && !FLDLIST(FieldText, fields))
-    ERRORMSG(JOINSTR<127>("Bad field list ", FieldText));
+    ERRORMSG(JOINSTR<127>("Bad field list \"", FieldText, "\""));
   RecordRange range;
   if (rangeGiven && !RECRANGE(rangeText, range))
-    ERRORMSG(JOINSTR<127>("Bad record range ", rangeText));
+    ERRORMSG(JOINSTR<127>("Bad record range \"", rangeText, "\""));
   FirstRecord = range.First;
   LastRecord = range.Last;
   if (!CountFlag && !ListFlag && !StructFlag && !RowFlag) {

@@ -13,8 +13,9 @@ inline constexpr std::string_view YearText = "1992";
 // and n, which take arguments and are shown on their own.
 inline constexpr std::string_view OptionLetters = "hHbcdijlmqrstuv*";
 // The letters that the command line accepts, in the same order. The option arguments of e,
-// f and n are the rest of their groups.
-inline constexpr std::string_view ScanLetters = "hHbcde:f:ijlmn:qrstuv*";
+// f and n are the rest of their groups; those of f and n, the next argument when their
+// group ends with them (e's is optional: "-e T.DBF" names a table).
+inline constexpr std::string_view ScanLetters = "hHbcde:f=ijlmn=qrstuv*";
 inline constexpr std::string_view BuiltinName = "KARVEL";
 inline constexpr std::string_view RevisionText = "$Revision: 3.10 $";
 

@@ -133,8 +133,6 @@ void SHOWCSV(ReportPlan& plan, bool decoded) {
   RECSTART(plan, !decoded);
   Record record;
   while (RECNEXT(plan.source, record)) {
-    // A record the file ends inside is no row: its missing bytes are not data.
-    if (record.cut) RECMISS(plan.source);
     if (decoded) {
       PUTDECODED(plan, record, memos);
     } else {

@@ -87,6 +87,9 @@ Shown KINDOF(const FieldDescriptor& field, BinaryLayout layout) {
     case 'B':
     case 'T':
       return length == 8 ? Shown::Typed : Shown::Hex;
+    case 'O':
+      // dBase 7's double, which some writers put into Visual FoxPro tables.
+      return length == 8 ? Shown::Typed : Shown::Text;
     case 'M':
     case 'G':
     case 'W':
@@ -100,14 +103,6 @@ Shown KINDOF(const FieldDescriptor& field, BinaryLayout layout) {
     default:
       return Shown::Text;
   }
-}
-
-// True when the UTF-8 text at text (length bytes, at least 2 readable) starts with a C1
-// control, U+0080 to U+009F: the bytes C2 80 to C2 9F.
-bool ISC1(const char* text, std::size_t length) {
-  const auto second = static_cast<std::uint8_t>(text[1]);
-  return length >= 2 && static_cast<std::uint8_t>(text[0]) == 0xC2 && second >= 0x80 &&
-         second <= 0x9F;
 }
 
 void ESCBYTE(ByteText& text, std::uint8_t byte) {

@@ -48,8 +48,10 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
     case Held::Digits:
       // The record has Chunk bytes after its last value.
       return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
-    case Held::Typed:
     case Held::Odd:
+      if (ODDNULL(column)) return PUTFIXED(out, "null");
+      [[fallthrough]];
+    case Held::Typed:
       switch (value.Kind) {
         case ValueKind::Number:
         case ValueKind::Bool:
@@ -113,8 +115,6 @@ void SHOWJSON(ReportPlan& plan) {
     RECSTART(plan, true);
     Record record;
     while (RECNEXT(plan.source, record)) {
-      // A record the file ends inside is no line: its missing bytes are not data.
-      if (record.cut) RECMISS(plan.source);
       PUTLINE(record);
     }
     RECDONE(plan);

@@ -7,9 +7,9 @@
 // numbers with their stored digits, dates as "YYYY-MM-DD", logicals as true and false, date and
 // time as "YYYY-MM-DDTHH:MM:SS", memo text exact, binary memos and varbinary fields as strings of
 // upper-case hexadecimal, and null for a blank value, a null bit set or a missing memo. A value
-// that its type cannot hold is kept as its stored text (a bad date and time as hexadecimal, a NaN
-// as null) and counted in its field's warning. The output is always well-formed UTF-8 with every
-// control byte escaped, a zero byte as \u0000.
+// that its type cannot hold is null (a number, date or double: ODDNULL), or else kept as its
+// stored text (a bad date and time as hexadecimal), and counted in its field's warning. The output
+// is always well-formed UTF-8 with every control byte escaped, a zero byte as \u0000.
 #pragma once
 
 #include "report/report_plan.h"
@@ -17,8 +17,8 @@
 namespace karvel {
 
 // Writes plan's table as JSON Lines on ReportOut, the fields of its rows in their order. A
-// table that ends before its record count ends the program with "Cannot read record" after
-// the lines of the records before.
+// table that ends inside or before a record of its count ends with the lines of the records
+// before, and a warning.
 void SHOWJSON(ReportPlan& plan);
 
 }  // namespace karvel

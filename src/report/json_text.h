@@ -2,8 +2,10 @@
 //
 // The text is taken as UTF-8 and always comes out well formed: a byte that starts no
 // well-formed character becomes U+FFFD. The quote, the backslash and every control byte
-// (0x00 to 0x1F) are escaped: \" \\ \b \f \n \r \t, the others as \u00XX, the zero byte
-// as \u0000. All else goes out as it is.
+// (0x00 to 0x1F, DEL) are escaped: \" \\ \b \f \n \r \t, the others as \u00XX, the zero
+// byte as \u0000, DEL as \u007F; so are the C1 controls U+0080 to U+009F (\u009B), so that
+// nothing a terminal acts on goes out raw, wherever the lines are read. All else goes out as
+// it is.
 #pragma once
 
 #include <cstddef>

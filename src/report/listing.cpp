@@ -90,7 +90,7 @@ void SHOWLIST(ReportPlan& plan, bool decoded) {
   const std::size_t longFrom = !decoded || TEXTBOUNDED() ? 255 : 0;
   // A live record held whole by the read buffer is taken where it lies, unless null flags
   // are shown, which are found through an image.
-  RECSTART(plan, !decoded || !TEXTNULLS());
+  RECSTART(plan, !decoded || !TEXTNULLS(), CutRecord::Fatal);
   EntryNumber number;
   std::uint32_t counted = 0;
   Record record;

@@ -8,6 +8,7 @@
 #include "cmdline/field_list.h"
 #include "common/report_state.h"
 #include "messages/messages.h"
+#include "platform/channel.h"
 #include "platform/heap.h"
 #include "table/code_page.h"
 #include "table/memo_file.h"
@@ -43,6 +44,10 @@ void NAMEROW(const FieldDescriptor& field, bool converted, FieldRow& row) {
   for (std::size_t i = 0; i < size; ++i) {
     if (ISCONTROL(static_cast<std::uint8_t>(text[i]))) {
       row.name.append(CTRLTEXT(static_cast<std::uint8_t>(text[i])));
+      width += 4;
+    } else if (converted && i + 1 < size && ISC1(text + i, 2)) {
+      // A C1 control of the converted name, as \xNN of its code point, as values show it.
+      row.name.append(CTRLTEXT(static_cast<std::uint8_t>(text[++i])));
       width += 4;
     } else {
       row.name.push_back(text[i]);
@@ -149,7 +154,7 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   plan.source.table = &table;
 }
 
-void RECSTART(ReportPlan& plan, bool inPlace) {
+void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut) {
   RecordSource& source = plan.source;
   const TableFile& table = *plan.table;
   // The image with the spare room for the pieces that run past its end; the room is blank,
@@ -162,12 +167,18 @@ void RECSTART(ReportPlan& plan, bool inPlace) {
   source.last = options.last < count ? options.last : count;
   source.inPlace = inPlace;
   source.deleted = options.deleted;
-  if (source.next > 1 && source.next <= source.last) DBFSEEK(*plan.table, source.next);
+  source.cut = cut;
+  source.cutAt = 0;
+  if (source.next > 1 && source.next <= source.last)
+    DBFSEEK(*plan.table, static_cast<std::uint32_t>(source.next));
 }
 
 void RECDONE(ReportPlan& plan) {
   HEAPFREE(plan.source.image);
   plan.source.image = nullptr;
+  if (plan.source.cutAt != 0)
+    WARNNAME(JOINSTR<127>("Record ", NUMSTR(plan.source.cutAt), " of \""), plan.options.name,
+             "\" cut short by the end of the file");
 }
 
 void RECMISS(RecordSource& source) {

@@ -77,7 +77,6 @@ struct FieldRow {
 struct Record {
   std::uint32_t number = 0;  // 1 for the table's first record
   bool deleted = false;      // handed out only under option d
-  bool cut = false;          // the file ends inside it: the bytes it lacks read as blanks
   // bytes holds the fields as stored, one after the other, where the read buffer holds
   // them, or else a record image (each field's length byte, then its characters); either
   // way Chunk bytes after them may be read (blanks after an image).
@@ -91,13 +90,21 @@ inline const std::uint8_t* VALUEAT(const Record& record, const FieldRow& row) {
   return record.bytes + (record.stored ? row.storedAt : row.imageAt);
 }
 
+// What a record that the file ends inside (or before) does to a run: the listings end it
+// with "Cannot read record"; the writers of rows end the table with the records before it,
+// and RECDONE warns.
+enum class CutRecord : std::uint8_t { Fatal, EndsTable };
+
 struct RecordSource {
   TableFile* table = nullptr;
   std::uint8_t* image = nullptr;  // ImageSize bytes and Chunk blanks, from the heap
-  std::uint32_t next = 1;         // the number of the next record
-  std::uint32_t last = 0;         // the number of the last record handed out
-  bool inPlace = false;           // live records may be taken where the read buffer holds them
-  bool deleted = false;           // deleted records are handed out too
+  // The number of the next record; wide, so that it never wraps after record 4294967295.
+  std::uint64_t next = 1;
+  std::uint32_t last = 0;  // the number of the last record handed out
+  bool inPlace = false;    // live records may be taken where the read buffer holds them
+  bool deleted = false;    // deleted records are handed out too
+  CutRecord cut = CutRecord::Fatal;
+  std::uint32_t cutAt = 0;  // the record the file ended inside, under CutRecord::EndsTable
 };
 
 struct ReportPlan {
@@ -129,23 +136,25 @@ void PLANMAKE(TableFile& table, ReportPlan& plan);
 // Starts handing out the live records of plan's table (under option d the deleted ones
 // too) from the first of its range on, without reading those before it, and stops after
 // the last; inPlace lets the live records that the read buffer holds whole be taken where
-// they lie. RECDONE releases the image.
-void RECSTART(ReportPlan& plan, bool inPlace);
+// they lie; cut says what a record the file ends inside does. RECDONE releases the image
+// and, when such a record ended the table, warns: 'Record N of "T.DBF" cut short by the
+// end of the file'.
+void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut = CutRecord::EndsTable);
 void RECDONE(ReportPlan& plan);
 
 // Ends the program with "Cannot read record": the table ends before its record count.
 [[noreturn]] void RECMISS(RecordSource& source);
 
-// The next record into record; false after the last one. A table that ends before its
-// record count ends the program (RECMISS).
+// The next record into record; false after the last one, and at a record the file ends
+// inside or before: that ends the program (RECMISS), or the records handed out, as
+// source.cut says.
 inline bool RECNEXT(RecordSource& source, Record& record) {
   TableFile& table = *source.table;
   while (source.next <= source.last) {
-    record.number = source.next++;
+    record.number = static_cast<std::uint32_t>(source.next++);
     record.deleted = false;
     if (source.inPlace) {
       if (const std::uint8_t* bytes = DBFPEEK(table, Chunk)) {
-        record.cut = false;
         record.stored = true;
         record.bytes = bytes;
         record.size = table.ImageSize - static_cast<std::uint32_t>(table.FieldCount);
@@ -154,11 +163,17 @@ inline bool RECNEXT(RecordSource& source, Record& record) {
     }
     RecordRead result;
     DBFREAD(table, source.image, result);
-    if (result == RecordRead::Missing) RECMISS(source);
-    const bool deleted = result == RecordRead::Deleted || result == RecordRead::CutDeleted;
-    if (result == RecordRead::Live || result == RecordRead::Cut || (deleted && source.deleted)) {
+    // Its missing bytes are not data, whether the record would be handed out or not.
+    if (result == RecordRead::Missing || result == RecordRead::Cut ||
+        result == RecordRead::CutDeleted) {
+      if (source.cut == CutRecord::Fatal) RECMISS(source);
+      source.cutAt = record.number;
+      source.last = 0;
+      return false;
+    }
+    const bool deleted = result == RecordRead::Deleted;
+    if (result == RecordRead::Live || (deleted && source.deleted)) {
       record.deleted = deleted;
-      record.cut = result == RecordRead::Cut || result == RecordRead::CutDeleted;
       record.stored = false;
       record.bytes = source.image;
       record.size = table.ImageSize;

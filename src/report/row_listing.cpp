@@ -305,7 +305,7 @@ void SHOWROWS(ReportPlan& plan, bool decoded) {
   SETCOLS(plan, decoded, memos, numberWidth);
   // As in the listing, a live record held whole by the read buffer is taken where it lies,
   // unless null flags are shown.
-  RECSTART(plan, !decoded || !TEXTNULLS());
+  RECSTART(plan, !decoded || !TEXTNULLS(), CutRecord::Fatal);
   EntryNumber number;
   std::uint32_t counted = 0;
   bool headed = false;

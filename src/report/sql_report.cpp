@@ -285,8 +285,6 @@ void SHOWSQL(ReportPlan& plan) {
     RECSTART(plan, true);
     Record record;
     while (RECNEXT(plan.source, record)) {
-      // A record the file ends inside is no row: its missing bytes are not data.
-      if (record.cut) RECMISS(plan.source);
       if (rows == RowsPerInsert) {
         CHWRITE(ReportOut, ";\n");
         rows = 0;

@@ -1,6 +1,7 @@
 // The table check; see table_check.h. The facts come from the table's header as the table
-// file reader took it; the records are looked at only in the reader's pass over their
-// deletion flags, so the check costs one forward read of the file in constant memory.
+// file reader took it; the records are looked at in the reader's pass over their deletion
+// flags and, for a table with memo fields and its memo file, once more for their block
+// numbers, so the check costs one or two forward reads of the file in constant memory.
 #include "report/table_check.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "common/upcase.h"
 #include "messages/messages.h"
 #include "platform/channel.h"
+#include "platform/heap.h"
 #include "report/field_text.h"
 #include "table/code_page.h"
 #include "table/language_driver.h"
@@ -388,6 +390,80 @@ void CHKMEMO(bool escape) {
   CHKEOL();
 }
 
+// The read buffer of the memo file while its blocks are checked: a block's start is all that
+// is read of it, so a fill takes little more than a few blocks.
+inline constexpr std::uint16_t BlockCheckBuffer = 4096;
+
+// The memo blocks of one kind of fault: how many, and the record of the first.
+struct BlockFaults {
+  std::uint32_t count = 0;
+  std::uint32_t first = 0;
+};
+
+void PUTBLOCKS(const BlockFaults& faults, std::string_view what, std::string_view memoName) {
+  if (faults.count == 0) return;
+  MARKDAMAGE();
+  NEWPROB();
+  PUTMANY(faults.count, "memo block number");
+  CHKPUT(what);
+  CHKPUT(memoName);
+  CHKPUT(", the first in record ");
+  PUTNUM(faults.first);
+  CHKEOL();
+}
+
+// Follows the block number of every memo field of every record the file holds whole,
+// deleted ones too, to the start of its block in the memo file; then puts the table back
+// on its first record.
+void CHKBLOCKS(ReportPlan& plan, bool escape) {
+  if (Memo.State != MemoState::Found) return;
+  TableFile& table = *plan.table;
+  MemoFile memo;
+  bool ok = false;
+  MEMOOPEN(Memo, memo, ok, BlockCheckBuffer);
+  if (!ok) return;
+  const FieldRow* rows = ALLROWS(plan);
+  auto* image = static_cast<std::uint8_t*>(HEAPGET(table.ImageSize + Chunk));
+  BlockFaults past;
+  BlockFaults notMemo;
+  BlockFaults cut;
+  const std::uint32_t count = DBFRECS(table);
+  for (std::uint64_t number = 1; number <= count; ++number) {
+    RecordRead result;
+    DBFREAD(table, image, result);
+    if (result != RecordRead::Live && result != RecordRead::Deleted) break;
+    const auto record = static_cast<std::uint32_t>(number);
+    for (std::int32_t k = 0; k < table.FieldCount; ++k) {
+      if (!rows[k].memo) continue;
+      std::uint64_t block;
+      if (MEMOREF(table, image + rows[k].imageAt, rows[k].length, block) != MemoRef::Block)
+        continue;
+      BlockFaults* faults = nullptr;
+      switch (MEMOTEST(memo, block)) {
+        case MemoBlock::Fine:
+          break;
+        case MemoBlock::PastEnd:
+          faults = &past;
+          break;
+        case MemoBlock::NotAMemo:
+          faults = &notMemo;
+          break;
+        case MemoBlock::CutShort:
+          faults = &cut;
+          break;
+      }
+      if (faults != nullptr && faults->count++ == 0) faults->first = record;
+    }
+  }
+  HEAPFREE(image);
+  MEMOCLOSE(memo);
+  DBFSEEK(table, 1);
+  const ShownName name = SHOWNAME(BARENAME(Memo.MemoName), escape);
+  PUTBLOCKS(past, " past the end of ", name);
+  PUTBLOCKS(notMemo, " starting no memo of the kind of ", name);
+  PUTBLOCKS(cut, " starting a memo cut short by the end of ", name);
+}
+
 }  // namespace
 
 void SHOWCHK(ReportPlan& plan) {
@@ -407,6 +483,7 @@ void SHOWCHK(ReportPlan& plan) {
   CHKNAMES(table);
   CHKTYPES(table);
   CHKMEMO(plan.options.escape);
+  CHKBLOCKS(plan, plan.options.escape);
   if (ProblemCount == 0) {
     CHKPUT("No problems found");
     CHKEOL();

@@ -8,7 +8,8 @@ namespace karvel {
 
 // Writes the block for plan's table, each line ended with the plan's line end: the line "Table
 // Check" and its rule, one line per fact, one line per problem or "No problems found", an empty
-// line. The table is read over once for its deletion flags and left on its first record.
+// line. The table is read over once for its deletion flags, and once for the block numbers of
+// its memo fields when it has a memo file, and left on its first record.
 void SHOWCHK(ReportPlan& plan);
 
 }  // namespace karvel

@@ -14,6 +14,8 @@ BinaryLayout LAYOUTOF(const TableFile& table) {
 }
 
 Take TAKEOF(const TableFile& table, const FieldRow& row, BinaryLayout layout) {
+  // Writers put dBase 7's double into other kinds of table too.
+  if (row.kind == 'O' && row.length == 8) return Take::Typed;
   if (ISTYPED(row.kind, layout) && !(row.kind == 'Q' && layout == BinaryLayout::Visual))
     return Take::Typed;
   if (row.memo) return Take::Memo;
@@ -47,10 +49,8 @@ void COUNT(std::uint32_t& count, std::uint32_t& first, std::uint32_t record, std
 
 // What -j makes of the values of a column that their type cannot hold.
 std::string_view KEPTAS(const TypedColumn& column) {
+  if (ODDNULL(column)) return "written as null";
   switch (column.type) {
-    case 'B':
-    case 'O':
-      return "written as null";
     case 'T':
     case '@':
       return "written in hexadecimal";
@@ -60,6 +60,20 @@ std::string_view KEPTAS(const TypedColumn& column) {
 }
 
 }  // namespace
+
+bool ODDNULL(const TypedColumn& column) {
+  switch (column.type) {
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+    case 'B':
+    case 'O':
+      return column.take == Take::Typed;
+    default:
+      return false;
+  }
+}
 
 void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
   const TableFile& file = *plan.table;
@@ -148,7 +162,7 @@ Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, Type
     case Take::Text:
     case Take::Sliced:
       text = stored;
-      count = TRIMLEN(stored, length);
+      count = PADLEN(stored, length);
       return Held::Text;
     case Take::Bytes:
       text = stored;

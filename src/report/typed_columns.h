@@ -3,7 +3,8 @@
 //
 // One column for each row of the plan that holds data (the _NullFlags field is none), named
 // by the field's stored name in UTF-8, made unique (field_names.h). A value is taken by its
-// field's type: text (C, V and every type of no other kind) without its trailing blanks, a
+// field's type: text (C, V and every type of no other kind) without the blanks and zero
+// bytes that pad it, a
 // V or Q value of a Visual FoxPro table as long as its length bit says; a typed value
 // (typed_value.h) for the types TYPEDVAL reads in the table's layout; a memo's text or bytes
 // for a memo field. A null bit set makes any value null. Text is converted to UTF-8 from the
@@ -94,6 +95,11 @@ enum class Held : std::uint8_t {
   BinaryMemo,  // a memo's bytes, likewise, to write in hex
 };
 
+// True when the values of column that its type cannot hold are written as null by both
+// outputs: those of numbers, dates, logicals and doubles, which no reader should take as
+// text.
+bool ODDNULL(const TypedColumn& column);
+
 // The value of column in record (from the record source of the plan), for any column.
 Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, TypedValue& value,
               const std::uint8_t*& text, std::size_t& count);
@@ -105,7 +111,7 @@ Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, Type
                                             const std::uint8_t*& text, std::size_t& count) {
   if (column.quick == Quick::Text) {
     text = VALUEAT(record, *column.row);
-    count = TRIMLEN(text, column.row->length);
+    count = PADLEN(text, column.row->length);
     return Held::Text;
   }
   const std::uint8_t* stored = VALUEAT(record, *column.row);

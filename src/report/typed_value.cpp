@@ -234,7 +234,8 @@ void TYPEDVAL(char type, BinaryLayout layout, const std::uint8_t* bytes, std::si
       BOOLVAL(bytes, length, value);
       return;
     default:
-      if (layout == BinaryLayout::Level7) {
+      // Writers put dBase 7's double into other kinds of table too.
+      if (layout == BinaryLayout::Level7 || type == 'O') {
         LEVEL7VAL(type, bytes, length, value);
       } else {
         VISUALVAL(type, bytes, length, value);

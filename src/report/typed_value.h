@@ -5,7 +5,7 @@
 // form both outputs write, so that a writer only quotes or escapes. Numbers keep their
 // stored digits (no binary floating point between the table and the output); a value that
 // its type cannot hold (letters in a number, a 13th month) is kept as its stored bytes and
-// flagged, so the writer can count it and decide: JSON writes it as a string, SQL as NULL.
+// flagged, so the writer can count it and decide (typed_columns.h).
 // Text fields and memos are not typed here: their text comes from the code page conversion.
 // The routines are pure and keep no state.
 #pragma once

@@ -91,6 +91,14 @@ inline std::size_t TRIMLEN(const std::uint8_t* value, std::size_t length) {
   return BYTEEND((LOADWORD(value) ^ BlankWord) & FirstBytes[length]);
 }
 
+// The length of a text value without the blanks and zero bytes after it, which both pad a
+// value that a writer left shorter than its field.
+inline std::size_t PADLEN(const std::uint8_t* value, std::size_t length) {
+  length = TRIMLEN(value, length);
+  while (length > 0 && value[length - 1] == 0) length = TRIMLEN(value, length - 1);
+  return length;
+}
+
 // The top bit of every byte of word that equals byte, all other bits clear: exact, as no
 // carry passes from one byte to the next.
 inline std::uint64_t BYTEMARK(std::uint64_t word, std::uint8_t byte) {

@@ -132,8 +132,8 @@ MemoRef MEMOREF(const TableFile& table, const std::uint8_t* value, std::size_t l
   return digits && block != 0 ? MemoRef::Block : MemoRef::None;
 }
 
-void MEMOOPEN(const MemoLookup& lookup, MemoFile& memo, bool& ok) {
-  RBOPEN(memo.Reader, lookup.MemoPath, MemoBufferSize, ok);
+void MEMOOPEN(const MemoLookup& lookup, MemoFile& memo, bool& ok, std::uint16_t bufferSize) {
+  RBOPEN(memo.Reader, lookup.MemoPath, bufferSize, ok);
   if (!ok) return;
   memo.Kind = lookup.Kind;
   memo.Damaged = false;
@@ -187,6 +187,27 @@ void MEMOSEEK(MemoFile& memo, std::uint64_t block, MemoRun& run) {
   const std::uint64_t stated = LITTLEND(head + 4, 4);
   // A length that does not even cover the block's own start holds nothing.
   run.Left = stated > BlockHead ? stated - BlockHead : 0;
+}
+
+MemoBlock MEMOTEST(MemoFile& memo, std::uint64_t block) {
+  ReadBuffer& rb = memo.Reader;
+  const std::int64_t start = static_cast<std::int64_t>(block * memo.BlockSize);
+  if (start >= rb.FileLength) return MemoBlock::PastEnd;
+  if (memo.Kind == MemoKind::DbaseIII || memo.Kind == MemoKind::Unknown) return MemoBlock::Fine;
+  std::uint8_t head[BlockHead] = {};
+  if (RBREADAT(rb, start, head, BlockHead) < BlockHead) return MemoBlock::CutShort;
+  std::uint64_t end = 0;
+  if (memo.Kind == MemoKind::FoxPro) {
+    // FoxPro writes pictures (0), text (1) and objects (2).
+    if (BIGEND(head, 4) > 2) return MemoBlock::NotAMemo;
+    end = static_cast<std::uint64_t>(start) + BlockHead + BIGEND(head + 4, 4);
+  } else {
+    if (std::memcmp(head, DbaseIVStart, sizeof DbaseIVStart) != 0) return MemoBlock::NotAMemo;
+    // The stated length counts the block's own start.
+    const std::uint64_t stated = LITTLEND(head + 4, 4);
+    end = static_cast<std::uint64_t>(start) + (stated > BlockHead ? stated : BlockHead);
+  }
+  return end > static_cast<std::uint64_t>(rb.FileLength) ? MemoBlock::CutShort : MemoBlock::Fine;
 }
 
 bool MEMOPART(MemoFile& memo, MemoRun& run, const std::uint8_t*& bytes, std::size_t& count) {

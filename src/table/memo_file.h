@@ -100,15 +100,27 @@ enum class MemoRef : std::uint8_t {
 MemoRef MEMOREF(const TableFile& table, const std::uint8_t* value, std::size_t length,
                 std::uint64_t& block);
 
-// Opens the memo file that lookup found, read in its format. ok is false when it cannot be
-// opened; then nothing is open.
-void MEMOOPEN(const MemoLookup& lookup, MemoFile& memo, bool& ok);
+// Opens the memo file that lookup found, read in its format through a buffer of bufferSize
+// bytes (a multiple of 512). ok is false when it cannot be opened; then nothing is open.
+void MEMOOPEN(const MemoLookup& lookup, MemoFile& memo, bool& ok,
+              std::uint16_t bufferSize = MemoBufferSize);
 void MEMOCLOSE(MemoFile& memo);
 // Starts reading the memo at block.
 void MEMOSEEK(MemoFile& memo, std::uint64_t block, MemoRun& run);
 // The next piece of the memo, count bytes at bytes, valid up to the next call; false once
 // the memo has been delivered. A memo cut short sets run.CutShort and memo.Damaged.
 bool MEMOPART(MemoFile& memo, MemoRun& run, const std::uint8_t*& bytes, std::size_t& count);
+// What a block number finds in the memo file, as the table check reports it.
+enum class MemoBlock : std::uint8_t {
+  Fine,      // the start of a memo of the file's kind, whole in the file
+  PastEnd,   // the block starts at or past the end of the file
+  NotAMemo,  // no memo of the file's kind starts there: a dBase IV block without its start,
+             // a FoxPro block of a type FoxPro does not write
+  CutShort,  // the length the block states runs past the end of the file
+};
+// Looks at the start of block alone: a dBase III memo, which runs to its 0x1A, is not read.
+MemoBlock MEMOTEST(MemoFile& memo, std::uint64_t block);
+
 // Takes the rest of the memo without delivering it; size is the number of bytes taken. A
 // memo of stated length is not read for this.
 void MEMOSKIP(MemoFile& memo, MemoRun& run, std::uint64_t& size);

@@ -39,18 +39,14 @@ TEST_F(CsvTest, RowsReplaceTheWholeReportWhateverTheOtherOptions) {
                 });
 }
 
-TEST_F(CsvTest, ATableThatEndsEarlyIsFatalAfterTheRowsBeforeIt) {
-  TestTable().Count(3).Write(dir, "SHORT.DBF");
-  CheckAll(dir,
-           {{{"-c", "SHORT.DBF", "TEST.DBF"}, TestCsv(), ErrorLine("Cannot read record"), 255}});
-}
-
-// A record the file ends inside is no row, whether records of the count follow it or not;
-// the listing still shows its first bytes. What sqlite3 imports holds the whole rows alone.
+// A record the file ends inside is no row, whether records of the count follow it or not:
+// the table ends with the rows before it. What sqlite3 imports holds the whole rows alone.
 TEST_F(CsvTest, ARecordTheFileEndsInsideIsNoRow) {
   KARVEL_NEED_PROGRAM(FindProgram("sqlite3"), "sqlite3 (package sqlite3)");
   // 97 bytes of header, then records of 24 bytes: the cut leaves "Ni" of the second NAME.
   const std::size_t cut = 97 + 24 + 3;
+  const std::string warning =
+      WarningLine("Record 2 of \"CUT.DBF\" cut short by the end of the file");
   for (const std::uint32_t count : {2u, 3u}) {
     SCOPED_TRACE(count);
     TableBuilder()
@@ -63,11 +59,8 @@ TEST_F(CsvTest, ARecordTheFileEndsInsideIsNoRow) {
         .Write(dir, "CUT.DBF");
     Outcome csv = Karvel({"-cu", "CUT.DBF"});
     EXPECT_EQ(csv.out, Lines({"NAME,AGE", "Smith,42"}, "\n"));
-    EXPECT_EQ(csv.err, ErrorLine("Cannot read record"));
-    EXPECT_EQ(csv.status, 255);
-    Outcome listing = Karvel({"-lu", "CUT.DBF"});
-    EXPECT_NE(listing.out.find("NAME         Ni\nAGE          \n"), std::string::npos)
-        << listing.out;
+    EXPECT_EQ(csv.err, warning);
+    EXPECT_EQ(csv.status, 2);
 
     const std::string rows = dir.write("ROWS.CSV", csv.out);
     const std::string database = dir.at("cut" + std::to_string(count) + ".db");
@@ -75,10 +68,6 @@ TEST_F(CsvTest, ARecordTheFileEndsInsideIsNoRow) {
         Sqlite(database, ".import --csv " + rows + " people\n" + "SELECT name, age FROM people;\n");
     EXPECT_EQ(imported.err, "");
     EXPECT_EQ(imported.out, "Smith|42\n");
-    // Nor is it a line of JSON.
-    Outcome json = Karvel({"-j", "CUT.DBF"});
-    EXPECT_EQ(json.out, "{\"NAME\":\"Smith\",\"AGE\":42}\n");
-    EXPECT_EQ(json.status, 255);
   }
   // Under -d a deleted record the file ends inside is no row either.
   TableBuilder()
@@ -90,8 +79,8 @@ TEST_F(CsvTest, ARecordTheFileEndsInsideIsNoRow) {
       .Write(dir, "CUT.DBF");
   Outcome deleted = Karvel({"-cdu", "CUT.DBF"});
   EXPECT_EQ(deleted.out, Lines({"_DELETED,NAME,AGE", ",Smith,42"}, "\n"));
-  EXPECT_EQ(deleted.err, ErrorLine("Cannot read record"));
-  EXPECT_EQ(deleted.status, 255);
+  EXPECT_EQ(deleted.err, warning);
+  EXPECT_EQ(deleted.status, 2);
 }
 
 TEST_F(CsvTest, AValueWithACommaAQuoteAndALineBreakReadsBackWhole) {

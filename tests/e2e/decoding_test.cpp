@@ -188,16 +188,18 @@ TEST(DecodingTest, NoTextIsCutWhereACodePageGrowsAByteToManyCharacters) {
 TEST(DecodingTest, UnknownCodePageOnTheCommandLineEndsTheRunBeforeAnyTable) {
   TempDir dir;
   MullerTable(0x02).Write(dir, "LD.DBF");
-  CheckAll(
-      dir,
-      {
-          {{"-leFOO", "LD.DBF"}, "", ErrorLine("Unknown code page FOO"), 255},
-          {{"-s", "-eCP99999", "LD.DBF"}, "", ErrorLine("Unknown code page CP99999"), 255},
-          // The converter's own option syntax is no part of a code page name.
-          {{"-leUTF-8//IGNORE", "LD.DBF"}, "", ErrorLine("Unknown code page UTF-8//IGNORE"), 255},
-          // e takes the rest of its group: "b" is its code page.
-          {{"-leb", "LD.DBF"}, "", ErrorLine("Unknown code page b"), 255},
-      });
+  CheckAll(dir,
+           {
+               {{"-leFOO", "LD.DBF"}, "", ErrorLine("Unknown code page \"FOO\""), 255},
+               {{"-s", "-eCP99999", "LD.DBF"}, "", ErrorLine("Unknown code page \"CP99999\""), 255},
+               // The converter's own option syntax is no part of a code page name.
+               {{"-leUTF-8//IGNORE", "LD.DBF"},
+                "",
+                ErrorLine("Unknown code page \"UTF-8//IGNORE\""),
+                255},
+               // e takes the rest of its group: "b" is its code page.
+               {{"-leb", "LD.DBF"}, "", ErrorLine("Unknown code page \"b\""), 255},
+           });
 }
 
 TEST(DecodingTest, BadCpgGivesOneWarningForItsTableAndValuesAsStored) {

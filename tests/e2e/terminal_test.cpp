@@ -163,7 +163,7 @@ TEST(TerminalC1Test, UnderOptionEC1ControlsAreEscapedOnATerminal) {
     bool terminal;
     std::string shown;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{"-lme", "LATIN.DBF"},
        true,
        Lines({Title("LATIN.DBF"), "", "--------- 1", "TEXT         a\\x9B\\x85z\xC3\xA9",
@@ -185,6 +185,19 @@ TEST(TerminalC1Test, UnderOptionEC1ControlsAreEscapedOnATerminal) {
        Lines({Title("LATIN.DBF"), "", "--------- 1", "TEXT         a\x9B\x85z\xE9",
               "NOTES        " + MemoBuilder::Digits(1)})},
   };
+  // A field name converted under -e shows its C1 controls as \xNN, as it shows its control
+  // bytes, wherever it goes; JSON writes DEL and the C1 controls as \u00XX in keys and values,
+  // through a pipe too.
+  TableBuilder().Field("T\xC2\x9BX", 'C', 6).Record({"\x7F\xC2\x9B[2J"}).Write(dir, "NAME.DBF");
+  dir.write("NAME.CPG", "UTF-8");
+  for (const bool terminal : {true, false}) {
+    cases.push_back(
+        {{"-le", "NAME.DBF"},
+         terminal,
+         Lines({Title("NAME.DBF"), "", "--------- 1",
+                terminal ? "T\\x9BX       \\x7F\\x9B[2J" : "T\\x9BX       \x7F\xC2\x9B[2J"})});
+    cases.push_back({{"-j", "NAME.DBF"}, terminal, "{\"T\\u009BX\":\"\\u007F\\u009B[2J\"}\n"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.terminal ? " on a terminal" : " through a pipe"));
     const Outcome got = RunKarvel({.args = c.args, .workDir = dir.path(), .terminal = c.terminal});

@@ -164,18 +164,18 @@ TEST_F(TypedOutputTest, OddValuesAreKeptOrNullAndEachFieldWarnsOnceWithItsCountA
   // Warnings, not errors: the run goes on, and ends with status 2.
   EXPECT_EQ(json.status, 2);
   EXPECT_EQ(json.err, Lines({"KARVEL: Warning: Field \"PRICE\" of \"ODD.DBF\": 2 values not of "
-                             "its type kept as ",
-                             "                 text, the first in record 3!",
+                             "its type written ",
+                             "                 as null, the first in record 3!",
                              "KARVEL: Warning: Field \"DAY\" of \"ODD.DBF\": 1 value not of its "
-                             "type kept as ",
-                             "                 text, the first in record 2!"}));
+                             "type written as ",
+                             "                 null, the first in record 2!"}));
   const Outcome read = PythonJsonLines(json.out);
   EXPECT_EQ(read.status, 0) << read.err;
   EXPECT_EQ(read.out,
             "NAME=\"it's\"\nPRICE=Decimal('12.90')\nDAY='2024-02-29'\nOK=True\n\n"
-            "NAME='b\"\\\\'\nPRICE=Decimal('-0.5')\nDAY='20231301'\nOK=None\n\n"
-            "NAME=''\nPRICE='***'\nDAY=None\nOK=False\n\n"
-            "NAME='x'\nPRICE='abc'\nDAY=None\nOK=None\n\n");
+            "NAME='b\"\\\\'\nPRICE=Decimal('-0.5')\nDAY=None\nOK=None\n\n"
+            "NAME=''\nPRICE=None\nDAY=None\nOK=False\n\n"
+            "NAME='x'\nPRICE=None\nDAY=None\nOK=None\n\n");
   // In SQL those values are NULL; the quote and the backslash come back as stored.
   const Outcome sql = RunKarvel({.args = {"-q", "ODD.DBF", "ODD.DBF"}, .workDir = dir.path()});
   EXPECT_EQ(sql.status, 2);

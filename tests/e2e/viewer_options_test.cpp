@@ -145,21 +145,44 @@ TEST_F(ViewerTest, DeletedRecordsAreListedWithTheirMarksAndStillCounted) {
 }
 
 TEST_F(ViewerTest, BadListsAndRangesAreFatal) {
-  CheckAll(dir, {
-                    {{"-n0", "TEST.DBF"}, "", ErrorLine("Bad record range 0"), 255},
-                    {{"-ln5-3", "TEST.DBF"}, "", ErrorLine("Bad record range 5-3"), 255},
-                    {{"-n1-2-3", "TEST.DBF"}, "", ErrorLine("Bad record range 1-2-3"), 255},
-                    {{"-nx", "TEST.DBF"}, "", ErrorLine("Bad record range x"), 255},
-                    {{"-n", "TEST.DBF"}, "", ErrorLine("Bad record range "), 255},
-                    {{"-f", "TEST.DBF"}, "", ErrorLine("Bad field list "), 255},
-                    {{"-fNAME,,AGE", "TEST.DBF"}, "", ErrorLine("Bad field list NAME,,AGE"), 255},
-                    // Only the last of each counts.
-                    {{"-n0", "-tn2", "TEST.DBF"},
-                     Lines({Title("TEST.DBF"), "", "  NAME                 AGE",
-                            "2                        7"}),
-                     "",
-                     0},
-                });
+  CheckAll(dir,
+           {
+               {{"-n0", "TEST.DBF"}, "", ErrorLine("Bad record range \"0\""), 255},
+               {{"-ln5-3", "TEST.DBF"}, "", ErrorLine("Bad record range \"5-3\""), 255},
+               {{"-n1-2-3", "TEST.DBF"}, "", ErrorLine("Bad record range \"1-2-3\""), 255},
+               {{"-nx", "TEST.DBF"}, "", ErrorLine("Bad record range \"x\""), 255},
+               {{"TEST.DBF", "-n"}, "", ErrorLine("Bad record range \"\""), 255},
+               {{"TEST.DBF", "-f"}, "", ErrorLine("Bad field list \"\""), 255},
+               {{"-fNAME,,AGE", "TEST.DBF"}, "", ErrorLine("Bad field list \"NAME,,AGE\""), 255},
+               // A group that ends with f or n takes the next argument as the value, a
+               // bad one shown as an attached one is.
+               {{"-f", "a,,b", "TEST.DBF"}, "", ErrorLine("Bad field list \"a,,b\""), 255},
+               {{"-tn", "x", "TEST.DBF"}, "", ErrorLine("Bad record range \"x\""), 255},
+               {{"-n", "TEST.DBF"}, "", ErrorLine("Bad record range \"TEST.DBF\""), 255},
+               // Only the last of each counts.
+               {{"-n0", "-tn2", "TEST.DBF"},
+                Lines({Title("TEST.DBF"), "", "  NAME                 AGE",
+                       "2                        7"}),
+                "",
+                0},
+           });
+}
+
+// "-f NAME,POP" and "-n 1-20" as getopt programs take them: the same output as attached.
+TEST_F(ViewerTest, AValueInTheNextArgumentWorksAsAnAttachedOne) {
+  const std::vector<std::vector<std::string>> pairs[] = {
+      {{"-t", "-n", "2", "-f", "AGE,NAME", "TEST.DBF"}, {"-tn2", "-fAGE,NAME", "TEST.DBF"}},
+      {{"TEST.DBF", "-cf", "NAME", "-n", "-1"}, {"TEST.DBF", "-cfNAME", "-n-1"}},
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair[1][1]);
+    const Outcome detached = Karvel(pair[0]);
+    const Outcome attached = Karvel(pair[1]);
+    EXPECT_EQ(detached.out, attached.out);
+    EXPECT_EQ(detached.err, "");
+    EXPECT_EQ(detached.status, 0);
+    EXPECT_NE(detached.out, "");
+  }
 }
 
 TEST_F(ViewerTest, LongValuesAndLongRunsOfEmptyColumnsKeepTheirPlaces) {

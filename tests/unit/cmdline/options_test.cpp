@@ -89,6 +89,15 @@ TEST(OptionsTest, SortsArgumentsIntoOptionsAndNames) {
       {"-tdn10-20 T.DBF", "tdf:n:", {"t", "d", "n=10-20"}, {"T.DBF"}},
       {"-n-50 -fname,city", "tdf:n:", {"n=-50", "f=name,city"}, {}},
       {"-nf5 -ftd", "tdf:n:", {"n=f5", "f=td"}, {}},
+      // A letter marked "=" takes the next argument whole when its group ends with it,
+      // whatever that argument holds; otherwise the rest of its group, as ":" does.
+      {"-f NAME,POP T.DBF", "tdf=n=", {"f=NAME,POP"}, {"T.DBF"}},
+      {"-tn 1-20 -d", "tdf=n=", {"t", "n=1-20", "d"}, {}},
+      {"-n -50 -f -t", "tdf=n=", {"n=-50", "f=-t"}, {}},
+      {"-fn T.DBF", "tdf=n=", {"f=n"}, {"T.DBF"}},
+      {"-n '''' T.DBF", "tdf=n=", {"n"}, {"T.DBF"}},
+      {"T.DBF -tf", "tdf=n=", {"t", "f"}, {"T.DBF"}},
+      {"-e T.DBF", "e:f=", {"e"}, {"T.DBF"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -154,6 +163,9 @@ TEST(OptionsDeathTest, FaultsEndTheRunWithTheirMessage) {
       // A ":" marks an argument; it is no letter even where the letters hold one.
       {"-:a", "a:", "Illegal option -:"},
       {"-a:", "ab:", "Illegal option -:"},
+      {"-a=", "ab=", "Illegal option -="},
+      // The value taken from the next argument counts as an argument.
+      {repeated("-o x", 10) + " -o y", "o=", "Too many arguments"},
       // The first fault on the command line is the one reported; for one letter the
       // lookup comes first, then the option count, then the argument count.
       {"-x " + repeated("n", 21), ProgramLetters, "Illegal option -x"},

@@ -70,7 +70,9 @@ TEST(JsonTextTest, EscapesWhatJsonRequires) {
       {"\b\f\n\r\t", "\\b\\f\\n\\r\\t"},
       {std::string("a\0b", 3), "a\\u0000b"},
       {"\x01\x1F", "\\u0001\\u001F"},
-      {"\x7F/", "\x7F/"},
+      // DEL and the C1 controls, which a terminal acts on, wherever the line is read.
+      {"\x7F/", "\\u007F/"},
+      {"\xC2\x80\xC2\x9B[2J\xC2\x9F\xC2\xA0", "\\u0080\\u009B[2J\\u009F\xC2\xA0"},
       {"M\xC3\xBCller \xE2\x82\xAC", "M\xC3\xBCller \xE2\x82\xAC"},
       {"", ""},
   };

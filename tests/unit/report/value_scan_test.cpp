@@ -66,6 +66,10 @@ std::size_t TrimmedByByte(const std::uint8_t* value, std::size_t length) {
   while (length > 0 && value[length - 1] == ' ') --length;
   return length;
 }
+std::size_t PaddedByByte(const std::uint8_t* value, std::size_t length) {
+  while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == 0)) --length;
+  return length;
+}
 std::size_t LeadByByte(const std::uint8_t* value, std::size_t length) {
   std::size_t blanks = 0;
   while (blanks < length && value[blanks] == ' ') ++blanks;
@@ -98,8 +102,17 @@ TEST(ValueScanTest, TheWordScansAgreeWithTheByteRulesAtEveryLengthAndPosition) {
   // Blanks with one other byte, other bytes with one blank; the bytes whose xor with a
   // blank is 0 or a lone top bit; the room after the value of blanks and of other bytes.
   const Fill blankFills[] = {
-      {' ', 'x', 'y'},  {' ', 'x', ' '},  {'x', ' ', ' '},   {'x', ' ', 'y'},
-      {' ', 0x00, 'y'}, {' ', 0xA0, ' '}, {0xA0, ' ', 0x00}, {' ', 0x21, 0x1F},
+      {' ', 'x', 'y'},
+      {' ', 'x', ' '},
+      {'x', ' ', ' '},
+      {'x', ' ', 'y'},
+      {' ', 0x00, 'y'},
+      {' ', 0xA0, ' '},
+      {0xA0, ' ', 0x00},
+      {' ', 0x21, 0x1F},
+      // Zero bytes, which pad a text as blanks do, with a blank or another byte among them.
+      {0x00, ' ', 'y'},
+      {0x00, 'x', 0x00},
   };
   for (std::size_t length = 0; length <= 40; ++length) {
     for (std::size_t at = 0; at <= length; ++at) {
@@ -111,6 +124,7 @@ TEST(ValueScanTest, TheWordScansAgreeWithTheByteRulesAtEveryLengthAndPosition) {
                                   std::to_string(fill.background);
         ASSERT_EQ(TRIMLEN(value, length), TrimmedByByte(value, length)) << where;
         ASSERT_EQ(LEADLEN(value, length), LeadByByte(value, length)) << where;
+        ASSERT_EQ(PADLEN(value, length), PaddedByByte(value, length)) << where;
       }
     }
   }
