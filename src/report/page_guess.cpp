@@ -80,14 +80,13 @@ CharClass CLASSOF(char32_t c) {
   if ((c >= 0x0E01 && c <= 0x0E30) || c == 0x0E32 || c == 0x0E33 || (c >= 0x0E40 && c <= 0x0E46))
     return LETTER(Script::Thai, false, false);
   if (c >= 0x0E3F && c <= 0x0E5B) return {Sort::Symbol};
-  if ((c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x203A) || c == 0x20AC ||
-      c == 0x2116 || c == 0x2122)
+  if ((c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x203A) || c == 0x20AC || c == 0x2116 ||
+      c == 0x2122)
     return {Sort::Symbol};
   // Ideographs, kana, Hangul, their punctuation and the fullwidth forms.
   if ((c >= 0x3000 && c <= 0x30FF) || (c >= 0x3130 && c <= 0x318F) ||
       (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-      (c >= 0xFF01 && c <= 0xFF9F))
+      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFF9F))
     return LETTER(Script::Cjk, false, false);
   return {};
 }
@@ -108,11 +107,15 @@ char32_t POINTAT(const char* text, std::size_t count, std::size_t& length) {
 
 // What the judge makes of one page's text.
 struct Verdict {
-  bool converts = true;     // every value converted
-  std::uint32_t high = 0;   // characters above U+007F
-  std::uint32_t bad = 0;    // those that count against the page
+  bool converts = true;       // every value converted
+  std::uint32_t high = 0;     // characters above U+007F
+  std::uint32_t bad = 0;      // those that count against the page
   std::uint32_t letters = 0;  // letters and marks above U+007F
-  std::uint32_t cjk = 0;    // ideographs, kana and Hangul
+  std::uint32_t cjk = 0;      // ideographs, kana and Hangul
+  std::uint32_t symbols = 0;  // signs above U+007F
+  // In the words that hold Latin letters above U+007F: those letters, and the letters A to Z.
+  std::uint32_t latinHigh = 0;
+  std::uint32_t latinAscii = 0;
   std::uint64_t digest = 0;  // of all the text, to find pages that read it alike
 };
 
@@ -128,6 +131,7 @@ void JUDGE(const char32_t* chars, std::size_t count, Verdict& verdict) {
       ++verdict.letters;
     const bool inWord = now.sort == Sort::Letter || now.sort == Sort::Mark;
     if (i < count && now.sort == Sort::Odd) ++verdict.bad;
+    if (i < count && now.sort == Sort::Symbol) ++verdict.symbols;
     if (i < count && now.sort == Sort::Symbol && i > 0 && i + 1 < count) {
       // A sign between two letters, apostrophes and the middle dot of "l·l" aside.
       const CharClass before = CLASSOF(chars[i - 1]);
@@ -139,6 +143,7 @@ void JUDGE(const char32_t* chars, std::size_t count, Verdict& verdict) {
     // The word from wordStart to i ends here.
     bool scripts[9] = {};
     std::uint32_t nonAscii = 0;
+    std::uint32_t ascii = 0;
     std::uint32_t run = 0;
     std::uint32_t bad = 0;
     for (std::size_t k = wordStart; k < i; ++k) {
@@ -146,6 +151,7 @@ void JUDGE(const char32_t* chars, std::size_t count, Verdict& verdict) {
       scripts[static_cast<int>(c.script)] = true;
       const bool foreign = chars[k] >= 0x80;
       if (foreign) ++nonAscii;
+      if (c.script == Script::Ascii) ++ascii;
       if (c.sort == Sort::Mark && (k == wordStart || CLASSOF(chars[k - 1]).script != c.script))
         ++bad;
       // A small letter before a capital, either of them not ASCII.
@@ -174,10 +180,14 @@ void JUDGE(const char32_t* chars, std::size_t count, Verdict& verdict) {
       others += scripts[s] ? 1 : 0;
     const bool latinOnly = scripts[static_cast<int>(Script::Latin)] && others == 1;
     const bool cjkOnly = scripts[static_cast<int>(Script::Cjk)] && others == 1;
-    if (others > 1 || (scripts[static_cast<int>(Script::Ascii)] && others == 1 && !latinOnly &&
-                       !cjkOnly))
+    if (others > 1 ||
+        (scripts[static_cast<int>(Script::Ascii)] && others == 1 && !latinOnly && !cjkOnly))
       bad += nonAscii;
     verdict.bad += bad < nonAscii ? bad : nonAscii;
+    if (scripts[static_cast<int>(Script::Latin)]) {
+      verdict.latinHigh += nonAscii;
+      verdict.latinAscii += ascii;
+    }
     wordStart = i + 1;
   }
 }
@@ -192,16 +202,16 @@ struct Candidate {
 
 // In the order in which pages that read the text alike are preferred.
 constexpr Candidate Candidates[] = {
-    {"CP1252", false, true, true, false},  {"CP1250", false, true, true, false},
+    {"CP1252", false, true, true, false},      {"CP1250", false, true, true, false},
     {"ISO-8859-2", false, false, true, false}, {"CP1254", false, true, true, false},
-    {"CP437", true, false, true, false},   {"CP850", true, false, true, false},
-    {"CP852", true, false, true, false},   {"CP1251", false, true, false, false},
-    {"CP866", true, false, false, false},  {"KOI8-R", false, false, false, false},
-    {"CP1253", false, true, false, false}, {"ISO-8859-7", false, false, false, false},
-    {"CP1255", false, true, false, false}, {"CP1256", false, true, false, false},
-    {"CP874", false, true, false, false},  {"CP936", false, true, false, true},
-    {"CP950", false, true, false, true},   {"CP932", false, true, false, true},
-    {"CP949", false, true, false, true},   {"EUC-JP", false, false, false, true},
+    {"CP437", true, false, true, false},       {"CP850", true, false, true, false},
+    {"CP852", true, false, true, false},       {"CP1251", false, true, false, false},
+    {"CP866", true, false, false, false},      {"KOI8-R", false, false, false, false},
+    {"CP1253", false, true, false, false},     {"ISO-8859-7", false, false, false, false},
+    {"CP1255", false, true, false, false},     {"CP1256", false, true, false, false},
+    {"CP874", false, true, false, false},      {"CP936", false, true, false, true},
+    {"CP950", false, true, false, true},       {"CP932", false, true, false, true},
+    {"CP949", false, true, false, true},       {"EUC-JP", false, false, false, true},
 };
 constexpr std::size_t CandidateCount = sizeof Candidates / sizeof Candidates[0];
 
@@ -211,19 +221,32 @@ struct DetectorName {
   std::string_view pages[2];
 };
 constexpr DetectorName DetectorNames[] = {
-    {"ISO-8859-1", {"CP1252"}},    {"ISO-8859-15", {"CP1252"}},
-    {"WINDOWS-1252", {"CP1252"}},  {"ISO-8859-2", {"CP1250", "ISO-8859-2"}},
-    {"WINDOWS-1250", {"CP1250", "ISO-8859-2"}}, {"IBM852", {"CP852"}},
-    {"ISO-8859-9", {"CP1254"}},    {"WINDOWS-1254", {"CP1254"}},
-    {"WINDOWS-1251", {"CP1251"}},  {"ISO-8859-5", {"CP1251"}},
-    {"KOI8-R", {"KOI8-R"}},        {"IBM866", {"CP866"}},
-    {"ISO-8859-7", {"CP1253", "ISO-8859-7"}}, {"WINDOWS-1253", {"CP1253", "ISO-8859-7"}},
-    {"WINDOWS-1255", {"CP1255"}},  {"ISO-8859-8", {"CP1255"}},
-    {"WINDOWS-1256", {"CP1256"}},  {"TIS-620", {"CP874"}},
-    {"ISO-8859-11", {"CP874"}},    {"GB18030", {"CP936"}},
-    {"GB2312", {"CP936"}},         {"BIG5", {"CP950"}},
-    {"SHIFT_JIS", {"CP932"}},      {"EUC-JP", {"EUC-JP"}},
-    {"UHC", {"CP949"}},            {"EUC-KR", {"CP949"}},
+    {"ISO-8859-1", {"CP1252"}},
+    {"ISO-8859-15", {"CP1252"}},
+    {"WINDOWS-1252", {"CP1252"}},
+    {"ISO-8859-2", {"CP1250", "ISO-8859-2"}},
+    {"WINDOWS-1250", {"CP1250", "ISO-8859-2"}},
+    {"IBM852", {"CP852"}},
+    {"ISO-8859-9", {"CP1254"}},
+    {"WINDOWS-1254", {"CP1254"}},
+    {"WINDOWS-1251", {"CP1251"}},
+    {"ISO-8859-5", {"CP1251"}},
+    {"KOI8-R", {"KOI8-R"}},
+    {"IBM866", {"CP866"}},
+    {"ISO-8859-7", {"CP1253", "ISO-8859-7"}},
+    {"WINDOWS-1253", {"CP1253", "ISO-8859-7"}},
+    {"WINDOWS-1255", {"CP1255"}},
+    {"ISO-8859-8", {"CP1255"}},
+    {"WINDOWS-1256", {"CP1256"}},
+    {"TIS-620", {"CP874"}},
+    {"ISO-8859-11", {"CP874"}},
+    {"GB18030", {"CP936"}},
+    {"GB2312", {"CP936"}},
+    {"BIG5", {"CP950"}},
+    {"SHIFT_JIS", {"CP932"}},
+    {"EUC-JP", {"EUC-JP"}},
+    {"UHC", {"CP949"}},
+    {"EUC-KR", {"CP949"}},
 };
 
 bool NAMEDBY(std::string_view detector, std::string_view page) {
@@ -267,8 +290,7 @@ bool ALLUTF8(const PageSample& sample) {
 
 // Converts every value by page and judges its text; scratch has room for the text of the
 // longest value.
-Verdict TRYPAGE(const PageSample& sample, std::string_view page, char* scratch,
-                char32_t* chars) {
+Verdict TRYPAGE(const PageSample& sample, std::string_view page, char* scratch, char32_t* chars) {
   Verdict verdict;
   Converter converter;
   if (!CVOPEN(converter, page)) {
@@ -315,10 +337,16 @@ bool BETTER(const Verdict& a, const Verdict& b) {
 bool PLAUSIBLE(const Verdict& verdict, const Candidate& candidate) {
   // Two letters above 127 at the least: signs alone tell no page.
   if (!verdict.converts || verdict.letters < 2) return false;
-  // At most one character in twenty against it; a CJK page's text mostly ideographs, kana
-  // or Hangul, and at least four of them.
+  // At most one character in twenty against it.
   if (std::uint64_t{verdict.bad} * 20 > verdict.high) return false;
-  return !candidate.cjk || (verdict.cjk * 2 >= verdict.high && verdict.cjk >= 4);
+  // Signs are fewer than letters in any text; a byte read as a sign more likely belongs to a
+  // character of another page.
+  if (verdict.symbols * 2 > verdict.letters) return false;
+  // Words of Latin languages are mostly the letters A to Z.
+  if (candidate.latin) return verdict.latinAscii >= verdict.latinHigh;
+  if (candidate.cjk) return verdict.cjk * 2 >= verdict.high && verdict.cjk >= 4;
+  // Eight letters at the least for the other scripts, whose pages the detector tells apart.
+  return verdict.letters >= 8;
 }
 
 }  // namespace
@@ -383,9 +411,16 @@ void PAGEGUESS(const PageSample& sample, PageHint hint, PageFound& found) {
   bool top[CandidateCount] = {};
   for (std::size_t c = 0; c < CandidateCount; ++c)
     top[c] = PLAUSIBLE(verdicts[c], Candidates[c]) && !BETTER(verdicts[best], verdicts[c]);
-  // The detector's page, where it is among them.
+  // The detector's page, where it is among them. Short text of another script that a CJK
+  // page reads as well is left alone: the bytes of the CJK pages read as letters of the
+  // single-byte ones.
+  bool cjkReads = false;
+  for (std::size_t c = 0; c < CandidateCount; ++c)
+    cjkReads = cjkReads || (Candidates[c].cjk && PLAUSIBLE(verdicts[c], Candidates[c]));
   for (std::size_t c = 0; c < CandidateCount; ++c) {
     if (top[c] && NAMEDBY(found.detector, Candidates[c].page)) {
+      const Candidate& candidate = Candidates[c];
+      if (!candidate.latin && !candidate.cjk && cjkReads && verdicts[c].letters < 16) return;
       choose(c);
       return;
     }
@@ -445,15 +480,15 @@ void PAGEFIND(TableFile& table, PageFound& found) {
   const std::uint8_t version = table.HeaderStart[0];
   // Visual FoxPro and dBase 7 are Windows programs; dBase III with memo and FoxBASE, DOS ones.
   const PageHint hint = ISVISUAL(table) || table.Layout == TableLayout::Dbase7 ? PageHint::Windows
-                        : version == 0x83 || version == 0x02
-                            ? PageHint::Dos
-                            : PageHint::None;
+                        : version == 0x83 || version == 0x02                   ? PageHint::Dos
+                                                                               : PageHint::None;
   PAGEGUESS(sample, hint, found);
   HEAPFREE(sample.bytes);
-  DEBUGTXT(JOINSTR<127>("Code page from the text of ", table.TableName, " : "), found.highBytes,
-           JOINSTR<127>(" bytes above 127, detector ",
-                        found.detector.empty() ? std::string_view("none") : found.detector.view(),
-                        ", page ", found.page.empty() ? std::string_view("none") : found.page.view()));
+  DEBUGTXT(
+      JOINSTR<127>("Code page from the text of ", table.TableName, " : "), found.highBytes,
+      JOINSTR<127>(" bytes above 127, detector ",
+                   found.detector.empty() ? std::string_view("none") : found.detector.view(),
+                   ", page ", found.page.empty() ? std::string_view("none") : found.page.view()));
 }
 
 ShortString<31> PAGESHOWN(std::string_view page) {
@@ -462,7 +497,10 @@ ShortString<31> PAGESHOWN(std::string_view page) {
     std::string_view gloss;
   };
   static constexpr Gloss Glosses[] = {
-      {"CP932", " (Shift-JIS)"}, {"CP936", " (GBK)"}, {"CP949", " (UHC)"}, {"CP950", " (Big5)"},
+      {"CP932", " (Shift-JIS)"},
+      {"CP936", " (GBK)"},
+      {"CP949", " (UHC)"},
+      {"CP950", " (Big5)"},
   };
   for (const Gloss& entry : Glosses)
     if (entry.page == page) return JOINSTR<31>(page, entry.gloss);
