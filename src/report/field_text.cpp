@@ -271,7 +271,8 @@ void TEXTOPEN(const ReportPlan& plan) {
   Guessed = false;
   if (plan.options.text || typed) {
     ShortString<127> name;
-    switch (CPSELECT(table, plan.options.codePage, name)) {
+    bool found = false;
+    switch (PLANPAGE(plan, name, found)) {
       case PageChoice::Unreadable:
         WARNMSG(JOINSTR<127>("Cannot read code page file \"", name, "\""));
         break;
@@ -282,7 +283,8 @@ void TEXTOPEN(const ReportPlan& plan) {
       case PageChoice::None:
         // Nothing names the code page: under -e the values go out as stored, which is not
         // UTF-8, and the user is told so; JSON and SQL read them as code page 437.
-        if (!typed) WARNNAME("Code page of \"", table.TableName, "\" unknown: values as stored");
+        if (!typed && !found)
+          WARNNAME("Code page of \"", table.TableName, "\" unknown: values as stored");
         break;
       case PageChoice::Selected:
         break;

@@ -11,6 +11,7 @@
 #include "platform/channel.h"
 #include "platform/heap.h"
 #include "table/code_page.h"
+#include "table/language_driver.h"
 #include "table/memo_file.h"
 
 namespace karvel {
@@ -115,12 +116,26 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   EOLPAIR(options.eol, options.lineEnd);
   options.name = CurName;
 
+  // Where the report converts text and nothing states the code page, the text is looked
+  // at, once, before any of it is written.
+  plan.found = PageFound{};
+  if ((options.text || options.json || options.sql || options.info) && options.codePage.empty()) {
+    ShortString<127> name;
+    // A .CPG that cannot be used leaves the page to byte 29, where that names one.
+    const bool stated = CPSELECT(table, "", name) == PageChoice::Selected ||
+                        !LDRVPAGE(table.LanguageDriver).empty() ||
+                        !LDRVNAME(table.DriverName).empty();
+    if (!stated) PAGEFIND(table, plan.found);
+    CPCLEAR();
+  }
   // Names with bytes above 127 are converted as values are; the warnings about the code
   // page come with the values, so it is chosen here without them.
   bool converted = false;
   if (options.text && WIDENAME(table)) {
     ShortString<127> name;
-    converted = CPSELECT(table, options.codePage, name) == PageChoice::Selected && CPACTIVE();
+    bool found = false;
+    const PageChoice choice = PLANPAGE(plan, name, found);
+    converted = (choice == PageChoice::Selected || found) && CPACTIVE();
   }
   const bool visual = ISVISUAL(table);
   std::uint32_t storedAt = 0;
@@ -152,6 +167,16 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   if (!options.fields.empty()) PICKROWS(plan);
   plan.source = RecordSource{};
   plan.source.table = &table;
+}
+
+PageChoice PLANPAGE(const ReportPlan& plan, ShortString<127>& name, bool& found) {
+  const PageChoice choice = CPSELECT(*plan.table, plan.options.codePage, name);
+  found = false;
+  if (choice != PageChoice::Selected && plan.found.how != PageFind::Nothing) {
+    ShortString<127> page;
+    found = CPSELECT(*plan.table, plan.found.page, page) == PageChoice::Selected;
+  }
+  return choice;
 }
 
 void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut) {

@@ -13,7 +13,9 @@
 #include "common/path_split.h"
 #include "common/short_string.h"
 #include "report/entry_number.h"
+#include "report/page_guess.h"
 #include "report/value_scan.h"
+#include "table/code_page.h"
 #include "table/table_file.h"
 
 namespace karvel {
@@ -120,7 +122,15 @@ struct ReportPlan {
   // Under option f, the rows of every field in the table's order, whatever rows shows.
   FieldRow fieldRows[MaxFields];
   RecordSource source;
+  // The code page found from the table's text, where the report converts text and nothing
+  // states the page (PAGEFIND).
+  PageFound found;
 };
+
+// Selects the conversion of plan's table as CPSELECT does, with the argument of option e;
+// where that selects none, the page found from the text is selected, and found is true.
+// The result is CPSELECT's, for its warnings.
+PageChoice PLANPAGE(const ReportPlan& plan, ShortString<127>& name, bool& found);
 
 // The rows of every field of plan's table in its order, whichever option f shows: for the
 // structure.

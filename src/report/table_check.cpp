@@ -12,6 +12,7 @@
 #include "platform/channel.h"
 #include "platform/heap.h"
 #include "report/field_text.h"
+#include "report/page_guess.h"
 #include "table/code_page.h"
 #include "table/language_driver.h"
 #include "table/memo_file.h"
@@ -122,7 +123,7 @@ void PUTMEMONAME(bool escape) {
   CHKPUT(SHOWNAME(BARENAME(Memo.MemoName), escape));
 }
 
-void SHOWFACT(const TableFile& table, bool escape) {
+void SHOWFACT(const TableFile& table, const PageFound& found, bool escape) {
   const std::uint8_t version = table.HeaderStart[0];
   PUTLABEL("Version");
   CHKHEX(version);
@@ -175,6 +176,13 @@ void SHOWFACT(const TableFile& table, bool escape) {
       CHKPUT(", .CPG ");
       CHKQUOTE(cpgLine);
       break;
+  }
+  // Where nothing states a page that the program converts, what the text showed.
+  if (found.how == PageFind::Utf8) CHKPUT("; UTF-8 found in the values");
+  if (found.how == PageFind::Guessed) {
+    CHKPUT("; ");
+    CHKPUT(PAGESHOWN(found.page));
+    CHKPUT(" guessed from the values");
   }
   CHKEOL();
 
@@ -472,7 +480,7 @@ void SHOWCHK(ReportPlan& plan) {
   ProblemCount = 0;
   CHKPUT("Table Check ------------");
   CHKEOL();
-  SHOWFACT(table, plan.options.escape);
+  SHOWFACT(table, plan.found, plan.options.escape);
 
   RecordScan scan;
   DBFSCAN(table, scan);

@@ -113,6 +113,10 @@ void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
       if (column.take == Take::Typed && row.kind == 'L') column.quick = Quick::Logical;
     }
     names[table.count++] = NAMEOF(field);
+    // A name read as code page 437 is warned of as values are.
+    for (char byte : std::string_view(field.StoredName))
+      table.highBytes =
+          table.highBytes || (table.guessed && static_cast<std::uint8_t>(byte) > 0x7F);
   }
   KEYNAMES(names, table.count);
   for (std::int32_t c = 0; c < table.count; ++c) table.columns[c].name = names[c];

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "common/path_split.h"
+#include "common/upcase.h"
 #include "platform/byte_file.h"
+#include "platform/channel.h"
 #include "platform/converter.h"
 #include "platform/file_lookup.h"
 #include "table/language_driver.h"
@@ -34,6 +36,46 @@ bool ALLDIGIT(std::string_view name) {
   for (char c : name)
     if (c < '0' || c > '9') return false;
   return true;
+}
+
+// Names that writers put in a .CPG for pages the converter knows by other names, as they
+// stand without blanks, "-" and "_", in upper case. The Japanese, Chinese and Korean names
+// mean the Windows pages, which hold the characters of the national sets and more.
+struct NamedPage {
+  std::string_view name;
+  std::string_view page;
+};
+constexpr NamedPage NamedPages[] = {
+    {"UTF8", "UTF-8"},       {"SHIFTJIS", "CP932"},  {"SJIS", "CP932"},   {"MSKANJI", "CP932"},
+    {"WINDOWS31J", "CP932"}, {"BIG5", "CP950"},      {"GBK", "CP936"},    {"GB2312", "CP936"},
+    {"EUCCN", "CP936"},      {"GB18030", "GB18030"}, {"EUCKR", "CP949"},  {"UHC", "CP949"},
+    {"EUCJP", "EUC-JP"},     {"KOI8R", "KOI8-R"},    {"KOI8U", "KOI8-U"}, {"LATIN1", "ISO-8859-1"},
+};
+// The words before a page's number: "ANSI 1252", "OEM 866", "windows-1251", "IBM850".
+constexpr std::string_view PagePrefixes[] = {"ANSI", "OEM", "WINDOWS", "WIN",
+                                             "IBM",  "CP",  "DOS",     "MS"};
+
+// The converter's name for a code page that a number names, as ESRI's writers number them:
+// 8859n is ISO 8859-n, and the numbers of Windows for the pages that have other names; any
+// other number is the Windows or DOS page of that number.
+ShortString<127> NUMPAGE(std::string_view number) {
+  struct NumberedPage {
+    std::string_view number;
+    std::string_view page;
+  };
+  static constexpr NumberedPage NumberedPages[] = {
+      {"65001", "UTF-8"},  {"20866", "KOI8-R"},  {"21866", "KOI8-U"},
+      {"20932", "EUC-JP"}, {"51932", "EUC-JP"},  {"51936", "CP936"},
+      {"51949", "EUC-KR"}, {"54936", "GB18030"}, {"10000", "MACINTOSH"},
+  };
+  for (const NumberedPage& entry : NumberedPages)
+    if (number == entry.number) return entry.page;
+  if (number.size() > 4 && number.substr(0, 4) == "8859")
+    return JOINSTR<127>("ISO-8859-", number.substr(4));
+  // 28591 to 28606: ISO 8859-1 to 16.
+  if (number.size() == 5 && number > "28590" && number < "28607")
+    return JOINSTR<127>("ISO-8859-", NUMSTR((number[3] - '0') * 10 + (number[4] - '0') - 90));
+  return JOINSTR<127>("CP", number);
 }
 
 // Fills Bytes when every byte alone converts to at most one short piece of text, or to
@@ -146,9 +188,27 @@ CpgFile CPGREAD(std::string_view tablePath, ShortString<127>& line) {
 }
 
 ShortString<127> CPNAME(std::string_view name) {
-  if (!ALLDIGIT(name)) return name;
-  if (name == "65001") return "UTF-8";
-  return JOINSTR<127>("CP", name);
+  if (ALLDIGIT(name)) return NUMPAGE(name);
+  Converter probe;
+  if (CVOPEN(probe, name)) {
+    CVCLOSE(probe);
+    return name;
+  }
+  // Without blanks, "-" and "_", in upper case: "ISO 8859-1", "Big-5", "shift_jis".
+  ShortString<127> bare;
+  for (char c : name)
+    if (c != ' ' && c != '-' && c != '_' && c != '\t') bare.push_back(UPCHAR(c));
+  if (ALLDIGIT(bare)) return NUMPAGE(bare);
+  for (const NamedPage& entry : NamedPages)
+    if (bare == entry.name) return entry.page;
+  if (bare.view().substr(0, 7) == "ISO8859" && ALLDIGIT(bare.view().substr(7)))
+    return JOINSTR<127>("ISO-8859-", bare.view().substr(7));
+  for (std::string_view prefix : PagePrefixes) {
+    if (bare.view().substr(0, prefix.size()) == prefix &&
+        ALLDIGIT(bare.view().substr(prefix.size())))
+      return NUMPAGE(bare.view().substr(prefix.size()));
+  }
+  return name;
 }
 
 bool CPKNOWN(std::string_view name) {

@@ -32,9 +32,12 @@ enum class CpgFile : std::uint8_t {
 // bytes. line is empty unless the result is CpgFile::Read.
 CpgFile CPGREAD(std::string_view tablePath, ShortString<127>& line);
 
-// The converter's name for a code page as a user or a .CPG writes it: a bare number n is
-// CPn, except 65001, which is UTF-8; any other name stays as it is (the converter ignores
-// case).
+// The converter's name for a code page as a user or a .CPG writes it. A name the converter
+// knows stays as it is (the converter ignores case). A bare number n names the Windows or
+// DOS page n (CPn), as ESRI numbers them: 65001 is UTF-8, 8859n and 2859n ISO 8859-n, 20866
+// KOI8-R and the like. Any other name is matched without regard to case, blanks, "-" and
+// "_": "ISO 8859-1", "ANSI 1252", "OEM 866", "windows-1251", "shiftjis", "Big-5", "GBK",
+// "EUC-KR". What still matches nothing stays as it is, for the converter to refuse.
 ShortString<127> CPNAME(std::string_view name);
 // True when the code page name (as CPNAME takes it) can be converted to UTF-8.
 bool CPKNOWN(std::string_view name);

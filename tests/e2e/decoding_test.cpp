@@ -32,37 +32,47 @@ TEST(DecodingTest, CodePageComesFromTheOptionElseTheCpgElseByteTwentyNine) {
   MullerTable(0x02).Write(dir, "LD.DBF");
   MullerTable(0x00).Write(dir, "CPG.DBF");
   dir.write("CPG.cpg", "850\r\n");
-  MullerTable(0x00).Write(dir, "NONE.DBF");
-  MullerTable(0xEE).Write(dir, "ODD.DBF");
+  // Signs alone tell no code page from the text.
+  const auto signs = [] {
+    return TableBuilder().Field("NAME", 'C', 8).Record({"\xB0\xB1"}).Record({"\xB2"});
+  };
+  signs().Write(dir, "NONE.DBF");
+  signs().LanguageDriver(0xEE).Write(dir, "ODD.DBF");
+  MullerTable(0x00).Write(dir, "FOUND.DBF");
   const std::string ld = Title("LD.DBF");
   const std::string cpg = Title("CPG.DBF");
   const std::string none = Title("NONE.DBF");
-  CheckAll(dir,
-           {
-               {{"-le", "LD.DBF"}, Listing(ld, "M\xC3\xBCller", "\xC3\x9F"), "", 0},
-               {{"-le", "CPG.DBF"}, Listing(cpg, "M\xC3\xBCller", "\xC3\x9F"), "", 0},
-               // No code page stated: the bytes as stored, and a warning that says so.
-               {{"-le", "NONE.DBF"},
-                Listing(none, "M\x81ller", "\xE1"),
-                WarningLine("Code page of \"NONE.DBF\" unknown: values as stored"),
-                2},
-               {{"-ce", "NONE.DBF", "NONE.DBF"},
-                Lines({"NAME", "M\x81ller", "\xE1", "NAME", "M\x81ller", "\xE1"}),
-                WarningLine("Code page of \"NONE.DBF\" unknown: values as stored") +
-                    WarningLine("Code page of \"NONE.DBF\" unknown: values as stored"),
-                2},
-               // Nor does byte 29 name one when no code page has its value.
-               {{"-le", "ODD.DBF"},
-                Listing(Title("ODD.DBF"), "M\x81ller", "\xE1"),
-                WarningLine("Code page of \"ODD.DBF\" unknown: values as stored"),
-                2},
-               // 0x81 is no character of code page 1252.
-               {{"-le1252", "LD.DBF"}, Listing(ld, "M\xEF\xBF\xBDller", "\xC3\xA1"), "", 0},
-               {{"-leISO-8859-1", "CPG.DBF"}, Listing(cpg, "M\xC2\x81ller", "\xC3\xA1"), "", 0},
-               {{"-l", "LD.DBF"}, Listing(ld, "M\x81ller", "\xE1"), "", 0},
-               // CSV rows are converted the same way.
-               {{"-ce", "LD.DBF"}, Lines({"NAME", "M\xC3\xBCller", "\xC3\x9F"}), "", 0},
-           });
+  CheckAll(
+      dir,
+      {
+          {{"-le", "LD.DBF"}, Listing(ld, "M\xC3\xBCller", "\xC3\x9F"), "", 0},
+          {{"-le", "CPG.DBF"}, Listing(cpg, "M\xC3\xBCller", "\xC3\x9F"), "", 0},
+          // No code page stated, and none found in the text: the bytes as stored, and a
+          // warning that says so.
+          {{"-le", "NONE.DBF"},
+           Listing(none, "\xB0\xB1", "\xB2"),
+           WarningLine("Code page of \"NONE.DBF\" unknown: values as stored"),
+           2},
+          {{"-ce", "NONE.DBF", "NONE.DBF"},
+           Lines({"NAME", "\xB0\xB1", "\xB2", "NAME", "\xB0\xB1", "\xB2"}),
+           WarningLine("Code page of \"NONE.DBF\" unknown: values as stored") +
+               WarningLine("Code page of \"NONE.DBF\" unknown: values as stored"),
+           2},
+          // Nor does byte 29 name one when no code page has its value.
+          {{"-le", "ODD.DBF"},
+           Listing(Title("ODD.DBF"), "\xB0\xB1", "\xB2"),
+           WarningLine("Code page of \"ODD.DBF\" unknown: values as stored"),
+           2},
+          // 0x81 is no character of code page 1252.
+          {{"-le1252", "LD.DBF"}, Listing(ld, "M\xEF\xBF\xBDller", "\xC3\xA1"), "", 0},
+          {{"-leISO-8859-1", "CPG.DBF"}, Listing(cpg, "M\xC2\x81ller", "\xC3\xA1"), "", 0},
+          {{"-l", "LD.DBF"}, Listing(ld, "M\x81ller", "\xE1"), "", 0},
+          // CSV rows are converted the same way.
+          {{"-ce", "LD.DBF"}, Lines({"NAME", "M\xC3\xBCller", "\xC3\x9F"}), "", 0},
+          // Nothing states the page of these, and only DOS pages read them as letters
+          // (0x81 is no character of 1252): 437 and 850 read them alike.
+          {{"-le", "FOUND.DBF"}, Listing(Title("FOUND.DBF"), "M\xC3\xBCller", "\xC3\x9F"), "", 0},
+      });
 }
 
 TEST(DecodingTest, EachTableOfARunIsConvertedFromItsOwnCodePage) {
@@ -78,7 +88,7 @@ TEST(DecodingTest, EachTableOfARunIsConvertedFromItsOwnCodePage) {
   dir.write("W1252.CPG", "1252");
   write(0x00, "G936.DBF");
   dir.write("G936.CPG", "936");
-  write(0x00, "NONE.DBF");
+  TableBuilder().Field("NAME", 'C', 8).Record({"\xB0\xB1"}).Write(dir, "NONE.DBF");
   auto listing = [](const std::string& name, const std::string& first, const std::string& second,
                     const std::string& third) {
     return Listing(Title(name), first, second) + Lines({"--------- 3", "NAME         " + third});
@@ -87,7 +97,7 @@ TEST(DecodingTest, EachTableOfARunIsConvertedFromItsOwnCodePage) {
   const std::string w1252 = listing("W1252.DBF", "M\xEF\xBF\xBDller", "\xC3\xA1", "\xE2\x82\xAC");
   // 0x81 0x6C is one character of code page 936; 0xE1 alone ends the value cut short.
   const std::string g936 = listing("G936.DBF", "M\xE4\xB9\xB4ler", "\xEF\xBF\xBD", "\xE2\x82\xAC");
-  const std::string none = listing("NONE.DBF", "M\x81ller", "\xE1", "\x80");
+  const std::string none = Lines({Title("NONE.DBF"), "", "--------- 1", "NAME         \xB0\xB1"});
   CheckAll(dir, {{{"-le", "D850.DBF", "W1252.DBF", "D850.DBF", "G936.DBF", "D850.DBF", "NONE.DBF",
                    "W1252.DBF"},
                   d850 + w1252 + d850 + g936 + d850 + none + w1252,
@@ -205,7 +215,7 @@ TEST(DecodingTest, UnknownCodePageOnTheCommandLineEndsTheRunBeforeAnyTable) {
 TEST(DecodingTest, BadCpgGivesOneWarningForItsTableAndValuesAsStored) {
   TempDir dir;
   MullerTable(0x02).Write(dir, "BAD.DBF");
-  dir.write("BAD.CPG", "ANSI 1252\n");
+  dir.write("BAD.CPG", "ANSI 9999\n");
   MullerTable(0x02).Write(dir, "DIR.DBF");
   dir.mkdir("DIR.CPG");
   const std::string bad = Title("BAD.DBF");
@@ -213,7 +223,7 @@ TEST(DecodingTest, BadCpgGivesOneWarningForItsTableAndValuesAsStored) {
   CheckAll(dir, {
                     {{"-le", "BAD.DBF"},
                      Listing(bad, "M\x81ller", "\xE1"),
-                     WarningLine("Unknown code page \"ANSI 1252\" in \"BAD.CPG\""),
+                     WarningLine("Unknown code page \"ANSI 9999\" in \"BAD.CPG\""),
                      2},
                     {{"-le", "DIR.DBF"},
                      Listing(directory, "M\x81ller", "\xE1"),

@@ -73,13 +73,29 @@ Outcome Karvel(const fs::path& table, const std::string& option) {
       {.args = {option, table.filename().string()}, .workDir = table.parent_path().string()});
 }
 
+// The code page that karvel -i says it found in the text of a table that states none, as
+// its -i line names it ("CP936" of "CP936 (GBK) guessed from the values"); empty for none.
+std::string FOUNDPAGE(const fs::path& table) {
+  const std::string out = Karvel(table, "-i").out;
+  for (const char* how : {" found in the values", " guessed from the values"}) {
+    const std::size_t end = out.find(how);
+    if (end == std::string::npos) continue;
+    const std::size_t start = out.rfind("; ", end) + 2;
+    const std::string named = out.substr(start, end - start);
+    return named.substr(0, named.find(' '));
+  }
+  return "";
+}
+
 // The rows compared with dbfread's reading of table; form as typed_values.py takes it.
 void EXPECTSAME(const fs::path& table, const std::string& form, const std::string& rows) {
   if (const char* why = UNREAD(table)) {
     std::cout << "values of " << table.filename() << " not compared: " << why << "\n";
     return;
   }
-  const Outcome compared = RunOutside(SystemPython(), {Compare, form, table.string()}, rows);
+  std::vector<std::string> args = {Compare, form, table.string()};
+  if (const std::string found = FOUNDPAGE(table); !found.empty()) args.push_back(found);
+  const Outcome compared = RunOutside(SystemPython(), args, rows);
   EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
 }
 

@@ -1,15 +1,16 @@
 """Compares typed rows that another program read back from karvel's -j or -q output with
 python3-dbfread's reading of the same table.
 
-Usage: typed_values.py FORM TABLE < ROWS
+Usage: typed_values.py FORM TABLE [FOUND] < ROWS
   FORM  json    JSON Lines, one object a line (karvel -j, or PostgreSQL's row_to_json)
         sqlite  sqlite3 -json: one JSON array of objects
         pg      like json, from PostgreSQL (SQL's rules for values that were left out)
+  FOUND the code page karvel -i says it found in the text of a table that states none
 Prints one line per value that differs and exits 1 when any does; else prints
 "N records, M values" and exits 0.
 
 dbfread reads the table in the code page karvel takes: the one its .CPG names, else the one
-its language-driver byte names, else code page 437. A value that dbfread cannot parse (a
+its language-driver byte names, else the one found in the text, else code page 437. A value that dbfread cannot parse (a
 number of letters, an impossible date) must come back as text from JSON and as NULL from SQL.
 """
 import datetime
@@ -44,6 +45,9 @@ class Parser(FieldParser):
         return (INVALID, data)
 
 
+FOUND = None
+
+
 def encoding_of(table):
     path = pathlib.Path(table)
     for side in path.parent.iterdir():
@@ -61,7 +65,7 @@ def encoding_of(table):
             return guess_encoding(driver)
         except LookupError:
             pass
-    return "cp437"
+    return FOUND or "cp437"
 
 
 def bits_of(table):
@@ -165,7 +169,10 @@ def in_order(rows, records, kinds):
 
 
 def main():
+    global FOUND
     form, table = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3:
+        FOUND = sys.argv[3]
     text = sys.stdin.buffer.read().decode("utf-8")
     pairs = lambda items: items  # noqa: E731 - keeps the order of keys
     if form == "sqlite":

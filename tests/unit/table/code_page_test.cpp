@@ -52,19 +52,13 @@ TEST(CodePageTest, CpgThatIsMissingOrNoFileIsToldApart) {
   EXPECT_TRUE(line.empty());
 }
 
-TEST(CodePageTest, NumbersNameCodePagesAndOtherNamesStay) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"850", "CP850"},   {"65001", "UTF-8"},           {"1252", "CP1252"}, {"cp1250", "cp1250"},
-      {"UTF-8", "UTF-8"}, {"ISO-8859-1", "ISO-8859-1"}, {"", ""},           {"8 50", "8 50"},
-  };
-  for (const auto& [name, page] : cases) EXPECT_EQ(CPNAME(name).view(), page) << name;
-}
-
 TEST(CodePageTest, KnownCodePagesAreThoseTheConverterTakes) {
-  for (const char* name : {"850", "cp850", "CP1252", "utf-8", "65001", "ISO-8859-1", "932"})
+  for (const char* name : {"850", "cp850", "CP1252", "utf-8", "65001", "ISO-8859-1", "932", "88591",
+                           "8859-1", "ANSI 1252", "shiftjis", "Big-5", "OEM 866"})
     EXPECT_TRUE(CPKNOWN(name)) << name;
   // A "/" would hand the converter options that drop or change bytes.
-  for (const char* name : {"", "FOO", "0", "ANSI 1252", "UTF-8//IGNORE", "CP1252//TRANSLIT"})
+  for (const char* name :
+       {"", "FOO", "0", "ANSI", "UTF-8//IGNORE", "CP1252//TRANSLIT", "UTF 8//IGNORE"})
     EXPECT_FALSE(CPKNOWN(name)) << name;
 }
 
@@ -120,6 +114,51 @@ TEST_F(ConversionTest, BytesBecomeUtf8AndWhatHasNoCharacterBecomesReplacement) {
     Select(c.page);
     EXPECT_EQ(Convert(c.bytes), c.text);
   }
+}
+
+TEST_F(ConversionTest, EveryWayWritersNameAPageConvertsAsThatPage) {
+  // Each name against the page it means, compared on every byte and on the pairs a
+  // double-byte page reads.
+  const std::pair<const char*, const char*> cases[] = {
+      {"850", "CP850"},
+      {"8 50", "CP850"},
+      {"65001", "UTF-8"},
+      {"UTF8", "UTF-8"},
+      {"utf_8", "UTF-8"},
+      {"88591", "ISO-8859-1"},
+      {"8859-1", "ISO-8859-1"},
+      {"ISO 8859-1", "ISO-8859-1"},
+      {"885915", "ISO-8859-15"},
+      {"28592", "ISO-8859-2"},
+      {"ANSI 1252", "CP1252"},
+      {"1252", "CP1252"},
+      {"OEM 866", "CP866"},
+      {"windows-1251", "CP1251"},
+      {"Windows 1250", "CP1250"},
+      {"20866", "KOI8-R"},
+      {"KOI8 R", "KOI8-R"},
+      {"shiftjis", "CP932"},
+      {"Shift JIS", "CP932"},
+      {"Big-5", "CP950"},
+      {"gbk", "GBK"},
+      {"GB 2312", "GB2312"},
+      {"euc-kr", "EUC-KR"},
+      {"UHC", "CP949"},
+  };
+  std::string bytes;
+  for (unsigned lead = 0x20; lead < 0x100; ++lead) {
+    bytes += static_cast<char>(lead);
+    bytes += static_cast<char>(lead ^ 0x5A);
+  }
+  for (const auto& [name, page] : cases) {
+    SCOPED_TRACE(name);
+    Select(page);
+    const std::string expected = Convert(bytes);
+    Select(name);
+    EXPECT_EQ(Convert(bytes), expected);
+  }
+  // What still names nothing stays as written, for the warning to quote.
+  for (const char* name : {"FOO", "ANSI", "ISO 8859"}) EXPECT_EQ(CPNAME(name).view(), name);
 }
 
 TEST_F(ConversionTest, SingleByteCodePagesHaveAByteTableAndOthersNone) {
@@ -220,8 +259,11 @@ TEST_F(ConversionTest, CodePageComesFromTheArgumentElseTheCpgElseByteTwentyNine)
   EXPECT_EQ(name.view(), "65001");
   EXPECT_EQ(Convert("\xC3\xA9"), "\xC3\xA9");
   dir.write("t.cpg", "ANSI 1252");
+  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Selected);
+  EXPECT_EQ(Convert("\x80"), "\xE2\x82\xAC");
+  dir.write("t.cpg", "ANSI");
   EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Unknown);
-  EXPECT_EQ(name.view(), "ANSI 1252");
+  EXPECT_EQ(name.view(), "ANSI");
   EXPECT_FALSE(CPACTIVE());
 }
 

@@ -1,0 +1,58 @@
+// The code page of a table that states none, found from its text: tables of real words in
+// each code page (built by tests/e2e/page_tables.py, read back by python3-dbfread), a table
+// whose text gives no page, and what -i, -e and -j make of each.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "e2e_support.h"
+#include "outside_programs.h"
+
+namespace karvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PageFoundTest, RealWordsOfEveryPageAreReadInTheirPageOrInNone) {
+  KARVEL_NEED_PROGRAM(SystemPython(), "python3-dbfread");
+  TempDir dir;
+  const std::string script = (fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/page_tables.py").string();
+  const Outcome run = RunOutside(SystemPython(), {script, KarvelPath(), dir.at("")}, "");
+  std::cout << run.out;
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+TEST(PageFoundTest, TheFoundPageIsUsedAsAStatedOneAndTheCheckSaysHow) {
+  TempDir dir;
+  // "Москва" and "Новосибирск" in KOI8-R, and the same in UTF-8, with nothing stating a page.
+  const std::string koi = "\xED\xCF\xD3\xCB\xD7\xC1";
+  const std::string koi2 = "\xEE\xCF\xD7\xCF\xD3\xC9\xC2\xC9\xD2\xD3\xCB";
+  TableBuilder().Field("NAME", 'C', 12).Record({koi}).Record({koi2}).Write(dir, "K.DBF");
+  TableBuilder()
+      .Field("NAME", 'C', 12)
+      .Record({"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"})
+      .Write(dir, "U.DBF");
+  const std::string moscow = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";
+  const std::string novosibirsk =
+      "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD0\xB8\xD0\xB1\xD0\xB8\xD1\x80\xD1\x81\xD0\xBA";
+  const Outcome check = RunKarvel({.args = {"-i", "K.DBF", "U.DBF"}, .workDir = dir.path()});
+  EXPECT_NE(check.out.find("Code page:     not stated; KOI8-R guessed from the values"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("Code page:     not stated; UTF-8 found in the values"),
+            std::string::npos)
+      << check.out;
+  CheckAll(dir, {
+                    {{"-ce", "K.DBF"}, Lines({"NAME", moscow, novosibirsk}), "", 0},
+                    {{"-j", "K.DBF"},
+                     "{\"NAME\":\"" + moscow + "\"}\n{\"NAME\":\"" + novosibirsk + "\"}\n",
+                     "",
+                     0},
+                    {{"-j", "U.DBF"}, "{\"NAME\":\"" + moscow + "\"}\n", "", 0},
+                });
+}
+
+}  // namespace
+}  // namespace karvel::test
