@@ -116,8 +116,9 @@ OpenFault SCANDESC(TableFile& table, const Geometry& geometry, std::int64_t& end
 
 // How many of the descriptors read lie in the common layout's header when its length says
 // where the records start: the whole slots below it, up to the first that begins with 0x00
-// or 0x0D below it. -1 when the header length does not fit them: past the end of the file,
-// inside a descriptor, or not exactly their end when no slot ends them. Every slot below such
+// or 0x0D below it, or the slot whose first byte is the header's last. -1 when the header
+// length does not fit them: past the end of the file, inside a descriptor, or not exactly
+// their end when no slot ends them. Every slot below such
 // a header length has been read, whatever ended the scan; stop is the first byte of the slot
 // at which it ended.
 std::int32_t BOUNDED(const TableFile& table, std::uint8_t stop) {
@@ -126,6 +127,9 @@ std::int32_t BOUNDED(const TableFile& table, std::uint8_t stop) {
   for (std::int32_t k = 0; k <= table.FieldCount; ++k) {
     const std::int64_t p = 32 + 32 * static_cast<std::int64_t>(k);
     if (p >= headerLength) return p == headerLength ? k : -1;
+    // A header that ends one byte into this slot leaves room for its terminator alone,
+    // whatever byte a writer put there.
+    if (p + 1 == headerLength) return k;
     const std::uint8_t first = k == table.FieldCount                ? stop
                                : table.Fields[k].StoredName.empty() ? 0
                                                                     : 1;
@@ -209,11 +213,13 @@ void READHEAD(TableFile& table) {
     READAT(rb, 6, recordLength, sizeof recordLength);
     table.RecordCount = static_cast<std::uint32_t>(LITTLEND(count, 2));
     table.HeaderLength = DbaseIIRecords;
+    table.TableFlags = 0;
     table.LanguageDriver = 0;
   } else {
     READAT(rb, 4, count, sizeof count);
     READAT(rb, 10, recordLength, sizeof recordLength);
     READAT(rb, 8, headerLength, sizeof headerLength);
+    READAT(rb, 28, &table.TableFlags, 1);
     READAT(rb, 29, &table.LanguageDriver, 1);
     table.RecordCount = static_cast<std::uint32_t>(LITTLEND(count, 4));
     table.HeaderLength = static_cast<std::uint16_t>(LITTLEND(headerLength, 2));

@@ -76,6 +76,7 @@ struct TableFile {
   PathName TableName;  // the name it is known by in messages
   PathName TablePath;  // the name it was opened by, beside which its side files are found
   std::uint8_t HeaderStart[4] = {};  // the version byte and the date of the last update
+  std::uint8_t TableFlags = 0;       // header byte 28: bit 0, a structural index
   std::uint8_t LanguageDriver = 0;   // header byte 29
   ShortString<32> DriverName;        // dBase 7's language driver name, bytes 32-63
   TableLayout Layout = TableLayout::Common;
@@ -102,7 +103,7 @@ struct TableFile {
 // A table of the common layout whose descriptors are followed by 0x00, or directly by the
 // records, is read within its header length when that is consistent with them: the
 // descriptors are then the whole 32-byte slots below it, up to the first that begins with
-// 0x0D or 0x00.
+// 0x0D or 0x00, or up to the slot whose first byte is the header's last, whatever it holds.
 void DBFOPEN(std::string_view name, TableFile& table, bool& ok);
 std::uint32_t DBFRECS(const TableFile& table);
 // True for a Visual FoxPro table (version byte 0x30, 0x31 or 0x32), whose binary fields

@@ -20,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path SharedTables = KARVEL_SHARED_TABLES;
+// The tables that come with real index files.
+const fs::path IndexTables = KARVEL_INDEX_TABLES;
 
 // The lines of text, split at CR LF.
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -83,17 +85,18 @@ class KindsTest : public ::testing::Test {
 
 TEST_F(KindsTest, EveryRealTableOpens) {
   int tables = 0;
-  for (const fs::directory_entry& file : fs::recursive_directory_iterator(SharedTables)) {
-    std::string extension = file.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::toupper);
-    if (extension != ".DBF") continue;
-    SCOPED_TRACE(file.path().string());
-    ++tables;
-    const Outcome got = Report(file.path(), {"-rs"});
-    EXPECT_EQ(got.err, "");
-    EXPECT_NE(got.out.find(" Records\r\n"), std::string::npos) << got.out;
-  }
-  EXPECT_GE(tables, 30);
+  for (const fs::path& root : {SharedTables, IndexTables})
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(root)) {
+      std::string extension = file.path().extension().string();
+      std::transform(extension.begin(), extension.end(), extension.begin(), ::toupper);
+      if (extension != ".DBF") continue;
+      SCOPED_TRACE(file.path().string());
+      ++tables;
+      const Outcome got = Report(file.path(), {"-rs"});
+      EXPECT_EQ(got.err, "");
+      EXPECT_NE(got.out.find(" Records\r\n"), std::string::npos) << got.out;
+    }
+  EXPECT_GE(tables, 40);
 }
 
 TEST_F(KindsTest, TheNewKindsGiveTheCountsAndStructuresTheirProjectsExpect) {

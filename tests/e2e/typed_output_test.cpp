@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 const fs::path Source = KARVEL_SOURCE_DIR;
 const fs::path SharedTables = KARVEL_SHARED_TABLES;
+const fs::path IndexTables = KARVEL_INDEX_TABLES;
 const std::string Compare = (Source / "tests/e2e/typed_values.py").string();
 
 // Tables whose values are not compared, and why; they are loaded all the same.
@@ -55,8 +56,9 @@ std::vector<fs::path> Tables() {
   for (const char* dir : {"tests/e2e/foreign", "tests/e2e/coded"})
     for (const fs::directory_entry& file : fs::directory_iterator(Source / dir))
       if (ISTABLE(file.path())) tables.push_back(file.path());
-  for (const fs::directory_entry& file : fs::recursive_directory_iterator(SharedTables))
-    if (ISTABLE(file.path())) tables.push_back(file.path());
+  for (const fs::path& root : {SharedTables, IndexTables})
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(root))
+      if (ISTABLE(file.path())) tables.push_back(file.path());
   std::sort(tables.begin(), tables.end());
   return tables;
 }

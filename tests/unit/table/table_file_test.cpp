@@ -829,7 +829,7 @@ TEST_F(TableFileTest, ACharacterFieldTakesItsDecimalByteAsHighByteOnlyWhenThatFi
   EXPECT_EQ(ReadAll(1), (Seen{"Smith     |1.50 "}));
 }
 
-TEST_F(TableFileTest, DescriptorsEndedByZeroOrByNothingAreBoundedByTheHeaderLength) {
+TEST_F(TableFileTest, DescriptorsEndedByZeroByNothingOrByAnotherByteAreBoundedByTheHeaderLength) {
   TableBuilder builder;
   builder.Field("NAME", 'C', 6)
       .Field("AGE", 'N', 3)
@@ -848,6 +848,13 @@ TEST_F(TableFileTest, DescriptorsEndedByZeroOrByNothingAreBoundedByTheHeaderLeng
   beyond[9] = '\x7F';
   std::string shortOfThem = none;
   shortOfThem[8] = static_cast<char>(terminator - 16);
+  // A writer's 0x0A where the terminator belongs (DBD-XBase's rooms.dbf): the header
+  // length, exactly one byte past the descriptors, bounds them whatever that byte is.
+  std::string newline = bytes;
+  newline[terminator] = '\n';
+  // The same byte with a header length one more: it no longer ends exactly there.
+  std::string newlineLonger = newline;
+  newlineLonger[8] = static_cast<char>(terminator + 2);
   const struct {
     const char* what;
     std::string bytes;
@@ -855,7 +862,9 @@ TEST_F(TableFileTest, DescriptorsEndedByZeroOrByNothingAreBoundedByTheHeaderLeng
   } cases[] = {{"0x00 in place of the terminator", zero, true},
                {"no terminator", none, true},
                {"header length past the end", beyond, false},
-               {"header length inside a descriptor", shortOfThem, false}};
+               {"header length inside a descriptor", shortOfThem, false},
+               {"0x0A in place of the terminator", newline, true},
+               {"0x0A and a header length past it", newlineLonger, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     bool ok = false;

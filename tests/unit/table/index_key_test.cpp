@@ -1,0 +1,162 @@
+// Index keys: the expressions the check computes, each format's coding of numbers and
+// dates, and the key that option k looks up.
+#include "table/index_key.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "table/table_builder.h"
+
+namespace karvel {
+namespace {
+
+using test::TableBuilder;
+
+std::string Text(const ShortString<255>& text) {
+  return std::string(text.view());
+}
+
+class IndexKeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TableBuilder builder;
+    builder.Field("LAST", 'C', 8)
+        .Field("FIRST", 'C', 6)
+        .Field("BORN", 'D', 8)
+        .Field("ID", 'N', 5)
+        .Field("PRICE", 'N', 7, 2)
+        .Record({"Smith", " Ann", "19900215", "   42", "  -1.50"});
+    bool ok = false;
+    DBFOPEN(builder.Write(dir, "T.DBF"), *table, ok);
+    ASSERT_TRUE(ok);
+    image.resize(table->ImageSize);
+    RecordRead result;
+    DBFREAD(*table, image.data(), result);
+    ASSERT_EQ(result, RecordRead::Live);
+  }
+  void TearDown() override { DBFCLOSE(*table); }
+
+  // The key the record makes under expression, shown as text; "-" when not computable.
+  // An NDX tag's coding comes from its header: a numeric one is given as Double.
+  std::string Make(const char* expression, std::uint16_t length,
+                   IndexFormat format = IndexFormat::Ntx, KeyCoding coding = KeyCoding::Text) {
+    IndexTag tag;
+    tag.KeyExpression = expression;
+    tag.KeyLength = length;
+    tag.Coding = coding;
+    KeyExpr expr;
+    KEYBIND(*table, tag, format, expr);
+    std::uint8_t key[MaxKeyLength];
+    if (!KEYMAKE(*table, tag, expr, image.data(), true, key)) return "-";
+    return std::string(reinterpret_cast<const char*>(key), length);
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<TableFile> table = std::make_unique<TableFile>();
+  std::vector<std::uint8_t> image;
+};
+
+TEST_F(IndexKeyTest, TheComputedExpressionsMakeTheKeysTheirWritersMake) {
+  const struct {
+    const char* expression;
+    std::uint16_t length;
+    const char* key;
+  } cases[] = {
+      {"LAST", 8, "Smith   "},
+      {"last", 8, "Smith   "},
+      {"T->LAST", 8, "Smith   "},
+      {"UPPER(LAST)", 8, "SMITH   "},
+      {"LOWER(LAST)", 8, "smith   "},
+      {"LAST+FIRST", 14, "Smith    Ann  "},
+      {"TRIM(LAST)+FIRST", 14, "Smith Ann     "},
+      {"RTRIM(LAST)+LTRIM(FIRST)", 14, "SmithAnn      "},
+      {"ALLTRIM(FIRST)+\",\"+LAST", 14, "Ann,Smith     "},
+      {"UPPER(TRIM(LAST))+'/'", 8, "SMITH/  "},
+      {"SUBSTR(LAST,2,3)", 3, "mit"},
+      {"SUBSTR(LAST, 4)", 5, "th   "},
+      {"LEFT(LAST,2)", 2, "Sm"},
+      {"DTOS(BORN)", 8, "19900215"},
+      {"STR(ID,7)", 7, "     42"},
+      {"STR(PRICE,6,1)", 6, "  -1.5"},
+      {"STR(ID)", 10, "        42"},
+      {"LAST+FIRST", 4, "Smit"},
+      // Not computed: an unknown field, an unknown function, an operator other than +.
+      {"NAME", 8, "-"},
+      {"SOUNDEX(LAST)", 4, "-"},
+      {"LAST=\"A\"", 8, "-"},
+      {"UPPER(LAST", 8, "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(Make(c.expression, c.length), c.key);
+  }
+}
+
+TEST_F(IndexKeyTest, NumbersAndDatesAreCodedAsEachFormatStoresThem) {
+  // dBase III: a little-endian double; a date its Julian day number.
+  double ndx;
+  std::memcpy(&ndx, Make("ID", 8, IndexFormat::Ndx, KeyCoding::Double).data(), sizeof ndx);
+  EXPECT_EQ(ndx, 42.0);
+  IndexTag dateTag;
+  dateTag.KeyExpression = "BORN";
+  dateTag.KeyLength = 8;
+  dateTag.Coding = KeyCoding::Double;
+  dateTag.KeyType = 'N';
+  KeyExpr expr;
+  KEYBIND(*table, dateTag, IndexFormat::Ndx, expr);
+  EXPECT_EQ(dateTag.KeyType, 'D');
+  std::uint8_t key[8];
+  ASSERT_TRUE(KEYMAKE(*table, dateTag, expr, image.data(), true, key));
+  std::memcpy(&ndx, key, sizeof ndx);
+  EXPECT_EQ(ndx, 2447938.0);  // 1990-02-15
+  EXPECT_EQ(Text(KEYTEXT(dateTag, key)), "19900215");
+  // FoxPro: big-endian with the sign bit flipped, every bit for a negative number, so that
+  // the bytes compare as the numbers do.
+  EXPECT_EQ(Make("ID", 8, IndexFormat::Cdx), std::string("\xC0\x45\x00\x00\x00\x00\x00\x00", 8));
+  EXPECT_EQ(Make("PRICE", 8, IndexFormat::Cdx), std::string("\x40\x07\xFF\xFF\xFF\xFF\xFF\xFF", 8));
+  EXPECT_LT(Make("PRICE", 8, IndexFormat::Cdx), Make("ID", 8, IndexFormat::Cdx));
+}
+
+TEST_F(IndexKeyTest, TheKeyLookedUpIsMadeAsTheExpressionMakesItsKeys) {
+  const struct {
+    const char* expression;
+    IndexFormat format;
+    std::uint16_t keyLength;
+    KeyCoding coding;
+    const char* value;
+    bool ok;
+    std::string key;  // the bytes that must match
+  } cases[] = {
+      {"UPPER(LAST)", IndexFormat::Ntx, 8, KeyCoding::Text, "smi", true, "SMI"},
+      {"LAST", IndexFormat::Ntx, 8, KeyCoding::Text, "Smi", true, "Smi"},
+      {"LAST", IndexFormat::Ntx, 3, KeyCoding::Text, "Smithers", true, "Smi"},
+      {"ID", IndexFormat::Ntx, 5, KeyCoding::Text, "42", true, "   42"},
+      {"ID", IndexFormat::Ntx, 5, KeyCoding::Text, "forty", false, ""},
+      {"ID", IndexFormat::Cdx, 8, KeyCoding::Text, "-1.5", true,
+       std::string("\x40\x07\xFF\xFF\xFF\xFF\xFF\xFF", 8)},
+      {"BORN", IndexFormat::Ndx, 8, KeyCoding::Double, "1990-02-15", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression + std::string(" ") + c.value);
+    IndexTag tag;
+    tag.KeyExpression = c.expression;
+    tag.KeyLength = c.keyLength;
+    tag.Coding = c.coding;
+    tag.KeyType = c.coding == KeyCoding::Double ? 'N' : 'C';
+    KeyExpr expr;
+    KEYBIND(*table, tag, c.format, expr);
+    std::uint8_t key[MaxKeyLength];
+    std::uint16_t length = 0;
+    ASSERT_EQ(KEYFIND(tag, expr, c.value, key, length), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(key), length), c.key);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace karvel
