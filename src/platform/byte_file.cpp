@@ -19,10 +19,10 @@ namespace {
 
 }  // namespace
 
-bool BFOPEN(ByteFile& file, std::string_view name) {
+bool BFOPEN(ByteFile& file, std::string_view name, bool* found) {
   // Non-blocking, so that opening a FIFO does not wait for a writer; it is refused below,
   // and on a regular file the flag changes nothing.
-  int handle = OPENNAME(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int handle = OPENNAME(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, found);
   if (handle < 0) return false;
   struct stat status;
   if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {

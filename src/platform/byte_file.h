@@ -16,8 +16,9 @@ struct ByteFile {
   std::int64_t size = 0;  // taken when the file was opened
 };
 
-// False when the file cannot be opened as a regular file; that is no run-time error.
-bool BFOPEN(ByteFile& file, std::string_view name);
+// False when the file cannot be opened as a regular file; that is no run-time error. With
+// found, it then also tells whether name is an entry all the same (NAMEFOUND).
+bool BFOPEN(ByteFile& file, std::string_view name, bool* found = nullptr);
 // The size of the file when it was opened.
 std::int64_t BFSIZE(const ByteFile& file);
 // Reads up to count bytes at the current position; fewer only at the end of the file.

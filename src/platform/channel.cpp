@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/file_lookup.h"
+#include "platform/heap.h"
 #include "platform/process.h"
 
 namespace karvel {
@@ -74,9 +76,61 @@ int peek(InChannel& channel, const void* site) {
   return static_cast<unsigned char>(channel.buffer[channel.next]);
 }
 
+// The most a pipe's buffer is asked to hold, and what the system lets a user ask for unless
+// /proc/sys/fs/pipe-max-size says otherwise.
+inline constexpr long PipeRoom = 1L << 20;
+
+// The most a channel on a pipe writes at a time: half the pipe's buffer, so that the
+// reader takes one block while the next goes in.
+inline constexpr std::size_t PipeBlock = std::size_t{1} << 19;
+
+// Standard output on a pipe: its buffer of 64 KiB makes a writer faster than its reader wait
+// every few blocks, so a larger one is asked for, up to what the system allows a user. A
+// refusal leaves the pipe as it was. The channel then writes in blocks of up to half the
+// pipe's buffer, from the heap where its own buffer is smaller and the heap has room.
+void PIPEGROW(OutChannel& channel) {
+  const int handle = channel.handle;
+  struct stat status;
+  if (::fstat(handle, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+  const int error = errno;
+  long room = PipeRoom;
+  if (const int file = ::open("/proc/sys/fs/pipe-max-size", O_RDONLY | O_CLOEXEC); file >= 0) {
+    char text[24];
+    const ssize_t got = ::read(file, text, sizeof text);
+    ::close(file);
+    long most = 0;
+    if (got > 0 && std::from_chars(text, text + got, most).ec == std::errc() && most > 0 &&
+        most < room)
+      room = most;
+  }
+  int held = ::fcntl(handle, F_GETPIPE_SZ);
+  if (held >= 0 && held < room && ::fcntl(handle, F_SETPIPE_SZ, static_cast<int>(room)) >= 0)
+    held = ::fcntl(handle, F_GETPIPE_SZ);
+  errno = error;
+  const std::size_t block = held > 0 ? std::min(PipeBlock, static_cast<std::size_t>(held) / 2) : 0;
+  if (block <= channel.capacity) return;
+  if (auto* larger = static_cast<char*>(HEAPTRY(block))) {
+    channel.given = channel.buffer;
+    channel.givenCapacity = channel.capacity;
+    channel.buffer = larger;
+    channel.capacity = block;
+  }
+}
+
+// Gives the channel back the buffer it was made with.
+void OWNBUFFER(OutChannel& channel) {
+  if (channel.given == nullptr) return;
+  HEAPFREE(channel.buffer);
+  channel.buffer = channel.given;
+  channel.capacity = channel.givenCapacity;
+  channel.given = nullptr;
+  channel.givenCapacity = 0;
+}
+
 }  // namespace
 
 void OPENOUT(OutChannel& channel, std::string_view device) {
+  OWNBUFFER(channel);
   KARVEL_ASSERT(channel.capacity > 0);
   channel.memory = nullptr;
   channel.used = 0;
@@ -86,6 +140,7 @@ void OPENOUT(OutChannel& channel, std::string_view device) {
     channel.handle = 1;
     channel.terminal = ::isatty(1) == 1;
     channel.passOn = channel.terminal;
+    if (!channel.terminal) PIPEGROW(channel);
   } else if (device == "CON" || device == "CON:") {
     channel.handle = 2;
     channel.terminal = ::isatty(2) == 1;
@@ -96,6 +151,7 @@ void OPENOUT(OutChannel& channel, std::string_view device) {
 }
 
 void OPENMEM(OutChannel& channel, std::string* sink) {
+  OWNBUFFER(channel);
   KARVEL_ASSERT(channel.capacity > 0);
   channel.handle = -1;
   channel.passOn = false;
@@ -120,6 +176,7 @@ void CHFAIL(int osError) {
 
 void CHCLOSE(OutChannel& channel) {
   CHFLUSH(channel);
+  OWNBUFFER(channel);
   channel.handle = -1;
   channel.memory = nullptr;
 }

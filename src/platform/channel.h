@@ -37,6 +37,10 @@ struct OutChannel {
   std::size_t granted = 0;  // the room CHROOM handed out, kept by assertion builds only
   char* buffer = nullptr;   // capacity bytes, which live as long as the channel
   std::size_t capacity = 0;
+  // The buffer the channel was made with while it writes through a larger one of the heap
+  // (standard output on a pipe); null otherwise.
+  char* given = nullptr;
+  std::size_t givenCapacity = 0;
 };
 
 // A channel, not yet open, on the bytes of storage as its buffer.
@@ -52,7 +56,10 @@ constexpr OutChannel OUTCHAN(char (&storage)[Size]) {
 // standard error. Any other name is a run-time error (code 2). The channel knows whether
 // it writes to a terminal. Standard output on a terminal passes every write on at once, so
 // that its lines keep their order against the console's; to a file, a pipe or a device
-// that is no terminal it keeps its buffer.
+// that is no terminal it keeps its buffer. Standard output on a pipe asks the system for a
+// pipe buffer of up to 1 MiB (as much as /proc/sys/fs/pipe-max-size allows), so that the
+// report does not wait on its reader every 64 KiB, and writes in blocks of up to half of
+// it; a refusal changes nothing.
 void OPENOUT(OutChannel& channel, std::string_view device);
 // Opens a channel that appends everything it writes to sink.
 void OPENMEM(OutChannel& channel, std::string* sink);

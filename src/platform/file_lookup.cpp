@@ -14,6 +14,7 @@
 
 #include "common/path_split.h"
 #include "common/upcase.h"
+#include "platform/heap.h"
 #include "platform/process.h"
 
 namespace karvel {
@@ -45,53 +46,113 @@ bool TAKECOMP(std::string_view text, Component& component) {
   return true;
 }
 
-// The names of the directory looked in last, as a filter of their upper-cased names: a
-// name whose bits are not all set is there in no case, and the directory need not be read
-// for it. Without it, each missing side file of many tables in one directory would read
-// the whole directory again. The directory is known by its device and inode, and its
+// The names of the directory looked in last, kept whole: a name that is not among them is
+// there in no case, and one that is comes with its spelling, so the directory need not be
+// read again for it. Without them, each side file of many tables in one directory would
+// read the whole directory again. The directory is known by its device and inode, and its
 // modification and change times: any change to its entries reads it again. A directory
-// changed in the last seconds is not filtered, as a change within the same tick of the
-// file system's clock would leave its times as they were.
-struct NameFilter {
-  // 64 KiB: of 10,000 names, about one lookup in 5,000 of a missing name reads the
-  // directory all the same.
-  static constexpr std::uint64_t Bits = std::uint64_t{1} << 19;
-  static constexpr int Probes = 3;
+// changed in the last seconds is not kept, as a change within the same tick of the file
+// system's clock would leave its times as they were. The names take room from the heap, as
+// much as the directory needs up to MaxBytes; a larger directory, or a heap that has no
+// room, is read for every name as if none were kept.
+struct FolderNames {
+  static constexpr std::size_t MaxBytes = std::size_t{16} << 20;
   bool valid = false;
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified = {};
   timespec changed = {};
-  std::uint64_t words[Bits / 64] = {};
+  // Each name as its length byte and its bytes, in the directory's order.
+  char* names = nullptr;
+  std::size_t used = 0;
+  std::size_t capacity = 0;
+  // An open-addressing table of the names by NAMEHASH: 1 + the offset of a name in names,
+  // 0 for an empty slot; a power of two, at least twice the names.
+  std::uint32_t* slots = nullptr;
+  std::size_t slotCount = 0;
 };
-NameFilter Filter;
+FolderNames Folder;
 
-// FNV-1a of the upper-cased name; its halves give the filter's bits by double hashing.
+// FNV-1a of the upper-cased name.
 std::uint64_t NAMEHASH(std::string_view name) {
   std::uint64_t hash = 14695981039346656037u;
   for (char byte : name) hash = (hash ^ static_cast<unsigned char>(UPCHAR(byte))) * 1099511628211u;
   return hash;
 }
 
-std::uint64_t PROBE(std::uint64_t hash, int probe) {
-  const std::uint64_t step = (hash >> 32) | 1;
-  return (hash + static_cast<std::uint64_t>(probe) * step) % NameFilter::Bits;
+std::string_view KEPTNAME(std::uint32_t slot) {
+  const char* at = Folder.names + slot - 1;
+  return {at + 1, static_cast<unsigned char>(*at)};
 }
 
-void FILTERADD(std::string_view name) {
-  const std::uint64_t hash = NAMEHASH(name);
-  for (int probe = 0; probe < NameFilter::Probes; ++probe) {
-    const std::uint64_t bit = PROBE(hash, probe);
-    Filter.words[bit / 64] |= std::uint64_t{1} << bit % 64;
+// Forgets the names, keeping the room for the next directory.
+void FOLDERDROP() {
+  Folder.valid = false;
+  Folder.used = 0;
+}
+
+// Appends a name; false when the room cannot grow to hold it.
+bool FOLDERADD(std::string_view name) {
+  const std::size_t need = Folder.used + 1 + name.size();
+  if (need > Folder.capacity) {
+    std::size_t larger = Folder.capacity == 0 ? std::size_t{64} << 10 : 2 * Folder.capacity;
+    while (larger < need) larger *= 2;
+    if (larger > FolderNames::MaxBytes) larger = FolderNames::MaxBytes;
+    if (need > larger) return false;
+    auto* room = static_cast<char*>(HEAPTRY(larger));
+    if (room == nullptr) return false;
+    if (Folder.used > 0) std::memcpy(room, Folder.names, Folder.used);
+    HEAPFREE(Folder.names);
+    Folder.names = room;
+    Folder.capacity = larger;
+  }
+  Folder.names[Folder.used] = static_cast<char>(name.size());
+  std::memcpy(Folder.names + Folder.used + 1, name.data(), name.size());
+  Folder.used = need;
+  return true;
+}
+
+// The slot of name, or of the empty slot where it would go.
+std::size_t FOLDERSLOT(std::string_view name) {
+  const std::size_t mask = Folder.slotCount - 1;
+  for (std::size_t at = NAMEHASH(name) & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = Folder.slots[at];
+    if (slot == 0) return at;
+    const std::string_view kept = KEPTNAME(slot);
+    if (kept.size() == name.size() && SAMENAME(kept, name)) return at;
   }
 }
 
-bool FILTERHAS(std::string_view name) {
-  const std::uint64_t hash = NAMEHASH(name);
-  for (int probe = 0; probe < NameFilter::Probes; ++probe) {
-    const std::uint64_t bit = PROBE(hash, probe);
-    if ((Filter.words[bit / 64] >> bit % 64 & 1) == 0) return false;
+// Makes the table of the count names appended; false when the heap has no room for it.
+bool FOLDERINDEX(std::size_t count) {
+  std::size_t slotCount = 16;
+  while (slotCount < 2 * count) slotCount *= 2;
+  if (slotCount > Folder.slotCount) {
+    auto* slots = static_cast<std::uint32_t*>(HEAPTRY(slotCount * sizeof *Folder.slots));
+    if (slots == nullptr) return false;
+    HEAPFREE(Folder.slots);
+    Folder.slots = slots;
   }
+  Folder.slotCount = slotCount;
+  std::memset(Folder.slots, 0, slotCount * sizeof *Folder.slots);
+  // Of names that differ in case only, the first in the directory's order stays, as a
+  // read of the directory finds it first.
+  for (std::size_t offset = 0; offset < Folder.used;) {
+    const std::uint32_t slot = static_cast<std::uint32_t>(offset + 1);
+    const std::string_view name = KEPTNAME(slot);
+    const std::size_t at = FOLDERSLOT(name);
+    if (Folder.slots[at] == 0) Folder.slots[at] = slot;
+    offset += 1 + name.size();
+  }
+  return true;
+}
+
+// Looks for component among the names kept and writes its spelling there; false if absent.
+bool FOLDERFIND(Component& component) {
+  const std::uint32_t slot =
+      Folder.slots[FOLDERSLOT(std::string_view(component.text, component.length))];
+  if (slot == 0) return false;
+  std::memcpy(component.text, KEPTNAME(slot).data(), component.length);
   return true;
 }
 
@@ -109,20 +170,23 @@ bool SETTLED(const struct stat& status) {
   return now - last >= SettledSeconds;
 }
 
+// True when the names kept are those of the directory whose status this is, as it is now.
+bool KEPTFOR(const struct stat& status) {
+  return Folder.valid && Folder.device == status.st_dev && Folder.inode == status.st_ino &&
+         SAMETIME(Folder.modified, status.st_mtim) && SAMETIME(Folder.changed, status.st_ctim);
+}
+
 // Looks for an entry of the directory whose name matches component case-insensitively and
 // writes its name over component (same length, only the case differs). False if none.
-// With filtered, a directory whose names the filter holds is read only when the filter may
-// have the name, and any other is read whole, its names filling the filter: the last
-// component of a name, where the side files of many tables are looked for one after the
-// other; a directory on the way is looked for as it is met. MATCHIN leaves errno as it was.
-bool FINDIN(int directory, Component& component, bool filtered) {
+// With kept, the names of a directory that has settled are kept (FolderNames) and looked in
+// while it stays as it was: the last component of a name, where the side files of many
+// tables are looked for one after the other; a directory on the way is looked for as it is
+// met. MATCHIN leaves errno as it was.
+bool FINDIN(int directory, Component& component, bool kept) {
   const std::string_view wanted(component.text, component.length);
   struct stat status;
-  const bool known = filtered && ::fstatat(directory, ".", &status, 0) == 0;
-  const bool current = known && Filter.valid && Filter.device == status.st_dev &&
-                       Filter.inode == status.st_ino && SAMETIME(Filter.modified, status.st_mtim) &&
-                       SAMETIME(Filter.changed, status.st_ctim);
-  if (current && !FILTERHAS(wanted)) return false;
+  const bool known = kept && ::fstatat(directory, ".", &status, 0) == 0;
+  if (known && KEPTFOR(status)) return FOLDERFIND(component);
   // The stream takes a descriptor of its own, so that the directory's stays open.
   int handle = ::openat(directory, ".", DirectoryFlags);
   if (handle < 0) return false;
@@ -131,11 +195,9 @@ bool FINDIN(int directory, Component& component, bool filtered) {
     ::close(handle);
     return false;
   }
-  const bool filling = known && !current && SETTLED(status);
-  if (filling) {
-    Filter.valid = false;
-    std::memset(Filter.words, 0, sizeof Filter.words);
-  }
+  bool keeping = known && SETTLED(status);
+  if (keeping) FOLDERDROP();
+  std::size_t count = 0;
   bool found = false;
   bool whole = false;  // read to its end without an error
   for (;;) {
@@ -146,28 +208,80 @@ bool FINDIN(int directory, Component& component, bool filtered) {
       break;
     }
     const std::string_view name(entry->d_name);
-    if (filling) FILTERADD(name);
+    if (keeping) {
+      keeping = FOLDERADD(name);
+      ++count;
+    }
     if (!found && name.size() == component.length && SAMENAME(name, wanted)) {
       std::memcpy(component.text, entry->d_name, component.length);
       found = true;
-      if (!filling) break;
+      if (!keeping) break;
     }
   }
-  if (filling && whole) {
-    Filter.valid = true;
-    Filter.device = status.st_dev;
-    Filter.inode = status.st_ino;
-    Filter.modified = status.st_mtim;
-    Filter.changed = status.st_ctim;
-  }
   ::closedir(stream);
+  if (keeping && whole && FOLDERINDEX(count)) {
+    Folder.valid = true;
+    Folder.device = status.st_dev;
+    Folder.inode = status.st_ino;
+    Folder.modified = status.st_mtim;
+    Folder.changed = status.st_ctim;
+  }
   return found;
 }
 
-bool MATCHIN(int directory, Component& component, bool filtered) {
+// Whether the name is of plain ASCII bytes alone, whose case UPCHAR and every file system
+// agree on.
+bool ASCIINAME(const char* name, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(name[i]) > 0x7F) return false;
+  return true;
+}
+
+// The open of whole, a name of length bytes with "/" for its separators, by the names kept
+// when they are those of its directory as it is now: a name not among them is none, and no
+// file system lookup is made for it; one there in another case opens as the directory
+// spells it, unless it is there as given too. False when the names kept are not its
+// directory's: the caller opens it by the system. found tells whether the name is an entry.
+bool OPENKEPT(char* whole, std::size_t length, int flags, int& handle, bool& found) {
+  if (!Folder.valid || length == 0 || whole[length - 1] == '/') return false;
+  std::size_t cut = length;
+  while (cut > 0 && whole[cut - 1] != '/') --cut;
+  Component leaf;
+  if (!ASCIINAME(whole + cut, length - cut) ||
+      !TAKECOMP(std::string_view(whole + cut, length - cut), leaf))
+    return false;
+  struct stat status;
+  bool same;
+  if (cut == 0) {
+    same = ::stat(".", &status) == 0;
+  } else {
+    // The directory part alone: "/" stands for the root, and is put back after.
+    const std::size_t end = cut == 1 ? 1 : cut - 1;
+    const char held = whole[end];
+    whole[end] = '\0';
+    same = ::stat(whole, &status) == 0;
+    whole[end] = held;
+  }
+  if (!same || !S_ISDIR(status.st_mode) || !KEPTFOR(status)) return false;
+  found = FOLDERFIND(leaf);
+  if (!found) {
+    handle = -1;
+    errno = ENOENT;
+    return true;
+  }
+  // An exact match wins over the spelling kept, which is the first in the directory's order.
+  handle = ::open(whole, flags);
+  if (handle < 0 && errno == ENOENT && std::memcmp(whole + cut, leaf.text, leaf.length) != 0) {
+    std::memcpy(whole + cut, leaf.text, leaf.length);
+    handle = ::open(whole, flags);
+  }
+  return true;
+}
+
+bool MATCHIN(int directory, Component& component, bool kept) {
   // The caller reports the error that sent it here when nothing matches.
   const int error = errno;
-  const bool found = FINDIN(directory, component, filtered);
+  const bool found = FINDIN(directory, component, kept);
   errno = error;
   return found;
 }
@@ -221,33 +335,8 @@ bool WALKTO(std::string_view name, int& directory, Component& leaf, bool& direct
   }
 }
 
-}  // namespace
-
-bool SAMENAME(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i)
-    if (UPCHAR(left[i]) != UPCHAR(right[i])) return false;
-  return true;
-}
-
-int OPENNAME(std::string_view name, int flags) {
-  if (name.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
-  // The walk below would open a longer name too, which the system as a whole refuses.
-  if (name.size() > MaxPathLength) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  // The name as given is right nearly always: a short one is tried whole first, in one
-  // call, before it is walked.
-  if (char whole[256]; name.size() < sizeof whole) {
-    for (std::size_t i = 0; i < name.size(); ++i) whole[i] = ISSEP(name[i]) ? '/' : name[i];
-    whole[name.size()] = '\0';
-    const int handle = ::open(whole, flags);
-    if (handle >= 0 || (errno != ENOENT && errno != ENOTDIR)) return handle;
-  }
+// OPENNAME by the walk, for a name the system did not find as it stands.
+int OPENWALK(std::string_view name, int flags) {
   int directory;
   Component leaf;
   bool directoryOnly;
@@ -259,6 +348,50 @@ int OPENNAME(std::string_view name, int flags) {
   const int error = errno;
   CLOSEDIR(directory);
   errno = error;
+  return handle;
+}
+
+}  // namespace
+
+bool SAMENAME(std::string_view left, std::string_view right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i)
+    if (UPCHAR(left[i]) != UPCHAR(right[i])) return false;
+  return true;
+}
+
+int OPENNAME(std::string_view name, int flags, bool* found) {
+  if (found != nullptr) *found = false;
+  if (name.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  // The walk below would open a longer name too, which the system as a whole refuses.
+  if (name.size() > MaxPathLength) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int handle = -1;
+  // The name as given is right nearly always: a short one is tried whole first, in one
+  // call, before it is walked, unless the names of its directory are kept.
+  bool walk = true;
+  if (char whole[256]; name.size() < sizeof whole) {
+    for (std::size_t i = 0; i < name.size(); ++i) whole[i] = ISSEP(name[i]) ? '/' : name[i];
+    whole[name.size()] = '\0';
+    bool there = false;
+    if (OPENKEPT(whole, name.size(), flags, handle, there)) {
+      if (found != nullptr) *found = handle >= 0 || there;
+      return handle;
+    }
+    handle = ::open(whole, flags);
+    walk = handle < 0 && (errno == ENOENT || errno == ENOTDIR);
+  }
+  if (walk) handle = OPENWALK(name, flags);
+  if (found != nullptr) {
+    const int error = errno;
+    *found = handle >= 0 || NAMEFOUND(name);
+    errno = error;
+  }
   return handle;
 }
 

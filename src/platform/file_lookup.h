@@ -6,7 +6,9 @@
 // case-sensitive file system. A name that is not found as given is walked one component at
 // a time, each directory opened by its descriptor in the one before it: no path is put
 // together; a name may be as long as the system allows a path to be (MaxPathLength), and
-// a longer one is none (ENAMETOOLONG).
+// a longer one is none (ENAMETOOLONG). The names of the directory last looked through for a
+// last component are kept while it stays unchanged (up to a bound on their bytes), so that
+// the side files of many tables in one directory read it once, not once each.
 #pragma once
 
 #include <string_view>
@@ -15,7 +17,9 @@ namespace karvel {
 
 // Opens name with openat(2) and the given flags by these rules; a name that ends in "/" or
 // "\" must be a directory. The descriptor, or -1 (errno says why). The empty name is none.
-int OPENNAME(std::string_view name, int flags);
+// With found, it also tells whether name is an entry (NAMEFOUND), also where it cannot be
+// opened: a missing side file is then looked for once, not twice.
+int OPENNAME(std::string_view name, int flags, bool* found = nullptr);
 
 // True when name, by the same rules, names an entry of any kind (a file, a directory, a
 // dangling link), whether or not it could be opened.

@@ -115,6 +115,14 @@ void ESCBYTE(ByteText& text, std::uint8_t byte) {
 
 void MAKEBYTES() {
   const ByteText* converted = CPBYTES();
+  // Without a byte table or escapes each byte is its own text and the tables are not read:
+  // they are not made, which a run over many small tables would feel.
+  if (converted == nullptr && !EscapeControls) {
+    AsciiSame = true;
+    KeptShown = nullptr;
+    EscapedShown = nullptr;
+    return;
+  }
   for (unsigned b = 0; b < 256; ++b) {
     ByteText& kept = KeptBytes[b];
     if (converted != nullptr) {

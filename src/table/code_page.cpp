@@ -8,7 +8,6 @@
 #include "platform/byte_file.h"
 #include "platform/channel.h"
 #include "platform/converter.h"
-#include "platform/file_lookup.h"
 #include "table/language_driver.h"
 
 namespace karvel {
@@ -175,7 +174,8 @@ CpgFile CPGREAD(std::string_view tablePath, ShortString<127>& line) {
   line.clear();
   const PathName name = SIDENAME(tablePath, ".CPG");
   ByteFile file;
-  if (!BFOPEN(file, name)) return NAMEFOUND(name) ? CpgFile::Unreadable : CpgFile::Absent;
+  bool found;
+  if (!BFOPEN(file, name, &found)) return found ? CpgFile::Unreadable : CpgFile::Absent;
   // One byte more than a line can keep, so that a line of 127 bytes still finds its end.
   char bytes[128];
   const std::size_t count = BFREAD(file, bytes, sizeof bytes);

@@ -7,7 +7,6 @@
 #include "common/byte_order.h"
 #include "common/path_split.h"
 #include "platform/byte_file.h"
-#include "platform/file_lookup.h"
 
 namespace karvel {
 
@@ -51,7 +50,8 @@ MemoKind MEMOKIND(std::uint8_t version) {
 // Whether the memo file is there, and if so whether it opens.
 MemoState PRESENCE(std::string_view name) {
   ByteFile file;
-  if (!BFOPEN(file, name)) return NAMEFOUND(name) ? MemoState::Unreadable : MemoState::Missing;
+  bool found;
+  if (!BFOPEN(file, name, &found)) return found ? MemoState::Unreadable : MemoState::Missing;
   BFCLOSE(file);
   return MemoState::Found;
 }

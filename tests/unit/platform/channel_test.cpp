@@ -2,8 +2,11 @@
 // room handed out; input channels: the Listfile line rule.
 #include "platform/channel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,6 +98,60 @@ TEST(ChannelTest, RunsLargerThanTheBufferArriveWholeAndInOrder) {
   expected += "\r\n";
   CHCLOSE(channel);
   EXPECT_EQ(sink, expected);
+}
+
+TEST(ChannelTest, StandardOutputOnAPipeGrowsItAndWritesInLargerBlocks) {
+  // What the system lets this process ask for, tried on a pipe of its own.
+  int probe[2];
+  ASSERT_EQ(::pipe(probe), 0);
+  const int before = ::fcntl(probe[1], F_GETPIPE_SZ);
+  long most = 1L << 20;
+  if (std::FILE* limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+    long value = 0;
+    if (std::fscanf(limit, "%ld", &value) == 1 && value > 0 && value < most) most = value;
+    std::fclose(limit);
+  }
+  const bool grows = ::fcntl(probe[1], F_SETPIPE_SZ, static_cast<int>(most)) >= 0;
+  const int expected = grows ? ::fcntl(probe[1], F_GETPIPE_SZ) : before;
+  ::close(probe[0]);
+  ::close(probe[1]);
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int saved = ::dup(1);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(::dup2(ends[1], 1), 1);
+  char buffer[64];
+  OutChannel channel = OUTCHAN(buffer);
+  OPENOUT(channel, "");
+  const int size = ::fcntl(ends[0], F_GETPIPE_SZ);
+  const std::size_t capacity = channel.capacity;
+  // Less than the pipe holds, so that nothing waits for a reader.
+  std::string sent;
+  for (int i = 0; sent.size() + 4096 < static_cast<std::size_t>(expected) * 3 / 4; ++i) {
+    std::string piece(1 + (i * 977) % 4000, static_cast<char>('a' + i % 26));
+    CHWRITE(channel, piece);
+    sent += piece;
+  }
+  CHCLOSE(channel);
+  ::dup2(saved, 1);
+  ::close(saved);
+  ::close(ends[1]);
+  std::string got;
+  char block[65536];
+  ssize_t count;
+  while ((count = ::read(ends[0], block, sizeof block)) > 0)
+    got.append(block, static_cast<std::size_t>(count));
+  ::close(ends[0]);
+
+  EXPECT_EQ(size, expected);
+  EXPECT_EQ(capacity, static_cast<std::size_t>(expected) / 2 < (std::size_t{1} << 19)
+                          ? static_cast<std::size_t>(expected) / 2
+                          : std::size_t{1} << 19);
+  EXPECT_TRUE(got == sent) << got.size() << " bytes of " << sent.size();
+  // Closed, the channel has its own buffer again.
+  EXPECT_EQ(channel.buffer, buffer);
+  EXPECT_EQ(channel.capacity, sizeof buffer);
 }
 
 TEST(ChannelTest, RoomIsWrittenOutOnlyWhenShortAndKeepsWhatIsTaken) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/byte_file.h"
 #include "platform/dir_search.h"
 #include "platform/file_lookup.h"
+#include "platform/heap.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
@@ -106,6 +108,77 @@ TEST_F(FileLookupTest, ADirectoryThatHasSettledIsReadOnceForManyMissingNamesAndA
   ASSERT_EQ(::rename(dir.at("many/t8.dbf").c_str(), dir.at("many/t8.fpt").c_str()), 0);
   EXPECT_EQ(opened("MANY/T8.FPT"), "t");
   EXPECT_EQ(opened("MANY/T8.DBF"), "(none)");
+  CLOCKAHEAD(0);
+}
+
+// What BFOPEN makes of name: its bytes, or why it gave none and whether it is an entry.
+std::string byteFile(std::string_view name) {
+  ByteFile file;
+  bool found = false;
+  if (!BFOPEN(file, name, &found)) return found ? "(refused)" : "(none)";
+  std::string bytes(static_cast<std::size_t>(BFSIZE(file)), '\0');
+  bytes.resize(BFREAD(file, bytes.data(), bytes.size()));
+  BFCLOSE(file);
+  return bytes;
+}
+
+TEST_F(FileLookupTest, KeptNamesOfAFolderAnswerAsItsEntriesDoUntilItChanges) {
+  // More names than the first room for them holds, so that the room grows; then the same
+  // cases while the folder is too new to be kept, once it has settled, after changes to
+  // it, and with a heap that cannot hold its names.
+  const std::string padding(40, 'p');
+  for (int i = 0; i < 2000; ++i) dir.write("many/t" + std::to_string(i) + padding + ".dbf", "t");
+  dir.write("many/Side.Cpg", "side");
+  dir.write("many/both.cpg", "lower");
+  dir.write("many/BOTH.CPG", "upper");
+  dir.mkdir("many/sub.dbf");
+  ASSERT_EQ(::symlink("nowhere", dir.at("many/gone.cpg").c_str()), 0);
+  struct Case {
+    std::string name;
+    const char* holds;
+  };
+  const std::vector<Case> cases = {
+      {"MANY/SIDE.CPG", "side"},
+      {"many\\side.cpg", "side"},
+      {"MANY/BOTH.CPG", "upper"},
+      {"many/both.cpg", "lower"},
+      {"MANY/T1999" + padding + ".DBF", "t"},
+      {"MANY/T2000" + padding + ".DBF", "(none)"},
+      {"MANY/T7.CPG", "(none)"},
+      {"MANY/SUB.DBF", "(refused)"},
+      {"MANY/GONE.CPG", "(refused)"},
+      {"MANY/NOWHERE", "(none)"},
+  };
+  // A third spelling opens whichever of the two the folder lists first, kept or not.
+  const std::string first = byteFile("Many/Both.Cpg");
+  EXPECT_TRUE(first == "lower" || first == "upper") << first;
+  auto check = [&](const char* state) {
+    SCOPED_TRACE(state);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(byteFile(c.name), c.holds);
+      EXPECT_EQ(NAMEFOUND(c.name), std::string(c.holds) != "(none)");
+    }
+    EXPECT_EQ(byteFile("Many/Both.Cpg"), first);
+  };
+  check("new");
+  CLOCKAHEAD(3);
+  check("settled");
+  // A name the folder gains, in another case, and one it loses, count at once.
+  dir.write("many/t7.Cpg", "new");
+  ASSERT_EQ(::unlink(dir.at("many/Side.Cpg").c_str()), 0);
+  EXPECT_EQ(byteFile("MANY/T7.CPG"), "new");
+  EXPECT_EQ(byteFile("MANY/SIDE.CPG"), "(none)");
+  dir.write("many/Side.Cpg", "side");
+  ASSERT_EQ(::unlink(dir.at("many/t7.Cpg").c_str()), 0);
+  CLOCKAHEAD(6);
+  check("settled again");
+  HEAPCAP(1024);
+  dir.write("many/later.dbf", "later");
+  CLOCKAHEAD(9);
+  check("no room");
+  EXPECT_EQ(byteFile("MANY/LATER.DBF"), "later");
+  HEAPCAP(SIZE_MAX);
   CLOCKAHEAD(0);
 }
 
