@@ -91,20 +91,6 @@ CharClass CLASSOF(char32_t c) {
   return {};
 }
 
-// Reads the code point of the UTF-8 character at text, which the converter wrote.
-char32_t POINTAT(const char* text, std::size_t count, std::size_t& length) {
-  length = UTF8LEN(text, count);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-  if (length == 0) {
-    length = 1;
-    return 0xFFFD;
-  }
-  if (length == 1) return bytes[0];
-  char32_t c = bytes[0] & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) c = c << 6 | (bytes[i] & 0x3F);
-  return c;
-}
-
 // What the judge makes of one page's text.
 struct Verdict {
   bool converts = true;       // every value converted
@@ -316,7 +302,7 @@ Verdict TRYPAGE(const PageSample& sample, std::string_view page, char* scratch, 
     std::size_t n = 0;
     for (std::size_t at = 0; at < size;) {
       std::size_t length;
-      chars[n++] = POINTAT(scratch + at, size - at, length);
+      chars[n++] = UTF8POINT(scratch + at, size - at, length);
       at += length;
     }
     for (std::size_t i = 0; i < size; ++i)
