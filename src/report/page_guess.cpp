@@ -9,6 +9,7 @@
 #include "platform/converter.h"
 #include "platform/heap.h"
 #include "report/utf8_text.h"
+#include "table/memo_file.h"
 
 namespace karvel {
 
@@ -429,6 +430,32 @@ void PAGEGUESS(const PageSample& sample, PageHint hint, PageFound& found) {
   if (readingCount == 1) choose(readings[0]);
 }
 
+namespace {
+
+// Adds the text memo at block of memo to sample, up to 65535 bytes of it: as much as a value
+// holds; the bytes it took. The soft line ends of dBase (0x8D 0x0A after a byte below 0x80)
+// are no text.
+std::size_t MEMOADD(PageSample& sample, MemoFile& memo, std::uint64_t block, std::uint8_t* text) {
+  MemoRun run;
+  MEMOSEEK(memo, block, run);
+  std::size_t size = 0;
+  const std::uint8_t* bytes;
+  std::size_t count;
+  bool cut = false;
+  while (!run.Binary && MEMOPART(memo, run, bytes, count)) {
+    for (std::size_t i = 0; i < count && !cut; ++i) {
+      const bool soft = bytes[i] == 0x8D && (size == 0 || text[size - 1] < 0x80);
+      if (!soft) text[size++] = bytes[i];
+      cut = size == 65535;
+    }
+    if (cut) break;
+  }
+  if (!run.Binary) PAGEADD(sample, text, size, cut);
+  return size;
+}
+
+}  // namespace
+
 void PAGEFIND(TableFile& table, PageFound& found) {
   PageSample sample;
   sample.bytes = static_cast<std::uint8_t*>(HEAPGET(SampleRoom));
@@ -438,6 +465,14 @@ void PAGEFIND(TableFile& table, PageFound& found) {
     PAGEADD(sample, reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), false);
   }
   auto* image = static_cast<std::uint8_t*>(HEAPGET(table.ImageSize + 1));
+  // The text memos too, where the memo file opens: no more of it is read than of the table.
+  MemoLookup lookup;
+  MEMOFIND(table, lookup);
+  MemoFile memo;
+  bool memos = false;
+  if (lookup.State == MemoState::Found) MEMOOPEN(lookup, memo, memos);
+  auto* memoText = memos ? static_cast<std::uint8_t*>(HEAPGET(65535)) : nullptr;
+  std::uint64_t memoRead = 0;
   const std::uint32_t count = DBFRECS(table);
   std::uint64_t read = 0;
   DBFSEEK(table, 1);
@@ -451,6 +486,10 @@ void PAGEFIND(TableFile& table, PageFound& found) {
       const FieldDescriptor& field = table.Fields[k];
       const std::uint8_t* value = image + at + 1;
       at += 1 + field.FieldLength;
+      std::uint64_t block = 0;
+      if (memos && field.FieldType == 'M' && ISMEMO(table, k) && memoRead < SampleRoom &&
+          MEMOREF(table, value, field.FieldLength, block) == MemoRef::Block)
+        memoRead += MEMOADD(sample, memo, block, memoText);
       if (field.FieldType != 'C' && field.FieldType != 'V') continue;
       std::size_t length = field.FieldLength;
       // A short varchar holds its length in its last byte.
@@ -462,6 +501,10 @@ void PAGEFIND(TableFile& table, PageFound& found) {
     if (result == RecordRead::Cut || result == RecordRead::CutDeleted) break;
   }
   HEAPFREE(image);
+  if (memos) {
+    HEAPFREE(memoText);
+    MEMOCLOSE(memo);
+  }
   DBFSEEK(table, 1);
   const std::uint8_t version = table.HeaderStart[0];
   // Visual FoxPro and dBase 7 are Windows programs; dBase III with memo and FoxBASE, DOS ones.

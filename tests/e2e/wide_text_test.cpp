@@ -31,7 +31,10 @@ TEST(WideTextTest, ALeadByteCutAloneGivesOneReplacementAndKeepsThePadding) {
                          "\",\"B\":\"y\"}\n",
                      "",
                      0},
-                    {{"-ce", "CUT.DBF"}, Lines({"NAME,B", "设计编" + Bad + ",x", "设计" + Bad + ",y"}), "", 0},
+                    {{"-ce", "CUT.DBF"},
+                     Lines({"NAME,B", "设计编" + Bad + ",x", "设计" + Bad + ",y"}),
+                     "",
+                     0},
                     // U+FFFD is one column: the second column starts where it should.
                     {{"-te", "CUT.DBF"},
                      Lines({"CUT.DBF ================", "", "  NAME    B", "1 设计编" + Bad + " x",

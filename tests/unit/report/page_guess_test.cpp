@@ -29,9 +29,17 @@ PageFound GUESS(const std::vector<Value>& values, PageHint hint = PageHint::None
 }
 
 TEST(PageGuessTest, Utf8IsFoundWhereEverySequenceIsUtf8AndAFullValueMayEndCut) {
-  EXPECT_EQ(GUESS({{"Qu\xC3\xA9" "bec"}, {"\xE5\x8C\x97\xE4\xBA", true}}).how, PageFind::Utf8);
+  EXPECT_EQ(GUESS({{"Qu\xC3\xA9"
+                    "bec"},
+                   {"\xE5\x8C\x97\xE4\xBA", true}})
+                .how,
+            PageFind::Utf8);
   // Cut short in a value that does not fill its field: no writer cut it.
-  EXPECT_NE(GUESS({{"Qu\xC3\xA9" "bec"}, {"\xE5\x8C\x97\xE4\xBA", false}}).how, PageFind::Utf8);
+  EXPECT_NE(GUESS({{"Qu\xC3\xA9"
+                    "bec"},
+                   {"\xE5\x8C\x97\xE4\xBA", false}})
+                .how,
+            PageFind::Utf8);
   // ASCII alone tells nothing.
   const PageFound ascii = GUESS({{"Quebec"}, {"Montreal"}});
   EXPECT_EQ(ascii.how, PageFind::Nothing);
@@ -45,13 +53,31 @@ TEST(PageGuessTest, LatinTextIsToldFromItsDosAndWindowsPagesOrGetsNone) {
   };
   const Case cases[] = {
       // 1252: "Québec", "Müller", "Straße", "Köln".
-      {{{"Qu\xE9" "bec"}, {"M\xFCller"}, {"Stra\xDF" "e"}, {"K\xF6ln"}}, "CP1252"},
+      {{{"Qu\xE9"
+         "bec"},
+        {"M\xFCller"},
+        {"Stra\xDF"
+         "e"},
+        {"K\xF6ln"}},
+       "CP1252"},
       // The same words in 850, which 437 reads alike.
-      {{{"Qu\x82" "bec"}, {"M\x81ller"}, {"Stra\xE1" "e"}, {"K\x94ln"}}, "CP437"},
+      {{{"Qu\x82"
+         "bec"},
+        {"M\x81ller"},
+        {"Stra\xE1"
+         "e"},
+        {"K\x94ln"}},
+       "CP437"},
       // "Łódź", "Gdańsk", "Kraków" in 1250.
-      {{{"\xA3\xF3" "d\x9F"}, {"Gda\xF1sk"}, {"Krak\xF3w"}}, "CP1250"},
+      {{{"\xA3\xF3"
+         "d\x9F"},
+        {"Gda\xF1sk"},
+        {"Krak\xF3w"}},
+       "CP1250"},
       // One accented letter is too little, and signs tell nothing.
-      {{{"Qu\xE9" "bec"}}, ""},
+      {{{"Qu\xE9"
+         "bec"}},
+       ""},
       {{{"\xB0\xB1\xB2"}}, ""},
   };
   for (const Case& c : cases) {
