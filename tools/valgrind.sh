@@ -13,7 +13,8 @@ build=build/default
 jobs="${VALGRIND_JOBS:-$(nproc)}"
 shards=$((2 * jobs))
 memcheck="valgrind --tool=memcheck -q --error-exitcode=99 --leak-check=full \
---errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect"
+--errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
+--suppressions=$PWD/tools/valgrind.supp"
 
 # The default preset's tree, which the test suite builds too: no sanitizers, as valgrind
 # and AddressSanitizer cannot share a process.

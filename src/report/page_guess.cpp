@@ -9,6 +9,7 @@
 #include "platform/converter.h"
 #include "platform/heap.h"
 #include "report/utf8_text.h"
+#include "table/memo_file.h"
 
 namespace karvel {
 
@@ -89,20 +90,6 @@ CharClass CLASSOF(char32_t c) {
       (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFF9F))
     return LETTER(Script::Cjk, false, false);
   return {};
-}
-
-// Reads the code point of the UTF-8 character at text, which the converter wrote.
-char32_t POINTAT(const char* text, std::size_t count, std::size_t& length) {
-  length = UTF8LEN(text, count);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-  if (length == 0) {
-    length = 1;
-    return 0xFFFD;
-  }
-  if (length == 1) return bytes[0];
-  char32_t c = bytes[0] & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) c = c << 6 | (bytes[i] & 0x3F);
-  return c;
 }
 
 // What the judge makes of one page's text.
@@ -316,7 +303,7 @@ Verdict TRYPAGE(const PageSample& sample, std::string_view page, char* scratch, 
     std::size_t n = 0;
     for (std::size_t at = 0; at < size;) {
       std::size_t length;
-      chars[n++] = POINTAT(scratch + at, size - at, length);
+      chars[n++] = UTF8POINT(scratch + at, size - at, length);
       at += length;
     }
     for (std::size_t i = 0; i < size; ++i)
@@ -443,6 +430,32 @@ void PAGEGUESS(const PageSample& sample, PageHint hint, PageFound& found) {
   if (readingCount == 1) choose(readings[0]);
 }
 
+namespace {
+
+// Adds the text memo at block of memo to sample, up to 65535 bytes of it: as much as a value
+// holds; the bytes it took. The soft line ends of dBase (0x8D 0x0A after a byte below 0x80)
+// are no text.
+std::size_t MEMOADD(PageSample& sample, MemoFile& memo, std::uint64_t block, std::uint8_t* text) {
+  MemoRun run;
+  MEMOSEEK(memo, block, run);
+  std::size_t size = 0;
+  const std::uint8_t* bytes;
+  std::size_t count;
+  bool cut = false;
+  while (!run.Binary && MEMOPART(memo, run, bytes, count)) {
+    for (std::size_t i = 0; i < count && !cut; ++i) {
+      const bool soft = bytes[i] == 0x8D && (size == 0 || text[size - 1] < 0x80);
+      if (!soft) text[size++] = bytes[i];
+      cut = size == 65535;
+    }
+    if (cut) break;
+  }
+  if (!run.Binary) PAGEADD(sample, text, size, cut);
+  return size;
+}
+
+}  // namespace
+
 void PAGEFIND(TableFile& table, PageFound& found) {
   PageSample sample;
   sample.bytes = static_cast<std::uint8_t*>(HEAPGET(SampleRoom));
@@ -452,6 +465,14 @@ void PAGEFIND(TableFile& table, PageFound& found) {
     PAGEADD(sample, reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), false);
   }
   auto* image = static_cast<std::uint8_t*>(HEAPGET(table.ImageSize + 1));
+  // The text memos too, where the memo file opens: no more of it is read than of the table.
+  MemoLookup lookup;
+  MEMOFIND(table, lookup);
+  MemoFile memo;
+  bool memos = false;
+  if (lookup.State == MemoState::Found) MEMOOPEN(lookup, memo, memos);
+  auto* memoText = memos ? static_cast<std::uint8_t*>(HEAPGET(65535)) : nullptr;
+  std::uint64_t memoRead = 0;
   const std::uint32_t count = DBFRECS(table);
   std::uint64_t read = 0;
   DBFSEEK(table, 1);
@@ -465,6 +486,10 @@ void PAGEFIND(TableFile& table, PageFound& found) {
       const FieldDescriptor& field = table.Fields[k];
       const std::uint8_t* value = image + at + 1;
       at += 1 + field.FieldLength;
+      std::uint64_t block = 0;
+      if (memos && field.FieldType == 'M' && ISMEMO(table, k) && memoRead < SampleRoom &&
+          MEMOREF(table, value, field.FieldLength, block) == MemoRef::Block)
+        memoRead += MEMOADD(sample, memo, block, memoText);
       if (field.FieldType != 'C' && field.FieldType != 'V') continue;
       std::size_t length = field.FieldLength;
       // A short varchar holds its length in its last byte.
@@ -476,6 +501,10 @@ void PAGEFIND(TableFile& table, PageFound& found) {
     if (result == RecordRead::Cut || result == RecordRead::CutDeleted) break;
   }
   HEAPFREE(image);
+  if (memos) {
+    HEAPFREE(memoText);
+    MEMOCLOSE(memo);
+  }
   DBFSEEK(table, 1);
   const std::uint8_t version = table.HeaderStart[0];
   // Visual FoxPro and dBase 7 are Windows programs; dBase III with memo and FoxBASE, DOS ones.

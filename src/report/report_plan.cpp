@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
+#include "report/text_columns.h"
 #include "table/code_page.h"
 #include "table/language_driver.h"
 #include "table/memo_file.h"
@@ -42,19 +43,25 @@ void NAMEROW(const FieldDescriptor& field, bool converted, FieldRow& row) {
   }
   row.name.clear();
   std::size_t width = 0;
-  for (std::size_t i = 0; i < size; ++i) {
+  for (std::size_t i = 0; i < size;) {
     if (ISCONTROL(static_cast<std::uint8_t>(text[i]))) {
-      row.name.append(CTRLTEXT(static_cast<std::uint8_t>(text[i])));
+      row.name.append(CTRLTEXT(static_cast<std::uint8_t>(text[i++])));
       width += 4;
-    } else if (converted && i + 1 < size && ISC1(text + i, 2)) {
-      // A C1 control of the converted name, as \xNN of its code point, as values show it.
-      row.name.append(CTRLTEXT(static_cast<std::uint8_t>(text[++i])));
-      width += 4;
-    } else {
-      row.name.push_back(text[i]);
-      // A UTF-8 character takes one column, whatever its bytes.
-      if (!converted || (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80) ++width;
+      continue;
     }
+    if (converted && i + 1 < size && ISC1(text + i, 2)) {
+      // A C1 control of the converted name, as \xNN of its code point, as values show it.
+      row.name.append(CTRLTEXT(static_cast<std::uint8_t>(text[i + 1])));
+      width += 4;
+      i += 2;
+      continue;
+    }
+    // A converted character takes the columns a terminal gives it (two for Han, kana and
+    // Hangul), a stored byte one.
+    std::size_t length = 1;
+    width += converted ? UTF8COLS1(text + i, size - i, length) : 1;
+    row.name.append(std::string_view(text + i, length));
+    i += length;
   }
   if (row.name.empty()) {
     row.name = "?";

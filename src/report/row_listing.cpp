@@ -11,6 +11,7 @@
 #include "report/field_text.h"
 #include "report/memo_text.h"
 #include "report/report_room.h"
+#include "report/text_columns.h"
 #include "report/utf8_text.h"
 #include "report/value_scan.h"
 #include "report/value_way.h"
@@ -78,29 +79,26 @@ inline bool ALLPLAIN(const char* text, std::size_t size) {
   return (any & TopBits) == 0;
 }
 
-// The columns of text: a well-formed UTF-8 character takes one, and so does any other byte.
-// Kept apart from COLUMNS, so that the common case there stays small.
+// The columns of text as a terminal shows it (text_columns.h); any byte that starts no
+// well-formed UTF-8 character takes one. Kept apart from COLUMNS, so that the common case
+// there stays small.
 [[gnu::noinline]] std::size_t UTF8COLS(const char* text, std::size_t size) {
-  std::size_t columns = 0;
-  for (std::size_t at = 0; at < size; ++columns) {
-    const std::size_t length =
-        static_cast<unsigned char>(text[at]) < 0x80 ? 1 : UTF8LEN(text + at, size - at);
-    at += length > 0 ? length : 1;
-  }
-  return columns;
+  return TEXTCOLS(text, size);
 }
 
 inline std::size_t COLUMNS(const char* text, std::size_t size) {
   return ALLPLAIN(text, size) ? size : UTF8COLS(text, size);
 }
 
-// The bytes of the first columns columns of text.
+// The bytes of the characters that fill at most columns columns at the start of text.
 std::size_t COLBYTES(const char* text, std::size_t size, std::size_t columns) {
   std::size_t at = 0;
-  for (; at < size && columns > 0; --columns) {
-    const std::size_t length =
-        static_cast<unsigned char>(text[at]) < 0x80 ? 1 : UTF8LEN(text + at, size - at);
-    at += length > 0 ? length : 1;
+  while (at < size) {
+    std::size_t length;
+    const unsigned taken = UTF8COLS1(text + at, size - at, length);
+    if (taken > columns) break;
+    columns -= taken;
+    at += length;
   }
   return at;
 }

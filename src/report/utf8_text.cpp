@@ -35,4 +35,17 @@ std::size_t UTF8LEN(const char* text, std::size_t count) {
   return length;
 }
 
+char32_t UTF8POINT(const char* text, std::size_t count, std::size_t& length) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+  length = UTF8LEN(text, count);
+  if (length == 0) {
+    length = 1;
+    return 0xFFFD;
+  }
+  if (length == 1) return bytes[0];
+  char32_t c = bytes[0] & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) c = c << 6 | (bytes[i] & 0x3F);
+  return c;
+}
+
 }  // namespace karvel

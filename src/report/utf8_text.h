@@ -12,6 +12,10 @@ namespace karvel {
 // surrogate, a code point above U+10FFFF or a sequence cut short.
 std::size_t UTF8LEN(const char* text, std::size_t count);
 
+// The code point of the character at text (count bytes, at least one) and in length its
+// bytes; U+FFFD of one byte where no well-formed character starts there.
+char32_t UTF8POINT(const char* text, std::size_t count, std::size_t& length);
+
 // U+FFFD, the replacement character, in UTF-8: what the writers put for a byte that
 // UTF8LEN refuses.
 inline constexpr char Replacement[] = "\xEF\xBF\xBD";

@@ -550,8 +550,9 @@ TEST_F(KindsRun, NewKindsBuiltHereAreListed) {
                             "PRI          T"}));
 }
 
-TEST_F(KindsRun, NamesInACodePageAreConvertedUnderOptionEAndLineUpByCharacters) {
-  // "名称" in GBK, two characters of four bytes; "ИМЯ" in code page 866.
+TEST_F(KindsRun, NamesInACodePageAreConvertedUnderOptionEAndLineUpByTheirColumns) {
+  // "名称" in GBK, two characters of four bytes, each two columns wide on a terminal; "ИМЯ"
+  // in code page 866, a column each.
   const std::string gbk = "\xC3\xFB\xB3\xC6";
   const std::string cyrillic = "\x88\x8C\x9F";
   TableBuilder chinese;
@@ -566,12 +567,12 @@ TEST_F(KindsRun, NamesInACodePageAreConvertedUnderOptionEAndLineUpByCharacters) 
                               "",
                               "",
                               "File Structure ---------",
-                              "名称               2     C",
+                              "名称" + std::string(13, ' ') + "2     C",
                               "N                2     N",
                               "Total:           5 Bytes",
                               "",
                               "--------- 1",
-                              "名称           ab",
+                              "名称" + std::string(9, ' ') + "ab",
                               "N             1",
                               "RU.DBF =================",
                               "",

@@ -9,6 +9,7 @@
 
 #include "e2e_support.h"
 #include "outside_programs.h"
+#include "table/memo_builder.h"
 
 namespace karvel::test {
 namespace {
@@ -52,6 +53,31 @@ TEST(PageFoundTest, TheFoundPageIsUsedAsAStatedOneAndTheCheckSaysHow) {
                      0},
                     {{"-j", "U.DBF"}, "{\"NAME\":\"" + moscow + "\"}\n", "", 0},
                 });
+}
+
+TEST(PageFoundTest, MemoTextAndNamesCountAndNothingFoundKeepsTheGuessOf437) {
+  TempDir dir;
+  // The page shows only in the memos: "Москва Новосибирск Екатеринбург" in code page 1251.
+  const std::string cities =
+      "\xCC\xEE\xF1\xEA\xE2\xE0 \xCD\xEE\xE2\xEE\xF1\xE8\xE1\xE8\xF0\xF1\xEA "
+      "\xC5\xEA\xE0\xF2\xE5\xF0\xE8\xED\xE1\xF3\xF0\xE3";
+  MemoBuilder memo(MemoBuilder::Format::DbaseIII);
+  TableBuilder()
+      .Version(0x83)
+      .Field("CODE", 'C', 4)
+      .Field("NOTE", 'M', 10)
+      .Record({"a1", MemoBuilder::Digits(memo.Text(cities))})
+      .Write(dir, "M.DBF");
+  memo.Write(dir, "M.DBT");
+  // A name's byte above 127 that no page tells is read as 437, with the values' warning.
+  TableBuilder().Field("A\xB0", 'C', 2).Record({"x"}).Write(dir, "N.DBF");
+  const Outcome check = RunKarvel({.args = {"-i", "M.DBF"}, .workDir = dir.path()});
+  EXPECT_NE(check.out.find("not stated; CP1251 guessed from the values"), std::string::npos)
+      << check.out;
+  const Outcome json = RunKarvel({.args = {"-j", "N.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(json.out, "{\"A\xE2\x96\x91\":\"x\"}\n");
+  EXPECT_NE(json.err.find("No code page is known for \"N.DBF\""), std::string::npos) << json.err;
+  EXPECT_EQ(json.status, 2);
 }
 
 }  // namespace
