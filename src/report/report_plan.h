@@ -152,16 +152,23 @@ inline bool RECNEXT(RecordSource& source, Record& record) {
         return true;
       }
     }
+    // Where records may be taken as stored, those the buffer does not hold whole come as
+    // stored too, without an image's length bytes to put in.
     RecordRead result;
-    DBFREAD(table, source.image, result);
+    if (source.inPlace) {
+      DBFTAKE(table, source.image, result);
+    } else {
+      DBFREAD(table, source.image, result);
+    }
     if (result == RecordRead::Missing) RECMISS(source);
     const bool deleted = result == RecordRead::Deleted || result == RecordRead::CutDeleted;
     if (result == RecordRead::Live || result == RecordRead::Cut || (deleted && source.deleted)) {
       record.deleted = deleted;
       record.cut = result == RecordRead::Cut || result == RecordRead::CutDeleted;
-      record.stored = false;
+      record.stored = source.inPlace;
       record.bytes = source.image;
-      record.size = table.ImageSize;
+      record.size =
+          table.ImageSize - (source.inPlace ? static_cast<std::uint32_t>(table.FieldCount) : 0);
       return true;
     }
   }
