@@ -4,7 +4,8 @@
 // generator of its own, so every run on every machine writes the same file. The table has
 // 11 fields of mixed types (character fields with trailing blanks, one long field that is
 // mostly blank, numeric, date and logical fields), a record length of 180, a header of
-// 33 + 32 x 11 bytes and 0x1A after the last record. With a memo format it has a twelfth
+// 33 + 32 x 11 bytes and 0x1A after the last record; with "-f N", N fields, the same 11
+// over and over (or the first N of them). With a memo format it has a twelfth
 // field, a memo NOTES, and a memo file beside it that holds about 1 KiB of text for every
 // record: a dBase III table (0x83) with NAME.DBT, or a FoxPro table (0xF5) with NAME.FPT.
 // With "-t cp850" the names, streets and cities are spelled with their umlauts and sharp s
@@ -62,14 +63,28 @@ constexpr std::array<Field, 11> Fields = {{
     {"ACTIVE", 'L', 1, 0, Content::Flag},
 }};
 
-constexpr std::size_t recordLength() {
+// The fields of a table of count fields: the first count of Fields where they suffice;
+// otherwise Fields over and over, named F0001, F0002, ...
+struct Column {
+  std::string name;
+  Field field;
+};
+std::vector<Column> columns(std::size_t count) {
+  std::vector<Column> result;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Field& field = Fields[i % Fields.size()];
+    char name[24];
+    std::snprintf(name, sizeof name, "F%04zu", i + 1);
+    result.push_back({count <= Fields.size() ? std::string(field.name) : std::string(name), field});
+  }
+  return result;
+}
+
+std::size_t recordLength(const std::vector<Column>& table) {
   std::size_t length = 1;  // the deletion flag
-  for (const Field& field : Fields) length += field.length;
+  for (const Column& column : table) length += column.field.length;
   return length;
 }
-constexpr std::size_t RecordLength = recordLength();
-constexpr std::size_t HeaderLength = 33 + DescriptorSize * Fields.size();
-static_assert(RecordLength == 180);
 
 // The memo field that a table with a memo file has after the others.
 enum class MemoFormat { None, Dbt, Fpt };
@@ -193,14 +208,16 @@ void putAmount(char* at, std::size_t length, std::int64_t cents) {
   at[length - 1] = static_cast<char>('0' + fraction % 10);
 }
 
-void fillRecord(char* record, std::uint64_t number, bool deleted, bool cp850, Random& random) {
-  std::memset(record, ' ', RecordLength);
+void fillRecord(const std::vector<Column>& table, std::size_t length, char* record,
+                std::uint64_t number, bool deleted, bool cp850, Random& random) {
+  std::memset(record, ' ', length);
   record[0] = deleted ? '*' : ' ';
   char* at = record + 1;
   char text[96];
   int size = 0;
 
-  for (const Field& field : Fields) {
+  for (const Column& column : table) {
+    const Field& field = column.field;
     switch (field.content) {
       case Content::Number:
         putNumber(at, field.length, static_cast<std::int64_t>(number));
@@ -296,9 +313,10 @@ std::size_t addMemo(std::vector<unsigned char>& memo, MemoFormat format, const s
   return (memo.size() - before) / block;
 }
 
-std::vector<unsigned char> header(std::uint32_t recordCount, MemoFormat memo, bool cp850) {
+std::vector<unsigned char> header(const std::vector<Column>& table, std::uint32_t recordCount,
+                                  MemoFormat memo, bool cp850) {
   const bool memoField = memo != MemoFormat::None;
-  const std::size_t headerLength = HeaderLength + (memoField ? DescriptorSize : 0);
+  const std::size_t headerLength = 33 + DescriptorSize * (table.size() + (memoField ? 1 : 0));
   std::vector<unsigned char> bytes(headerLength, 0);
   // dBase III without memo file, dBase III with one, FoxPro with one.
   bytes[0] = memo == MemoFormat::None ? 0x03 : memo == MemoFormat::Dbt ? 0x83 : 0xF5;
@@ -307,11 +325,12 @@ std::vector<unsigned char> header(std::uint32_t recordCount, MemoFormat memo, bo
   bytes[3] = 1;
   putLittle(&bytes[4], recordCount, 4);
   putLittle(&bytes[8], headerLength, 2);
-  putLittle(&bytes[10], RecordLength + (memoField ? MemoLength : 0), 2);
+  putLittle(&bytes[10], recordLength(table) + (memoField ? MemoLength : 0), 2);
   if (cp850) bytes[29] = 0x02;  // the language driver of code page 850
   unsigned char* descriptor = &bytes[32];
-  for (const Field& field : Fields) {
-    std::memcpy(descriptor, field.name.data(), field.name.size());
+  for (const Column& column : table) {
+    const Field& field = column.field;
+    std::memcpy(descriptor, column.name.data(), column.name.size());
     descriptor[11] = static_cast<unsigned char>(field.type);
     descriptor[16] = field.length;
     descriptor[17] = field.decimals;
@@ -335,8 +354,9 @@ bool parseCount(const char* text, std::uint64_t& value) {
 
 int usage() {
   std::fputs(
-      "usage: karvel_make_table [-n RECORDS] [-d K] [-m dbt|fpt] [-t TEXT] -o PATH\n"
+      "usage: karvel_make_table [-n RECORDS] [-f FIELDS] [-d K] [-m dbt|fpt] [-t TEXT] -o PATH\n"
       "  -n, --records RECORDS    number of records (default 1000000)\n"
+      "  -f, --fields FIELDS      number of fields, 1 to 2000 (default 11)\n"
       "  -d, --deleted-every K    mark every K-th record deleted (default 0: none)\n"
       "  -m, --memo dbt|fpt       a memo field, its texts in PATH's .DBT or .FPT\n"
       "  -t, --text TEXT          ascii (default), or cp850: umlauts in code page 850\n"
@@ -350,6 +370,7 @@ int usage() {
 int main(int argc, char** argv) {
   std::uint64_t records = 1000000;
   std::uint64_t deletedEvery = 0;
+  std::uint64_t fieldCount = Fields.size();
   const char* output = nullptr;
   bool cp850 = false;
   MemoFormat memoFormat = MemoFormat::None;
@@ -360,6 +381,9 @@ int main(int argc, char** argv) {
     const char* value = argv[++i];
     if (option == "-n" || option == "--records") {
       if (!parseCount(value, records) || records > UINT32_MAX) return usage();
+    } else if (option == "-f" || option == "--fields") {
+      // A header of 2,000 descriptors is 64,033 bytes, within its 16-bit length.
+      if (!parseCount(value, fieldCount) || fieldCount == 0 || fieldCount > 2000) return usage();
     } else if (option == "-d" || option == "--deleted-every") {
       if (!parseCount(value, deletedEvery)) return usage();
     } else if (option == "-m" || option == "--memo") {
@@ -387,7 +411,11 @@ int main(int argc, char** argv) {
     std::perror(output);
     return 1;
   }
-  std::vector<unsigned char> head = header(static_cast<std::uint32_t>(records), memoFormat, cp850);
+  const std::vector<Column> table = columns(fieldCount);
+  const std::size_t fieldsLength = recordLength(table);
+  if (fieldsLength + MemoLength > 65535) return usage();
+  std::vector<unsigned char> head =
+      header(table, static_cast<std::uint32_t>(records), memoFormat, cp850);
   bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
 
   // The memo file: its path is the table's with the other extension, its header the next
@@ -414,8 +442,8 @@ int main(int argc, char** argv) {
   Random random;
   Random memoRandom;
   memoRandom.state = ~Seed;
-  const std::size_t recordLength = RecordLength + (memoFile ? MemoLength : 0);
-  std::vector<char> chunk(RecordsPerChunk * recordLength);
+  const std::size_t length = fieldsLength + (memoFile ? MemoLength : 0);
+  std::vector<char> chunk(RecordsPerChunk * length);
   std::string text;
   // The header goes first, written again at the end with the number of the next free block.
   if (memoFile) ok = ok && std::fwrite(memo.data(), 1, memo.size(), memoFile) == memo.size();
@@ -425,16 +453,16 @@ int main(int argc, char** argv) {
     for (std::uint64_t i = 0; i < count; ++i) {
       std::uint64_t number = done + i + 1;
       bool deleted = deletedEvery != 0 && number % deletedEvery == 0;
-      char* record = &chunk[i * recordLength];
-      fillRecord(record, number, deleted, cp850, random);
+      char* record = &chunk[i * length];
+      fillRecord(table, fieldsLength, record, number, deleted, cp850, random);
       if (memoFile) {
         fillMemo(text, memoRandom);
-        std::memset(record + RecordLength, ' ', MemoLength);
-        putNumber(record + RecordLength, MemoLength, static_cast<std::int64_t>(memoBlocks));
+        std::memset(record + fieldsLength, ' ', MemoLength);
+        putNumber(record + fieldsLength, MemoLength, static_cast<std::int64_t>(memoBlocks));
         memoBlocks += addMemo(memo, memoFormat, text);
       }
     }
-    std::size_t bytes = static_cast<std::size_t>(count) * recordLength;
+    std::size_t bytes = static_cast<std::size_t>(count) * length;
     ok = std::fwrite(chunk.data(), 1, bytes, file) == bytes;
     if (memoFile) ok = ok && std::fwrite(memo.data(), 1, memo.size(), memoFile) == memo.size();
     done += count;

@@ -171,8 +171,14 @@ inline bool RECNEXT(RecordSource& source, Record& record) {
         return true;
       }
     }
+    // Where records may be taken as stored, those the buffer does not hold whole come as
+    // stored too, without an image's length bytes to put in.
     RecordRead result;
-    DBFREAD(table, source.image, result);
+    if (source.inPlace) {
+      DBFTAKE(table, source.image, result);
+    } else {
+      DBFREAD(table, source.image, result);
+    }
     // Its missing bytes are not data, whether the record would be handed out or not.
     if (result == RecordRead::Missing || result == RecordRead::Cut ||
         result == RecordRead::CutDeleted) {
@@ -184,9 +190,10 @@ inline bool RECNEXT(RecordSource& source, Record& record) {
     const bool deleted = result == RecordRead::Deleted;
     if (result == RecordRead::Live || (deleted && source.deleted)) {
       record.deleted = deleted;
-      record.stored = false;
+      record.stored = source.inPlace;
       record.bytes = source.image;
-      record.size = table.ImageSize;
+      record.size =
+          table.ImageSize - (source.inPlace ? static_cast<std::uint32_t>(table.FieldCount) : 0);
       return true;
     }
   }

@@ -254,16 +254,22 @@ void COPYFLD(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
   }
 }
 
-// Puts the fields of a record that the buffer holds whole into the image.
-void SPREAD(const TableFile& table, const std::uint8_t* from, std::uint8_t* image) {
-  const std::int32_t fieldCount = table.FieldCount;
-  for (std::int32_t k = 0; k < fieldCount; ++k) {
+// Puts the fields first to end - 1 of a record, whose bytes lie at from, into the image at
+// image, each after its length byte.
+void SPREADN(const TableFile& table, std::int32_t first, std::int32_t end, const std::uint8_t* from,
+             std::uint8_t* image) {
+  for (std::int32_t k = first; k < end; ++k) {
     const std::uint16_t length = table.Fields[k].FieldLength;
     *image = static_cast<std::uint8_t>(length);
     COPYFLD(image + 1, from, length);
     image += 1 + length;
     from += length;
   }
+}
+
+// Puts the fields of a record that the buffer holds whole into the image.
+void SPREAD(const TableFile& table, const std::uint8_t* from, std::uint8_t* image) {
+  SPREADN(table, 0, table.FieldCount, from, image);
 }
 
 // The bytes of a record after its deletion flag: the fields and the padding.
@@ -384,14 +390,25 @@ std::uint32_t DBFRECS(const TableFile& table) {
   return table.RecordCount;
 }
 
-void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
+namespace {
+
+// DBFREAD into out: each field after its length byte with lengths, the fields as stored,
+// one after the other, without. Fields that the buffer holds with a byte to spare are taken
+// as they lie, many at a time; the one that reaches the end of the buffer is read alone, so
+// that the fills, and the positions their traces show, are those of a read field by field.
+[[gnu::always_inline]] inline void READREC(TableFile& table, std::uint8_t* out, bool lengths,
+                                           RecordRead& result) {
   ReadBuffer& rb = table.Reader;
   const std::uint32_t recordBytes = RECBYTES(table);
   // Nearly every record is held by the buffer whole; with bytes after it, its flag cannot
   // be the end-of-file marker, and taking it needs no fill.
   const std::uint8_t* from = RBPEEK(rb, 1 + recordBytes);
   if (from) {
-    SPREAD(table, from + 1, image);
+    if (lengths) {
+      SPREAD(table, from + 1, out);
+    } else {
+      std::memcpy(out, from + 1, recordBytes - table.RecordPadding);
+    }
     RBSKIP(rb, 1 + recordBytes);
     result = *from == '*' ? RecordRead::Deleted : RecordRead::Live;
     return;
@@ -404,18 +421,36 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   if (flag == EndMarker && RBEOF(rb)) return;
   // A deleted record is read as a live one, field by field, so that the reads, and the
   // fills and traces among them, are the same whatever the flag.
-  std::uint8_t* at = image;
+  std::uint8_t* at = out;
   bool cut = false;
-  for (std::int32_t k = 0; k < table.FieldCount; ++k) {
-    const std::uint16_t length = table.Fields[k].FieldLength;
-    *at = static_cast<std::uint8_t>(length);
+  const std::int32_t fieldCount = table.FieldCount;
+  for (std::int32_t k = 0; k < fieldCount;) {
+    const std::uint32_t held = rb.BufFilled - rb.BufIndex;
+    std::uint32_t run = 0;
+    std::int32_t end = k;
+    while (end < fieldCount && run + table.Fields[end].FieldLength < held)
+      run += table.Fields[end++].FieldLength;
+    if (end > k) {
+      if (lengths) {
+        SPREADN(table, k, end, rb.BufData + rb.BufIndex, at);
+        at += run + static_cast<std::uint32_t>(end - k);
+      } else {
+        std::memcpy(at, rb.BufData + rb.BufIndex, run);
+        at += run;
+      }
+      RBSKIP(rb, run);
+      k = end;
+      continue;
+    }
+    const std::uint16_t length = table.Fields[k++].FieldLength;
+    if (lengths) *at++ = static_cast<std::uint8_t>(length);
     std::uint32_t got;
-    RBREAD(rb, at + 1, length, got);
+    RBREAD(rb, at, length, got);
     if (got < length) {
-      std::memset(at + 1 + got, ' ', length - got);
+      std::memset(at + got, ' ', length - got);
       cut = true;
     }
-    at += 1 + length;
+    at += length;
   }
   if (table.RecordPadding > 0) RBSEEK(rb, rb.ReadPos + table.RecordPadding);
   if (flag == '*') {
@@ -423,6 +458,16 @@ void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
   } else {
     result = cut ? RecordRead::Cut : RecordRead::Live;
   }
+}
+
+}  // namespace
+
+void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result) {
+  READREC(table, image, true, result);
+}
+
+void DBFTAKE(TableFile& table, std::uint8_t* fields, RecordRead& result) {
+  READREC(table, fields, false, result);
 }
 
 const std::uint8_t* DBFPEEK(TableFile& table, std::uint32_t spare) {

@@ -120,6 +120,11 @@ std::int32_t DESCMAX(TableLayout layout);
 // blanks, and a record that lacks some is reported as Cut, or CutDeleted. A deleted record is read
 // the same way and reported as Deleted.
 void DBFREAD(TableFile& table, std::uint8_t* image, RecordRead& result);
+// DBFREAD with the record's fields as stored, one after the other, in fields (ImageSize -
+// FieldCount bytes), without their length bytes: for a reader that takes records where the
+// read buffer holds them and those that it does not hold whole alike. The reads, fills and
+// traces are those of DBFREAD.
+void DBFTAKE(TableFile& table, std::uint8_t* fields, RecordRead& result);
 // The next record's characters where they lie in the read buffer, field after field as
 // stored, when the buffer holds the record whole with spare bytes more after it and the
 // record is live; the record is then taken. Null otherwise, with nothing taken: DBFREAD then

@@ -284,6 +284,105 @@ TEST_F(TableFileTest, PeekAndReadTakeEveryRecordOnceAcrossBlockBoundaries) {
   EXPECT_LT(peeked, records);
 }
 
+TEST_F(TableFileTest, TakeDeliversTheFieldsAsStoredWithTheFillsAndTracesOfRead) {
+  // Records of 538 bytes (20 of them padding) after a header of 225 span the 16384-byte
+  // blocks at every field: record 30's first field ends right at the end of block 0, with
+  // the field of length 0 after it. Every seventh record is deleted, and the file ends
+  // inside the last one.
+  TableBuilder builder;
+  builder.Field("A", 'C', 18).Field("Z", 'C', 0).Field("B", 'C', 255).Field("C", 'C', 1);
+  builder.Field("D", 'C', 240).Field("E", 'C', 3).RecordLength(538).PaddingByte('#');
+  const int records = 120;
+  for (int r = 0; r < records; ++r) {
+    const std::string n = std::to_string(r);
+    const std::string b(1 + r * 7 % 255, static_cast<char>('a' + r % 26));
+    if (r % 7 == 3) {
+      builder.DeletedRecord({"deleted " + n, "", b, "x", n + " in D", n});
+    } else {
+      builder.Record({"record " + n, "", b, "y", n + " in D", n});
+    }
+  }
+  builder.TruncateTo(builder.Bytes().size() - 100);
+  // Each read's result and its fields, and the debug lines of the whole pass: by DBFREAD,
+  // by DBFTAKE, or by the reads of the buffer, the flag and then field by field, that
+  // DBFREAD's own must match (where the buffer does not hold the record whole).
+  enum class Way { Read, Take, ByField };
+  auto pass = [&](Way way, std::string& console) {
+    EXPECT_TRUE(Open(builder));
+    ProgName = "KARVEL";
+    OPENMEM(ConsoleOut, &console);
+    DEBUGON();
+    std::vector<std::string> seen;
+    const std::uint32_t stored = table->ImageSize - static_cast<std::uint32_t>(table->FieldCount);
+    for (int r = 0; r <= records; ++r) {
+      RecordRead result;
+      std::string fields;
+      if (way == Way::ByField) {
+        ReadBuffer& rb = table->Reader;
+        fields.assign(stored, ' ');
+        std::uint8_t flag = 0;
+        if (!RBPEEK(rb, 538) && !RBEOF(rb)) RBGETC(rb, flag);
+        if (flag == 0) {
+          std::vector<std::uint8_t> image(table->ImageSize);
+          DBFREAD(*table, image.data(), result);
+          // Held whole, or the end: nothing to compare.
+          result = RecordRead::Missing;
+        } else {
+          std::uint32_t at = 0;
+          bool cut = false;
+          for (std::int32_t k = 0; k < table->FieldCount; ++k) {
+            std::uint32_t got;
+            RBREAD(rb, fields.data() + at, table->Fields[k].FieldLength, got);
+            cut = cut || got < table->Fields[k].FieldLength;
+            at += table->Fields[k].FieldLength;
+          }
+          RBSEEK(rb, rb.ReadPos + 20);
+          result = flag == '*' ? (cut ? RecordRead::CutDeleted : RecordRead::Deleted)
+                               : (cut ? RecordRead::Cut : RecordRead::Live);
+        }
+      } else if (way == Way::Take) {
+        std::vector<std::uint8_t> bytes(stored + 1, 0xEE);
+        DBFTAKE(*table, bytes.data(), result);
+        EXPECT_EQ(bytes[stored], 0xEE) << "wrote past the fields";
+        fields.assign(reinterpret_cast<const char*>(bytes.data()), stored);
+      } else {
+        std::vector<std::uint8_t> image(table->ImageSize);
+        DBFREAD(*table, image.data(), result);
+        for (std::size_t at = 0; at < image.size(); at += 1 + image[at])
+          fields.append(reinterpret_cast<const char*>(&image[at + 1]), image[at]);
+      }
+      seen.push_back(std::to_string(static_cast<int>(result)) +
+                     (result == RecordRead::Missing ? "" : " " + fields));
+    }
+    DBFCLOSE(*table);
+    open = false;
+    DebugFlag = false;
+    OPENOUT(ConsoleOut, "CON");
+    return seen;
+  };
+  std::string readConsole;
+  std::string takeConsole;
+  std::string fieldConsole;
+  const std::vector<std::string> read = pass(Way::Read, readConsole);
+  const std::vector<std::string> taken = pass(Way::Take, takeConsole);
+  const std::vector<std::string> byField = pass(Way::ByField, fieldConsole);
+  EXPECT_EQ(taken, read);
+  EXPECT_EQ(takeConsole, readConsole);
+  EXPECT_EQ(fieldConsole, readConsole);
+  for (std::size_t r = 0; r < byField.size(); ++r) {
+    SCOPED_TRACE(r);
+    if (byField[r] != "2") {
+      EXPECT_EQ(byField[r], read[r]);
+    }
+  }
+  ASSERT_EQ(taken.size(), static_cast<std::size_t>(records + 1));
+  EXPECT_EQ(taken[30].substr(0, 20), "0 record 30         ");
+  EXPECT_EQ(taken[3].substr(0, 11), "1 deleted 3");
+  EXPECT_EQ(taken[records - 1].substr(0, 12), "3 record 119");
+  EXPECT_EQ(taken[records], "2");
+  EXPECT_NE(readConsole.find("Read file position"), std::string::npos);
+}
+
 TEST_F(TableFileTest, SeekPutsTheReaderOnTheRecordOfThatNumber) {
   struct Case {
     const char* what;
