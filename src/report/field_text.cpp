@@ -32,6 +32,8 @@ enum class Shown : std::uint8_t {
   Hex,        // _NullFlags, and binary fields of other lengths
 };
 
+// The table's conversion.
+CodePage Page;
 // How each field of the table is shown, by its number in the table, and the layout of
 // its binary fields.
 Shown Kinds[MaxFields];
@@ -114,7 +116,7 @@ void ESCBYTE(ByteText& text, std::uint8_t byte) {
 }
 
 void MAKEBYTES() {
-  const ByteText* converted = CPBYTES();
+  const ByteText* converted = CPBYTES(Page);
   // Without a byte table or escapes each byte is its own text and the tables are not read:
   // they are not made, which a run over many small tables would feel.
   if (converted == nullptr && !EscapeControls) {
@@ -142,7 +144,8 @@ void MAKEBYTES() {
   for (unsigned b = 0x20; b < 0x7F; ++b)
     AsciiSame = AsciiSame && KeptBytes[b].length == 1 && KeptBytes[b].bytes[0] == char(b);
   KeptShown = converted != nullptr ? KeptBytes : nullptr;
-  EscapedShown = converted != nullptr || (EscapeControls && !CPACTIVE()) ? EscapedBytes : nullptr;
+  EscapedShown =
+      converted != nullptr || (EscapeControls && !CPACTIVE(Page)) ? EscapedBytes : nullptr;
 }
 
 std::size_t HEXTEXT(const std::uint8_t* value, std::size_t length, char* out) {
@@ -233,7 +236,7 @@ PageRun BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Contro
     KARVEL_ASSERT(room >= MaxByteText * count);
     return {PUTBYTES(shown, bytes, count, count, out, room), count, false};
   }
-  if (!escaped || !EscapeControls) return CPRUN(bytes, count, ends, out, room);
+  if (!escaped || !EscapeControls) return CPRUN(Page, bytes, count, ends, out, room);
   // Converted first, then the control bytes of the text escaped: a byte of text becomes at
   // most MaxByteText, so each run converts into no more than that share of the room left.
   char converted[4096];
@@ -244,7 +247,7 @@ PageRun BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Contro
       all.full = true;
       break;
     }
-    const PageRun run = CPRUN(bytes + all.taken, count - all.taken, ends, converted, fits);
+    const PageRun run = CPRUN(Page, bytes + all.taken, count - all.taken, ends, converted, fits);
     all.written += ESCTEXT(converted, run.written, out + all.written, room - all.written);
     all.taken += run.taken;
     all.full = run.full;
@@ -275,12 +278,12 @@ void TEXTOPEN(const ReportPlan& plan) {
   // JSON Lines and SQL are UTF-8 whatever the options say: their text is always converted,
   // from code page 437 where no other is known, and their binary fields are typed values.
   const bool typed = plan.options.json || plan.options.sql;
-  CPCLEAR();
+  CPCLEAR(Page);
   Guessed = false;
   if (plan.options.text || typed) {
     ShortString<127> name;
     bool found = false;
-    switch (PLANPAGE(plan, name, found)) {
+    switch (PLANPAGE(plan, Page, name, found)) {
       case PageChoice::Unreadable:
         WARNMSG(JOINSTR<127>("Cannot read code page file \"", name, "\""));
         break;
@@ -297,9 +300,9 @@ void TEXTOPEN(const ReportPlan& plan) {
       case PageChoice::Selected:
         break;
     }
-    if (typed && !CPACTIVE()) {
+    if (typed && !CPACTIVE(Page)) {
       ShortString<127> guess;
-      CPSELECT(table, "437", guess);
+      CPSELECT(Page, table, "437", guess);
       Guessed = true;
     }
   }
@@ -331,14 +334,14 @@ void TEXTOPEN(const ReportPlan& plan) {
   HasFlags = NullFlags && flagBits;
   MAKEBYTES();
   PlainText = AllText && AsciiSame;
-  if (PlainText && CPACTIVE() && CPBYTES() == nullptr) {
+  if (PlainText && CPACTIVE(Page) && CPBYTES(Page) == nullptr) {
     // A multi-byte code page: its converter decides.
     std::uint8_t printable[0x7F - 0x20];
     for (unsigned b = 0x20; b < 0x7F; ++b) printable[b - 0x20] = static_cast<std::uint8_t>(b);
     char text[sizeof printable];
-    PlainText =
-        CPRUN(printable, sizeof printable, true, text, sizeof text).written == sizeof printable &&
-        std::memcmp(text, printable, sizeof printable) == 0;
+    PlainText = CPRUN(Page, printable, sizeof printable, true, text, sizeof text).written ==
+                    sizeof printable &&
+                std::memcmp(text, printable, sizeof printable) == 0;
   }
 }
 
@@ -347,7 +350,7 @@ bool ASCIISTORED() {
 }
 
 bool ALLSTORED() {
-  return AllText && !EscapeControls && !CPACTIVE();
+  return AllText && !EscapeControls && !CPACTIVE(Page);
 }
 
 bool TEXTGUESSED() {
@@ -359,11 +362,11 @@ bool TEXTNULLS() {
 }
 
 bool TEXTBOUNDED() {
-  return !CPACTIVE() || CPBYTES() != nullptr;
+  return !CPACTIVE(Page) || CPBYTES(Page) != nullptr;
 }
 
 void TEXTDONE() {
-  CPCLEAR();
+  CPCLEAR(Page);
   EscapeControls = false;
   EscapeC1 = false;
   MAKEBYTES();

@@ -29,14 +29,14 @@ bool WIDENAME(const TableFile& table) {
 
 // The name of field as row shows it; converted says the code page selected converts it, and
 // its width is then counted in characters, not bytes.
-void NAMEROW(const FieldDescriptor& field, bool converted, FieldRow& row) {
+void NAMEROW(const FieldDescriptor& field, CodePage& page, bool converted, FieldRow& row) {
   std::string_view stored = field.StoredName;
   while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
   char text[MaxNameText];
   std::size_t size = stored.size();
   if (converted) {
-    size = CPRUN(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size(), true, text,
-                 sizeof text)
+    size = CPRUN(page, reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size(), true,
+                 text, sizeof text)
                .written;
   } else {
     std::memcpy(text, stored.data(), size);
@@ -123,17 +123,19 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   EOLPAIR(options.eol, options.lineEnd);
   options.name = CurName;
 
+  // The conversion the names are read by, while the plan is made.
+  CodePage page;
   // Where the report converts text and nothing states the code page, the text is looked
   // at, once, before any of it is written.
   plan.found = PageFound{};
   if ((options.text || options.json || options.sql || options.info) && options.codePage.empty()) {
     ShortString<127> name;
     // A .CPG that cannot be used leaves the page to byte 29, where that names one.
-    const bool stated = CPSELECT(table, "", name) == PageChoice::Selected ||
+    const bool stated = CPSELECT(page, table, "", name) == PageChoice::Selected ||
                         !LDRVPAGE(table.LanguageDriver).empty() ||
                         !LDRVNAME(table.DriverName).empty();
     if (!stated) PAGEFIND(table, plan.found);
-    CPCLEAR();
+    CPCLEAR(page);
   }
   // Names with bytes above 127 are converted as values are; the warnings about the code
   // page come with the values, so it is chosen here without them.
@@ -141,8 +143,8 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   if (options.text && WIDENAME(table)) {
     ShortString<127> name;
     bool found = false;
-    const PageChoice choice = PLANPAGE(plan, name, found);
-    converted = (choice == PageChoice::Selected || found) && CPACTIVE();
+    const PageChoice choice = PLANPAGE(plan, page, name, found);
+    converted = (choice == PageChoice::Selected || found) && CPACTIVE(page);
   }
   const bool visual = ISVISUAL(table);
   std::uint32_t storedAt = 0;
@@ -167,21 +169,21 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
     }
     row.numeric = field.FieldType == 'N' || field.FieldType == 'F';
     row.memo = ISMEMO(table, k);
-    NAMEROW(field, converted, row);
+    NAMEROW(field, page, converted, row);
     storedAt += field.FieldLength;
   }
-  if (converted) CPCLEAR();
+  CPCLEAR(page);
   if (!options.fields.empty()) PICKROWS(plan);
   plan.source = RecordSource{};
   plan.source.table = &table;
 }
 
-PageChoice PLANPAGE(const ReportPlan& plan, ShortString<127>& name, bool& found) {
-  const PageChoice choice = CPSELECT(*plan.table, plan.options.codePage, name);
+PageChoice PLANPAGE(const ReportPlan& plan, CodePage& page, ShortString<127>& name, bool& found) {
+  const PageChoice choice = CPSELECT(page, *plan.table, plan.options.codePage, name);
   found = false;
   if (choice != PageChoice::Selected && plan.found.how != PageFind::Nothing) {
-    ShortString<127> page;
-    found = CPSELECT(*plan.table, plan.found.page, page) == PageChoice::Selected;
+    ShortString<127> guessed;
+    found = CPSELECT(page, *plan.table, plan.found.page, guessed) == PageChoice::Selected;
   }
   return choice;
 }

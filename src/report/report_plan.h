@@ -127,10 +127,11 @@ struct ReportPlan {
   PageFound found;
 };
 
-// Selects the conversion of plan's table as CPSELECT does, with the argument of option e;
+// Selects the conversion of plan's table into page as CPSELECT does, with the argument of
+// option e;
 // where that selects none, the page found from the text is selected, and found is true.
 // The result is CPSELECT's, for its warnings.
-PageChoice PLANPAGE(const ReportPlan& plan, ShortString<127>& name, bool& found);
+PageChoice PLANPAGE(const ReportPlan& plan, CodePage& page, ShortString<127>& name, bool& found);
 
 // The rows of every field of plan's table in its order, whichever option f shows: for the
 // structure.

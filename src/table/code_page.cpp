@@ -17,18 +17,14 @@ namespace {
 constexpr char Replacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 constexpr std::size_t ReplacementSize = 3;
 
-bool Active = false;
-Converter Current;  // open while a multi-byte code page is selected
-bool SingleByte = false;
-ByteText Bytes[256];
-// The single-byte code page whose texts Bytes holds, kept from one table to the next, so
-// that the many tables of one run in the same code page open it once; empty when none.
-ShortString<127> BytesOf;
-
-// The start of a character split between two pieces of a text, held for the next piece:
-// longer than any character of any code page.
-std::uint8_t Held[16];
-std::size_t HeldCount = 0;
+// The single-byte code page whose texts were made last, and those texts, kept from one
+// table to the next, so that the many tables of one run in the same code page open it once:
+// the one table of the process, a cache of what the converter says; name empty when none.
+struct ByteCache {
+  ShortString<127> name;
+  ByteText bytes[256];
+};
+ByteCache LastBytes;
 
 bool ALLDIGIT(std::string_view name) {
   if (name.empty()) return false;
@@ -77,10 +73,10 @@ ShortString<127> NUMPAGE(std::string_view number) {
   return JOINSTR<127>("CP", number);
 }
 
-// Fills Bytes when every byte alone converts to at most one short piece of text, or to
+// Fills page's bytes when every byte alone converts to at most one short piece of text, or to
 // nothing (it has no character, which then reads as U+FFFD). A byte that starts a longer
 // sequence shows the code page is not single-byte.
-bool BYTETAB() {
+bool BYTETAB(CodePage& page) {
   for (unsigned b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
     const char* in = &byte;
@@ -88,13 +84,13 @@ bool BYTETAB() {
     char text[16];
     char* out = text;
     std::size_t outLeft = sizeof text;
-    const ConvertStop stop = CVRUN(Current, in, inLeft, out, outLeft);
+    const ConvertStop stop = CVRUN(page.current, in, inLeft, out, outLeft);
     if (stop == ConvertStop::Incomplete || stop == ConvertStop::Full) return false;
-    if (stop == ConvertStop::Done) CVRESET(Current, out, outLeft);
-    ByteText& entry = Bytes[b];
+    if (stop == ConvertStop::Done) CVRESET(page.current, out, outLeft);
+    ByteText& entry = page.bytes[b];
     std::size_t length = static_cast<std::size_t>(out - text);
     if (stop == ConvertStop::Invalid) {
-      CVRESET(Current, out, outLeft);
+      CVRESET(page.current, out, outLeft);
       std::memcpy(text, Replacement, ReplacementSize);
       length = ReplacementSize;
     }
@@ -106,21 +102,23 @@ bool BYTETAB() {
   return true;
 }
 
-bool OPENPAGE(std::string_view name) {
-  CPCLEAR();
-  const ShortString<127> page = CPNAME(name);
-  if (!BytesOf.empty() && page.view() == BytesOf.view()) {
-    Active = SingleByte = true;
+bool OPENPAGE(CodePage& page, std::string_view name) {
+  CPCLEAR(page);
+  const ShortString<127> converterName = CPNAME(name);
+  if (!LastBytes.name.empty() && converterName.view() == LastBytes.name.view()) {
+    std::memcpy(page.bytes, LastBytes.bytes, sizeof page.bytes);
+    page.active = page.singleByte = true;
     return true;
   }
-  if (!CVOPEN(Current, page)) return false;
-  Active = true;
-  BytesOf.clear();
-  SingleByte = BYTETAB();
+  if (!CVOPEN(page.current, converterName)) return false;
+  page.active = true;
+  LastBytes.name.clear();
+  page.singleByte = BYTETAB(page);
   // A single-byte code page converts by its table alone.
-  if (SingleByte) {
-    BytesOf = page;
-    CVCLOSE(Current);
+  if (page.singleByte) {
+    LastBytes.name = converterName;
+    std::memcpy(LastBytes.bytes, page.bytes, sizeof page.bytes);
+    CVCLOSE(page.current);
   }
   return true;
 }
@@ -139,12 +137,12 @@ bool REPLACE(char*& out, std::size_t& room) {
 
 // Converts what it can of count bytes at in; the number of bytes taken. A character that
 // the end of the bytes cuts short is left untaken unless ends, when it becomes U+FFFD.
-std::size_t CONVERT(const std::uint8_t* in, std::size_t count, bool ends, char*& out,
-                    std::size_t& room) {
+std::size_t CONVERT(Converter& converter, const std::uint8_t* in, std::size_t count, bool ends,
+                    char*& out, std::size_t& room) {
   const char* from = reinterpret_cast<const char*>(in);
   std::size_t left = count;
   while (left > 0 && room > 0) {
-    switch (CVRUN(Current, from, left, out, room)) {
+    switch (CVRUN(converter, from, left, out, room)) {
       case ConvertStop::Done:
         break;
       case ConvertStop::Invalid:
@@ -164,7 +162,7 @@ std::size_t CONVERT(const std::uint8_t* in, std::size_t count, bool ends, char*&
         break;
     }
   }
-  if (ends && room > 0) CVRESET(Current, out, room);
+  if (ends && room > 0) CVRESET(converter, out, room);
   return count - left;
 }
 
@@ -218,15 +216,16 @@ bool CPKNOWN(std::string_view name) {
   return true;
 }
 
-PageChoice CPSELECT(const TableFile& table, std::string_view argument, ShortString<127>& name) {
-  CPCLEAR();
+PageChoice CPSELECT(CodePage& page, const TableFile& table, std::string_view argument,
+                    ShortString<127>& name) {
+  CPCLEAR(page);
   if (!argument.empty()) {
     name = argument;
-    return OPENPAGE(argument) ? PageChoice::Selected : PageChoice::Unknown;
+    return OPENPAGE(page, argument) ? PageChoice::Selected : PageChoice::Unknown;
   }
   switch (CPGREAD(table.TablePath, name)) {
     case CpgFile::Read:
-      return OPENPAGE(name) ? PageChoice::Selected : PageChoice::Unknown;
+      return OPENPAGE(page, name) ? PageChoice::Selected : PageChoice::Unknown;
     case CpgFile::Unreadable:
       name = SIDENAME(table.TableName, ".CPG");
       return PageChoice::Unreadable;
@@ -235,27 +234,27 @@ PageChoice CPSELECT(const TableFile& table, std::string_view argument, ShortStri
   }
   name = LDRVPAGE(table.LanguageDriver);
   if (name.empty()) name = LDRVNAME(table.DriverName);
-  if (!name.empty() && OPENPAGE(name)) return PageChoice::Selected;
+  if (!name.empty() && OPENPAGE(page, name)) return PageChoice::Selected;
   name.clear();
   return PageChoice::None;
 }
 
-void CPCLEAR() {
-  CVCLOSE(Current);
-  Active = false;
-  SingleByte = false;
-  HeldCount = 0;
+void CPCLEAR(CodePage& page) {
+  CVCLOSE(page.current);
+  page.active = false;
+  page.singleByte = false;
+  page.heldCount = 0;
 }
 
-bool CPACTIVE() {
-  return Active;
+bool CPACTIVE(const CodePage& page) {
+  return page.active;
 }
 
-const ByteText* CPBYTES() {
-  return SingleByte ? Bytes : nullptr;
+const ByteText* CPBYTES(const CodePage& page) {
+  return page.singleByte ? page.bytes : nullptr;
 }
 
-PageRun CPRUN(const std::uint8_t* bytes, std::size_t count, bool ends, char* out,
+PageRun CPRUN(CodePage& page, const std::uint8_t* bytes, std::size_t count, bool ends, char* out,
               std::size_t room) {
   char* const start = out;
   PageRun run;
@@ -265,16 +264,16 @@ PageRun CPRUN(const std::uint8_t* bytes, std::size_t count, bool ends, char* out
     run.full = full;
     return run;
   };
-  if (count == 0 && HeldCount == 0 && !(Active && ends)) return run;
-  if (!Active) {
+  if (count == 0 && page.heldCount == 0 && !(page.active && ends)) return run;
+  if (!page.active) {
     taken = count < room ? count : room;
     std::memcpy(out, bytes, taken);
     out += taken;
     return done(taken < count);
   }
-  if (SingleByte) {
+  if (page.singleByte) {
     for (; taken < count; ++taken) {
-      const ByteText& text = Bytes[bytes[taken]];
+      const ByteText& text = page.bytes[bytes[taken]];
       if (text.length > room) break;
       std::memcpy(out, text.bytes, text.length);
       out += text.length;
@@ -284,21 +283,21 @@ PageRun CPRUN(const std::uint8_t* bytes, std::size_t count, bool ends, char* out
   }
   // A character held from the last piece takes bytes of this one, one at a time, until it
   // converts, or proves broken, or the held room is full.
-  while (HeldCount > 0 && room > 0) {
+  while (page.heldCount > 0 && room > 0) {
     if (count == taken && !ends) return done(false);
-    if (count > taken) Held[HeldCount++] = bytes[taken++];
-    const bool last = (count == taken && ends) || HeldCount == sizeof Held;
-    const std::size_t used = CONVERT(Held, HeldCount, last, out, room);
-    std::memmove(Held, Held + used, HeldCount - used);
-    HeldCount -= used;
+    if (count > taken) page.held[page.heldCount++] = bytes[taken++];
+    const bool last = (count == taken && ends) || page.heldCount == sizeof page.held;
+    const std::size_t used = CONVERT(page.current, page.held, page.heldCount, last, out, room);
+    std::memmove(page.held, page.held + used, page.heldCount - used);
+    page.heldCount -= used;
   }
-  if (HeldCount > 0) return done(true);
-  const std::size_t used = CONVERT(bytes + taken, count - taken, ends, out, room);
+  if (page.heldCount > 0) return done(true);
+  const std::size_t used = CONVERT(page.current, bytes + taken, count - taken, ends, out, room);
   const std::size_t rest = count - taken - used;
   taken += used;
-  if (!ends && room > 0 && rest > 0 && rest <= sizeof Held) {
-    std::memcpy(Held, bytes + taken, rest);
-    HeldCount = rest;
+  if (!ends && room > 0 && rest > 0 && rest <= sizeof page.held) {
+    std::memcpy(page.held, bytes + taken, rest);
+    page.heldCount = rest;
     taken = count;
   }
   // CONVERT empties the room where text did not fit; a room filled exactly counts as full

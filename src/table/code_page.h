@@ -8,7 +8,7 @@
 // each byte once per table, so that converting a value is one look-up a byte; other code
 // pages convert value by value. Whatever does not convert (a byte with no character in its
 // code page, a broken sequence) becomes U+FFFD: nothing is dropped, nothing invalid is
-// written. One table's conversion is selected at a time.
+// written. Each table's conversion is a CodePage value of its own.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/short_string.h"
+#include "platform/converter.h"
 #include "table/table_file.h"
 
 namespace karvel {
@@ -50,15 +51,6 @@ enum class PageChoice : std::uint8_t {
   Unknown,     // the .CPG names no known code page (its line in name): not converted
 };
 
-// Selects the conversion for table: from argument when it is not empty (known by CPKNOWN),
-// else from the code page its .CPG names, else from the one its language-driver byte
-// names. name receives what the result describes.
-PageChoice CPSELECT(const TableFile& table, std::string_view argument, ShortString<127>& name);
-// Selects no conversion, and releases what the last selection held.
-void CPCLEAR();
-// True while a conversion is selected.
-bool CPACTIVE();
-
 // The UTF-8 text of one byte of a single-byte code page: its first length bytes, at most
 // MaxByteText (one character). The record is 8 bytes, the rest zeros, so that a writer may
 // copy it whole and keep length bytes of it.
@@ -67,10 +59,33 @@ struct ByteText {
   char bytes[7];
   std::uint8_t length;
 };
+// One table's conversion as CPSELECT chose it: none, a single-byte code page's table of
+// the text of each byte, or a converter open on a multi-byte one; and the start of a
+// character that a text in pieces split, held for the piece that completes it (longer than
+// any character of any code page).
+struct CodePage {
+  bool active = false;
+  bool singleByte = false;
+  Converter current;  // open while a multi-byte code page is selected
+  ByteText bytes[256];
+  std::uint8_t held[16];
+  std::size_t heldCount = 0;
+};
+
+// Selects the conversion for table: from argument when it is not empty (known by CPKNOWN),
+// else from the code page its .CPG names, else from the one its language-driver byte
+// names. name receives what the result describes.
+PageChoice CPSELECT(CodePage& page, const TableFile& table, std::string_view argument,
+                    ShortString<127>& name);
+// Selects no conversion, and releases what the last selection held.
+void CPCLEAR(CodePage& page);
+// True while a conversion is selected.
+bool CPACTIVE(const CodePage& page);
+
 // The text of each of the 256 bytes when the selected code page is a single-byte one (each
 // byte alone one character); null otherwise (none selected, or a multi-byte code page or
 // UTF-8).
-const ByteText* CPBYTES();
+const ByteText* CPBYTES(const CodePage& page);
 
 // How far one CPRUN went.
 struct PageRun {
@@ -89,6 +104,7 @@ struct PageRun {
 // (count may be 0): a character split between two pieces is held back until the next one
 // completes it; one still incomplete at the end becomes U+FFFD. With no conversion
 // selected the bytes are copied.
-PageRun CPRUN(const std::uint8_t* bytes, std::size_t count, bool ends, char* out, std::size_t room);
+PageRun CPRUN(CodePage& page, const std::uint8_t* bytes, std::size_t count, bool ends, char* out,
+              std::size_t room);
 
 }  // namespace karvel

@@ -64,22 +64,23 @@ TEST(CodePageTest, KnownCodePagesAreThoseTheConverterTakes) {
 
 class ConversionTest : public ::testing::Test {
  protected:
-  void TearDown() override { CPCLEAR(); }
+  void TearDown() override { CPCLEAR(conversion); }
 
   // Selects the code page as the command line names it.
   void Select(const char* page) {
     ShortString<127> name;
-    ASSERT_EQ(CPSELECT(*table, page, name), PageChoice::Selected) << page;
+    ASSERT_EQ(CPSELECT(conversion, *table, page, name), PageChoice::Selected) << page;
   }
   std::string Convert(std::string_view bytes, bool ends = true, std::size_t room = 4096) {
     std::string out(room, '\0');
-    out.resize(CPRUN(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), ends,
-                     out.data(), room)
+    out.resize(CPRUN(conversion, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                     ends, out.data(), room)
                    .written);
     return out;
   }
 
   std::unique_ptr<TableFile> table = std::make_unique<TableFile>();
+  CodePage conversion;
 };
 
 TEST_F(ConversionTest, BytesBecomeUtf8AndWhatHasNoCharacterBecomesReplacement) {
@@ -164,14 +165,14 @@ TEST_F(ConversionTest, EveryWayWritersNameAPageConvertsAsThatPage) {
 TEST_F(ConversionTest, SingleByteCodePagesHaveAByteTableAndOthersNone) {
   for (const char* page : {"437", "850", "1251", "ISO-8859-1"}) {
     Select(page);
-    EXPECT_NE(CPBYTES(), nullptr) << page;
+    EXPECT_NE(CPBYTES(conversion), nullptr) << page;
   }
   for (const char* page : {"932", "950", "UTF-8"}) {
     Select(page);
-    EXPECT_EQ(CPBYTES(), nullptr) << page;
+    EXPECT_EQ(CPBYTES(conversion), nullptr) << page;
   }
-  CPCLEAR();
-  EXPECT_EQ(CPBYTES(), nullptr);
+  CPCLEAR(conversion);
+  EXPECT_EQ(CPBYTES(conversion), nullptr);
   EXPECT_EQ(Convert("M\x81ller"), "M\x81ller");
 }
 
@@ -229,11 +230,11 @@ TEST_F(ConversionTest, TextIsCutWhereTheRoomEndsAndTheRestFollowsWithMoreRoom) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
     // One byte more than the text, so that the rest's run ends inside its room.
     std::string out(whole.size() + 1, '\0');
-    const PageRun first = CPRUN(bytes, c.bytes.size(), true, out.data(), c.room);
+    const PageRun first = CPRUN(conversion, bytes, c.bytes.size(), true, out.data(), c.room);
     EXPECT_EQ(out.substr(0, first.written), c.first);
     EXPECT_EQ(first.taken, c.taken);
     EXPECT_TRUE(first.full);
-    const PageRun rest = CPRUN(bytes + first.taken, c.bytes.size() - first.taken, true,
+    const PageRun rest = CPRUN(conversion, bytes + first.taken, c.bytes.size() - first.taken, true,
                                out.data() + first.written, out.size() - first.written);
     EXPECT_FALSE(rest.full);
     EXPECT_EQ(first.taken + rest.taken, c.bytes.size());
@@ -247,24 +248,24 @@ TEST_F(ConversionTest, CodePageComesFromTheArgumentElseTheCpgElseByteTwentyNine)
   table->TablePath = table->TableName;
   table->LanguageDriver = 0x26;  // code page 866
   ShortString<127> name;
-  EXPECT_EQ(CPSELECT(*table, "1251", name), PageChoice::Selected);
+  EXPECT_EQ(CPSELECT(conversion, *table, "1251", name), PageChoice::Selected);
   EXPECT_EQ(name.view(), "1251");
-  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Selected);
+  EXPECT_EQ(CPSELECT(conversion, *table, "", name), PageChoice::Selected);
   EXPECT_EQ(name.view(), "CP866");
   table->LanguageDriver = 0;
-  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::None);
-  EXPECT_FALSE(CPACTIVE());
+  EXPECT_EQ(CPSELECT(conversion, *table, "", name), PageChoice::None);
+  EXPECT_FALSE(CPACTIVE(conversion));
   dir.write("t.cpg", "65001\r\n");
-  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Selected);
+  EXPECT_EQ(CPSELECT(conversion, *table, "", name), PageChoice::Selected);
   EXPECT_EQ(name.view(), "65001");
   EXPECT_EQ(Convert("\xC3\xA9"), "\xC3\xA9");
   dir.write("t.cpg", "ANSI 1252");
-  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Selected);
+  EXPECT_EQ(CPSELECT(conversion, *table, "", name), PageChoice::Selected);
   EXPECT_EQ(Convert("\x80"), "\xE2\x82\xAC");
   dir.write("t.cpg", "ANSI");
-  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Unknown);
+  EXPECT_EQ(CPSELECT(conversion, *table, "", name), PageChoice::Unknown);
   EXPECT_EQ(name.view(), "ANSI");
-  EXPECT_FALSE(CPACTIVE());
+  EXPECT_FALSE(CPACTIVE(conversion));
 }
 
 }  // namespace
@@ -294,11 +295,11 @@ TEST_F(ConversionTest, ADbase7TableTakesItsCodePageFromTheLanguageDriversName) {
   table->LanguageDriver = 0;
   table->DriverName = "DB866RU0";
   ShortString<127> name;
-  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Selected);
+  EXPECT_EQ(CPSELECT(conversion, *table, "", name), PageChoice::Selected);
   EXPECT_EQ(name.view(), "CP866");
   EXPECT_EQ(Convert("\x8F"), "\xD0\x9F");  // Cyrillic capital PE
   table->LanguageDriver = 0x57;            // the byte, where it is set, comes first
-  EXPECT_EQ(CPSELECT(*table, "", name), PageChoice::Selected);
+  EXPECT_EQ(CPSELECT(conversion, *table, "", name), PageChoice::Selected);
   EXPECT_EQ(name.view(), "CP1252");
   table->DriverName.clear();
 }
