@@ -1,4 +1,4 @@
-// CSV rows; see csv_report.h. Rows of stored bytes are put together straight in ReportOut's
+// CSV rows; see csv_report.h. Rows of stored bytes are put together straight in the channel's
 // buffer (report_room.h), as the listing's entries are, from records where they lie in the
 // table's read buffer, their values copied in pieces; only a value that needs quotes goes
 // through the channel's writers. Rows of decoded values take each value's text from FLDPUT
@@ -27,11 +27,11 @@ bool QUOTED(const std::uint8_t* value, std::size_t length, bool single, bool pla
   return (single && length == 0) || (!plain && NEEDQUOT(value, length));
 }
 
-void PUTVALUE(std::string_view text, bool single) {
+void PUTVALUE(OutChannel& out, std::string_view text, bool single) {
   if (QUOTED(BYTES(text), text.size(), single, false)) {
-    CSVQUOTE(text);
+    CSVQUOTE(out, text);
   } else {
-    CHWRITE(ReportOut, text);
+    CHWRITE(out, text);
   }
 }
 
@@ -40,43 +40,45 @@ bool SINGLE(const ReportPlan& plan) {
   return plan.rowCount == 1 && !plan.options.deleted;
 }
 
-void PUTHEAD(const ReportPlan& plan) {
+void PUTHEAD(const ReportPlan& plan, OutChannel& out) {
   const bool single = SINGLE(plan);
   const bool marks = plan.options.deleted;
-  if (marks) CHWRITE(ReportOut, "_DELETED");
+  if (marks) CHWRITE(out, "_DELETED");
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
-    if (r > 0 || marks) CHWRITE(ReportOut, ",");
-    PUTVALUE(plan.rows[r].name, single);
+    if (r > 0 || marks) CHWRITE(out, ",");
+    PUTVALUE(out, plan.rows[r].name, single);
   }
-  CHWRITE(ReportOut, plan.options.eol);
+  CHWRITE(out, plan.options.eol);
 }
 
 // Writes the value of row, whose stored bytes are value[0] to value[length - 1], as the
 // decoding options show it; a memo's lines are joined by the line end.
-void CSVVALUE(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
+void CSVVALUE(TableReport& report, const FieldRow& row, const std::uint8_t* value,
               std::size_t length, bool single, bool memos) {
-  if (memos && row.memo && CSVMEMO(plan, row, value, length, single)) return;
+  const ReportPlan& plan = report.plan;
+  if (memos && row.memo && CSVMEMO(report.memo, plan, row, value, length, single)) return;
   // On a terminal the control bytes are escaped; elsewhere quoting carries them.
-  std::string_view shown =
-      FLDTEXT(row, value, length, plan.options.escape ? Controls::Escaped : Controls::Kept);
+  std::string_view shown = FLDTEXT(report.text, row, value, length,
+                                   plan.options.escape ? Controls::Escaped : Controls::Kept);
   if (row.numeric) shown.remove_prefix(std::min(shown.find_first_not_of(' '), shown.size()));
-  PUTVALUE(shown, single);
+  PUTVALUE(*report.out, shown, single);
 }
 
 // A row of decoded values.
-void PUTDECODED(const ReportPlan& plan, const Record& record, bool memos) {
+void PUTDECODED(TableReport& report, const Record& record, bool memos) {
+  const ReportPlan& plan = report.plan;
   const bool single = SINGLE(plan);
   const bool marks = plan.options.deleted;
-  if (record.deleted) CHWRITE(ReportOut, "*");
+  if (record.deleted) CHWRITE(*report.out, "*");
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
-    if (r > 0 || marks) CHWRITE(ReportOut, ",");
+    if (r > 0 || marks) CHWRITE(*report.out, ",");
     const FieldRow& row = plan.rows[r];
-    CSVVALUE(plan, row, VALUEAT(record, row), row.length, single, memos);
+    CSVVALUE(report, row, VALUEAT(record, row), row.length, single, memos);
   }
-  CHWRITE(ReportOut, plan.options.eol);
+  CHWRITE(*report.out, plan.options.eol);
 }
 
-// A row of stored bytes, formatted straight into room that ReportOut hands out. Values and
+// A row of stored bytes, formatted straight into room that the channel hands out. Values and
 // the line end are copied in pieces that may run past what they copy: the record and the
 // room have space for that, and the next piece overwrites the excess.
 //
@@ -84,17 +86,20 @@ void PUTDECODED(const ReportPlan& plan, const Record& record, bool memos) {
 // only the values of the other rows are looked at one by one. That look may take in the
 // bytes after the record and the length bytes of an image, which can only send a row the
 // slower way.
-void PUTROW(const ReportPlan& plan, const Record& record) {
+void PUTROW(const ReportPlan& plan, OutChannel& channel, const Record& record) {
   const bool plain = !ANYQUOT(record.bytes, record.size);
   const bool single = SINGLE(plan);
-  OutRoom room;
+  OutRoom room{&channel};
   char* out = ROOMOPEN(room, RowRoom);
   if (plan.options.deleted) {
     if (record.deleted) *out++ = '*';
     *out++ = ',';
   }
-  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
-    const FieldRow& row = plan.rows[r];
+  // In locals: the bytes written through out might otherwise be read as changing them.
+  const FieldRow* const rows = plan.rows;
+  const std::int32_t rowCount = plan.rowCount;
+  for (std::int32_t r = 0; r < rowCount; ++r) {
+    const FieldRow& row = rows[r];
     const std::size_t length = row.length;
     const std::uint8_t* value = VALUEAT(record, row);
     // Room for the value's pieces and its separator; after them, at least Chunk bytes stay
@@ -106,7 +111,7 @@ void PUTROW(const ReportPlan& plan, const Record& record) {
     const std::size_t shownSize = kept - from;
     if (QUOTED(shown, shownSize, single, plain)) {
       out = ROOMPASS(room, out, RowRoom, [&] {
-        CSVQUOTE(std::string_view(reinterpret_cast<const char*>(shown), shownSize));
+        CSVQUOTE(channel, std::string_view(reinterpret_cast<const char*>(shown), shownSize));
       });
     } else {
       // The whole field from the value's start: as many pieces in every row, which the
@@ -117,26 +122,27 @@ void PUTROW(const ReportPlan& plan, const Record& record) {
     // A separator after every value; the line end takes the place of the last one.
     *out++ = ',';
   }
-  if (plan.rowCount > 0 || plan.options.deleted) --out;
+  if (rowCount > 0 || plan.options.deleted) --out;
   std::memcpy(out, plan.options.lineEnd, 2);
   ROOMKEEP(room, out + plan.options.eol.size());
 }
 
 }  // namespace
 
-void SHOWCSV(ReportPlan& plan, bool decoded) {
-  PUTHEAD(plan);
+void SHOWCSV(TableReport& report, bool decoded) {
+  ReportPlan& plan = report.plan;
+  PUTHEAD(plan, *report.out);
   if (DBFRECS(*plan.table) == 0) return;
-  const bool memos = decoded && MEMOSOPEN();
+  const bool memos = decoded && MEMOSOPEN(report.memo);
   // Rows of stored bytes take a live record that the read buffer holds with room for the
   // pieces after it where it lies.
   RECSTART(plan, !decoded);
   Record record;
   while (RECNEXT(plan.source, record)) {
     if (decoded) {
-      PUTDECODED(plan, record, memos);
+      PUTDECODED(report, record, memos);
     } else {
-      PUTROW(plan, record);
+      PUTROW(plan, *report.out, record);
     }
   }
   RECDONE(plan);

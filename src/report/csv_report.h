@@ -12,15 +12,15 @@
 // instead (ReportOptions::escape). A record that the file ends inside is no row.
 #pragma once
 
-#include "report/report_plan.h"
+#include "report/table_report.h"
 
 namespace karvel {
 
-// Writes plan's table as CSV on ReportOut, the fields of its rows in their order. With
+// Writes report's table as CSV on its channel, the fields of its rows in their order. With
 // decoded on (TEXTOPEN and MEMOBEGIN done for the table), every value is the text FLDPUT
 // gives (as in the decoded listing); otherwise the stored bytes, through a fast path. A
 // table that ends before its record count ends the program with "Cannot read record" after
 // the rows of the records before.
-void SHOWCSV(ReportPlan& plan, bool decoded);
+void SHOWCSV(TableReport& report, bool decoded);
 
 }  // namespace karvel

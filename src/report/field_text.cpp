@@ -22,51 +22,6 @@ namespace karvel {
 
 namespace {
 
-// How a field's value is shown.
-enum class Shown : std::uint8_t {
-  Text,       // its bytes without trailing blanks, converted and escaped as selected
-  Typed,      // a binary number, double or date and time, as TYPEDVAL reads it
-  Block,      // M, G or W of 4 bytes of Visual FoxPro: a block number
-  Varchar,    // V of Visual FoxPro: its bytes up to the length its length bit gives
-  Varbinary,  // Q of Visual FoxPro: those bytes in hexadecimal
-  Hex,        // _NullFlags, and binary fields of other lengths
-};
-
-// The table's conversion.
-CodePage Page;
-// How each field of the table is shown, by its number in the table, and the layout of
-// its binary fields.
-Shown Kinds[MaxFields];
-BinaryLayout Layout = BinaryLayout::None;
-// Whether values are decoded with a _NullFlags field; where it starts in a record image,
-// and its length.
-bool NullFlags = false;
-std::uint32_t NullFlagsAt = 0;
-std::uint32_t NullFlagsLength = 0;
-// Control bytes are escaped in the listing (-b on a Visual FoxPro table, or a terminal);
-// on a terminal under -e the C1 controls of the converted text too.
-bool EscapeControls = false;
-bool EscapeC1 = false;
-// Some value is shown through its bits there: a row has a null or a length bit and the
-// table has null flags.
-bool HasFlags = false;
-// No code page was known for the table's text, which is read as code page 437.
-bool Guessed = false;
-
-// The text of each byte, for values kept and for values escaped.
-ByteText KeptBytes[256];
-ByteText EscapedBytes[256];
-// The tables where a value's bytes go through them, null where not: when they are neither
-// converted nor escaped, or when a multi-byte code page converts them.
-const ByteText* KeptShown = nullptr;
-const ByteText* EscapedShown = nullptr;
-// Every field is shown as text and none has a null bit.
-bool AllText = true;
-// A value of bytes from 0x20 to 0x7E alone is shown as stored (see ASCIISTORED).
-bool PlainText = true;
-// Every byte from 0x20 to 0x7E is its own text in both tables.
-bool AsciiSame = false;
-
 Shown KINDOF(const FieldDescriptor& field, BinaryLayout layout) {
   const std::uint16_t length = field.FieldLength;
   const char type = field.FieldType;
@@ -115,18 +70,18 @@ void ESCBYTE(ByteText& text, std::uint8_t byte) {
   static_assert(decltype(escaped)::capacity <= MaxByteText);
 }
 
-void MAKEBYTES() {
-  const ByteText* converted = CPBYTES(Page);
+void MAKEBYTES(TextDecoder& decoder) {
+  const ByteText* converted = CPBYTES(decoder.page);
   // Without a byte table or escapes each byte is its own text and the tables are not read:
   // they are not made, which a run over many small tables would feel.
-  if (converted == nullptr && !EscapeControls) {
-    AsciiSame = true;
-    KeptShown = nullptr;
-    EscapedShown = nullptr;
+  if (converted == nullptr && !decoder.escapeControls) {
+    decoder.asciiSame = true;
+    decoder.keptShown = nullptr;
+    decoder.escapedShown = nullptr;
     return;
   }
   for (unsigned b = 0; b < 256; ++b) {
-    ByteText& kept = KeptBytes[b];
+    ByteText& kept = decoder.keptBytes[b];
     if (converted != nullptr) {
       kept = converted[b];
     } else {
@@ -134,18 +89,20 @@ void MAKEBYTES() {
       kept.bytes[0] = static_cast<char>(b);
       kept.length = 1;
     }
-    EscapedBytes[b] = kept;
-    if (EscapeControls && ISCONTROL(static_cast<std::uint8_t>(b)))
-      ESCBYTE(EscapedBytes[b], static_cast<std::uint8_t>(b));
-    if (EscapeC1 && converted != nullptr && ISC1(kept.bytes, kept.length))
-      ESCBYTE(EscapedBytes[b], static_cast<std::uint8_t>(kept.bytes[1]));
+    decoder.escapedBytes[b] = kept;
+    if (decoder.escapeControls && ISCONTROL(static_cast<std::uint8_t>(b)))
+      ESCBYTE(decoder.escapedBytes[b], static_cast<std::uint8_t>(b));
+    if (decoder.escapeC1 && converted != nullptr && ISC1(kept.bytes, kept.length))
+      ESCBYTE(decoder.escapedBytes[b], static_cast<std::uint8_t>(kept.bytes[1]));
   }
-  AsciiSame = true;
+  decoder.asciiSame = true;
   for (unsigned b = 0x20; b < 0x7F; ++b)
-    AsciiSame = AsciiSame && KeptBytes[b].length == 1 && KeptBytes[b].bytes[0] == char(b);
-  KeptShown = converted != nullptr ? KeptBytes : nullptr;
-  EscapedShown =
-      converted != nullptr || (EscapeControls && !CPACTIVE(Page)) ? EscapedBytes : nullptr;
+    decoder.asciiSame = decoder.asciiSame && decoder.keptBytes[b].length == 1 &&
+                        decoder.keptBytes[b].bytes[0] == char(b);
+  decoder.keptShown = converted != nullptr ? decoder.keptBytes : nullptr;
+  decoder.escapedShown = converted != nullptr || (decoder.escapeControls && !CPACTIVE(decoder.page))
+                             ? decoder.escapedBytes
+                             : nullptr;
 }
 
 std::size_t HEXTEXT(const std::uint8_t* value, std::size_t length, char* out) {
@@ -158,7 +115,8 @@ std::size_t HEXTEXT(const std::uint8_t* value, std::size_t length, char* out) {
 // spare, 16 bytes are looked at a time: their plain bytes are copied in runs, each of the
 // others as its text, 8 bytes of which its length is kept. What is left near the end of
 // the room or of the readable bytes goes byte by byte.
-[[gnu::always_inline]] inline std::size_t PUTBYTES(const ByteText* shown, const std::uint8_t* bytes,
+[[gnu::always_inline]] inline std::size_t PUTBYTES(const TextDecoder& decoder,
+                                                   const ByteText* shown, const std::uint8_t* bytes,
                                                    std::size_t count, std::size_t readable,
                                                    char* out, std::size_t room) {
   // A piece writes at most the texts of its 16 bytes, 4 bytes each, and 16 bytes beyond.
@@ -166,7 +124,7 @@ std::size_t HEXTEXT(const std::uint8_t* value, std::size_t length, char* out) {
   char* at = out;
   char* const end = out + room;
   std::size_t i = 0;
-  if (AsciiSame && room >= PieceRoom) {
+  if (decoder.asciiSame && room >= PieceRoom) {
     char* const limit = end - PieceRoom;
     // The piece with zeros after it, so that a run copied from anywhere in it stays inside.
     std::uint8_t piece[2 * Chunk] = {};
@@ -204,18 +162,20 @@ std::size_t HEXTEXT(const std::uint8_t* value, std::size_t length, char* out) {
 }
 
 // Writes converted text of size bytes to out, which has room for MaxByteText bytes of each,
-// with its control bytes escaped and, under EscapeC1, its C1 controls as \xNN of their code
+// with its control bytes escaped and, under decoder.escapeC1, its C1 controls as \xNN of their code
 // point; the bytes written. The converter writes whole characters, so none is split.
-std::size_t ESCTEXT(const char* text, std::size_t size, char* out, std::size_t room) {
+std::size_t ESCTEXT(const TextDecoder& decoder, const char* text, std::size_t size, char* out,
+                    std::size_t room) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-  if (!EscapeC1) return PUTBYTES(EscapedBytes, bytes, size, size, out, room);
+  if (!decoder.escapeC1)
+    return PUTBYTES(decoder, decoder.escapedBytes, bytes, size, size, out, room);
   char* at = out;
   for (std::size_t i = 0; i < size; ++i) {
     if (i + 1 < size && ISC1(text + i, 2)) {
       std::memcpy(at, CTRLTEXT(bytes[++i]).data(), EscapedByte::capacity);
       at += EscapedByte::capacity;
     } else {
-      const ByteText& shown = EscapedBytes[bytes[i]];
+      const ByteText& shown = decoder.escapedBytes[bytes[i]];
       std::memcpy(at, shown.bytes, shown.length);
       at += shown.length;
     }
@@ -229,14 +189,15 @@ std::size_t ESCTEXT(const char* text, std::size_t size, char* out, std::size_t r
 // run takes every byte. A code page converted by iconv may grow a byte far more (in TSCII
 // one byte is four characters), and the run goes as far as the room allows, as CPRUN's
 // does. ends as for CPRUN.
-PageRun BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Controls controls,
-                 char* out, std::size_t room) {
+PageRun BYTETEXT(TextDecoder& decoder, const std::uint8_t* bytes, std::size_t count, bool ends,
+                 Controls controls, char* out, std::size_t room) {
   const bool escaped = controls == Controls::Escaped;
-  if (const ByteText* shown = escaped ? EscapedShown : KeptShown) {
+  if (const ByteText* shown = escaped ? decoder.escapedShown : decoder.keptShown) {
     KARVEL_ASSERT(room >= MaxByteText * count);
-    return {PUTBYTES(shown, bytes, count, count, out, room), count, false};
+    return {PUTBYTES(decoder, shown, bytes, count, count, out, room), count, false};
   }
-  if (!escaped || !EscapeControls) return CPRUN(Page, bytes, count, ends, out, room);
+  if (!escaped || !decoder.escapeControls)
+    return CPRUN(decoder.page, bytes, count, ends, out, room);
   // Converted first, then the control bytes of the text escaped: a byte of text becomes at
   // most MaxByteText, so each run converts into no more than that share of the room left.
   char converted[4096];
@@ -247,8 +208,9 @@ PageRun BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Contro
       all.full = true;
       break;
     }
-    const PageRun run = CPRUN(Page, bytes + all.taken, count - all.taken, ends, converted, fits);
-    all.written += ESCTEXT(converted, run.written, out + all.written, room - all.written);
+    const PageRun run =
+        CPRUN(decoder.page, bytes + all.taken, count - all.taken, ends, converted, fits);
+    all.written += ESCTEXT(decoder, converted, run.written, out + all.written, room - all.written);
     all.taken += run.taken;
     all.full = run.full;
     if (!run.full) break;
@@ -258,32 +220,30 @@ PageRun BYTETEXT(const std::uint8_t* bytes, std::size_t count, bool ends, Contro
 
 // The room FLDTEXT makes a value's text in, from the heap: MaxValueText bytes at first, as
 // FLDPUT needs, and more for text that a code page grows beyond that.
-char* LongRoom = nullptr;
-std::size_t LongSize = 0;
 
 // Makes the room at least size bytes, keeping the first kept bytes of what it held.
-void LONGGROW(std::size_t size, std::size_t kept) {
-  if (size <= LongSize) return;
+void LONGGROW(TextDecoder& decoder, std::size_t size, std::size_t kept) {
+  if (size <= decoder.longSize) return;
   char* larger = static_cast<char*>(HEAPGET(size));
-  if (kept > 0) std::memcpy(larger, LongRoom, kept);
-  HEAPFREE(LongRoom);
-  LongRoom = larger;
-  LongSize = size;
+  if (kept > 0) std::memcpy(larger, decoder.longRoom, kept);
+  HEAPFREE(decoder.longRoom);
+  decoder.longRoom = larger;
+  decoder.longSize = size;
 }
 
 }  // namespace
 
-void TEXTOPEN(const ReportPlan& plan) {
+void TEXTOPEN(TextDecoder& decoder, const ReportPlan& plan) {
   const TableFile& table = *plan.table;
   // JSON Lines and SQL are UTF-8 whatever the options say: their text is always converted,
   // from code page 437 where no other is known, and their binary fields are typed values.
   const bool typed = plan.options.json || plan.options.sql;
-  CPCLEAR(Page);
-  Guessed = false;
+  CPCLEAR(decoder.page);
+  decoder.guessed = false;
   if (plan.options.text || typed) {
     ShortString<127> name;
     bool found = false;
-    switch (PLANPAGE(plan, Page, name, found)) {
+    switch (PLANPAGE(plan, decoder.page, name, found)) {
       case PageChoice::Unreadable:
         WARNMSG(JOINSTR<127>("Cannot read code page file \"", name, "\""));
         break;
@@ -300,96 +260,97 @@ void TEXTOPEN(const ReportPlan& plan) {
       case PageChoice::Selected:
         break;
     }
-    if (typed && !CPACTIVE(Page)) {
+    if (typed && !CPACTIVE(decoder.page)) {
       ShortString<127> guess;
-      CPSELECT(Page, table, "437", guess);
-      Guessed = true;
+      CPSELECT(decoder.page, table, "437", guess);
+      decoder.guessed = true;
     }
   }
-  Layout = !plan.options.binary || typed         ? BinaryLayout::None
-           : ISVISUAL(table)                     ? BinaryLayout::Visual
-           : table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7
-                                                 : BinaryLayout::None;
-  const bool binary = Layout != BinaryLayout::None;
-  EscapeControls = binary || plan.options.escape;
-  EscapeC1 = plan.options.escape && plan.options.text;
-  NullFlags = false;
-  NullFlagsAt = 0;
-  NullFlagsLength = 0;
+  decoder.layout = !plan.options.binary || typed         ? BinaryLayout::None
+                   : ISVISUAL(table)                     ? BinaryLayout::Visual
+                   : table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7
+                                                         : BinaryLayout::None;
+  const bool binary = decoder.layout != BinaryLayout::None;
+  decoder.escapeControls = binary || plan.options.escape;
+  decoder.escapeC1 = plan.options.escape && plan.options.text;
+  decoder.nullFlags = false;
+  decoder.nullFlagsAt = 0;
+  decoder.nullFlagsLength = 0;
   bool flagBits = false;
-  AllText = true;
+  decoder.allText = true;
   if (binary && plan.nullFlags) {
-    NullFlags = true;
-    NullFlagsAt = plan.nullFlagsAt;
-    NullFlagsLength = plan.nullFlagsLength;
+    decoder.nullFlags = true;
+    decoder.nullFlagsAt = plan.nullFlagsAt;
+    decoder.nullFlagsLength = plan.nullFlagsLength;
   }
   for (std::int32_t k = 0; k < table.FieldCount; ++k)
-    Kinds[k] = binary ? KINDOF(table.Fields[k], Layout) : Shown::Text;
+    decoder.kinds[k] = binary ? KINDOF(table.Fields[k], decoder.layout) : Shown::Text;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     const FieldRow& row = plan.rows[r];
     const bool flagged = binary && (row.nullBit >= 0 || row.lengthBit >= 0);
     flagBits = flagBits || flagged;
-    AllText = AllText && Kinds[row.index] == Shown::Text && !flagged;
+    decoder.allText = decoder.allText && decoder.kinds[row.index] == Shown::Text && !flagged;
   }
-  HasFlags = NullFlags && flagBits;
-  MAKEBYTES();
-  PlainText = AllText && AsciiSame;
-  if (PlainText && CPACTIVE(Page) && CPBYTES(Page) == nullptr) {
+  decoder.hasFlags = decoder.nullFlags && flagBits;
+  MAKEBYTES(decoder);
+  decoder.plainText = decoder.allText && decoder.asciiSame;
+  if (decoder.plainText && CPACTIVE(decoder.page) && CPBYTES(decoder.page) == nullptr) {
     // A multi-byte code page: its converter decides.
     std::uint8_t printable[0x7F - 0x20];
     for (unsigned b = 0x20; b < 0x7F; ++b) printable[b - 0x20] = static_cast<std::uint8_t>(b);
     char text[sizeof printable];
-    PlainText = CPRUN(Page, printable, sizeof printable, true, text, sizeof text).written ==
-                    sizeof printable &&
-                std::memcmp(text, printable, sizeof printable) == 0;
+    decoder.plainText =
+        CPRUN(decoder.page, printable, sizeof printable, true, text, sizeof text).written ==
+            sizeof printable &&
+        std::memcmp(text, printable, sizeof printable) == 0;
   }
 }
 
-bool ASCIISTORED() {
-  return PlainText;
+bool ASCIISTORED(const TextDecoder& decoder) {
+  return decoder.plainText;
 }
 
-bool ALLSTORED() {
-  return AllText && !EscapeControls && !CPACTIVE(Page);
+bool ALLSTORED(const TextDecoder& decoder) {
+  return decoder.allText && !decoder.escapeControls && !CPACTIVE(decoder.page);
 }
 
-bool TEXTGUESSED() {
-  return Guessed;
+bool TEXTGUESSED(const TextDecoder& decoder) {
+  return decoder.guessed;
 }
 
-bool TEXTNULLS() {
-  return NullFlags;
+bool TEXTNULLS(const TextDecoder& decoder) {
+  return decoder.nullFlags;
 }
 
-bool TEXTBOUNDED() {
-  return !CPACTIVE(Page) || CPBYTES(Page) != nullptr;
+bool TEXTBOUNDED(const TextDecoder& decoder) {
+  return !CPACTIVE(decoder.page) || CPBYTES(decoder.page) != nullptr;
 }
 
-void TEXTDONE() {
-  CPCLEAR(Page);
-  EscapeControls = false;
-  EscapeC1 = false;
-  MAKEBYTES();
-  HEAPFREE(LongRoom);
-  LongRoom = nullptr;
-  LongSize = 0;
+void TEXTDONE(TextDecoder& decoder) {
+  CPCLEAR(decoder.page);
+  decoder.escapeControls = false;
+  decoder.escapeC1 = false;
+  MAKEBYTES(decoder);
+  HEAPFREE(decoder.longRoom);
+  decoder.longRoom = nullptr;
+  decoder.longSize = 0;
 }
 
 namespace {
 
 // True when bit of the null flags is set; flags is where they start in the image.
-bool FLAGSET(const std::uint8_t* flags, std::int32_t bit) {
+bool FLAGSET(const TextDecoder& decoder, const std::uint8_t* flags, std::int32_t bit) {
   if (bit < 0) return false;
   const auto at = static_cast<std::uint32_t>(bit);
-  return at / 8 < NullFlagsLength && (flags[at / 8] >> (at % 8) & 1) != 0;
+  return at / 8 < decoder.nullFlagsLength && (flags[at / 8] >> (at % 8) & 1) != 0;
 }
 
 // A binary value as TYPEDVAL reads it; a date and time with a blank between its date and
 // its time, as the listing shows it.
-std::size_t PUTTYPED(const FieldRow& row, const std::uint8_t* value, std::size_t length,
-                     char* out) {
+std::size_t PUTTYPED(const TextDecoder& decoder, const FieldRow& row, const std::uint8_t* value,
+                     std::size_t length, char* out) {
   TypedValue typed;
-  TYPEDVAL(row.kind, Layout, value, length, typed);
+  TYPEDVAL(row.kind, decoder.layout, value, length, typed);
   std::memcpy(out, typed.Text.data(), typed.Text.size());
   if (typed.Kind == ValueKind::Timestamp) out[10] = ' ';
   return typed.Text.size();
@@ -397,29 +358,31 @@ std::size_t PUTTYPED(const FieldRow& row, const std::uint8_t* value, std::size_t
 
 // Any value of any field, as FLDPUT writes it; kept apart from FLDPUT, so that the common
 // case there needs none of what this one saves and restores.
-[[gnu::noinline]] std::size_t ANYTEXT(const FieldRow& row, const std::uint8_t* value,
-                                      std::size_t length, Controls controls, char* out) {
+[[gnu::noinline]] std::size_t ANYTEXT(TextDecoder& decoder, const FieldRow& row,
+                                      const std::uint8_t* value, std::size_t length,
+                                      Controls controls, char* out) {
   // A short varchar or varbinary value holds its length in the field's last byte.
   std::size_t held = length;
-  if (HasFlags) {
+  if (decoder.hasFlags) {
     // The flags are found from where this value sits in the same record image.
-    const std::uint8_t* flags = value - row.imageAt + NullFlagsAt;
-    if (FLAGSET(flags, row.nullBit)) return 0;
-    if (length > 0 && FLAGSET(flags, row.lengthBit))
+    const std::uint8_t* flags = value - row.imageAt + decoder.nullFlagsAt;
+    if (FLAGSET(decoder, flags, row.nullBit)) return 0;
+    if (length > 0 && FLAGSET(decoder, flags, row.lengthBit))
       held = value[length - 1] < length ? value[length - 1] : length - 1;
   }
-  switch (Kinds[row.index]) {
+  switch (decoder.kinds[row.index]) {
     case Shown::Text:
-      return BYTETEXT(value, TRIMLEN(value, length), true, controls, out, MaxValueText).written;
+      return BYTETEXT(decoder, value, TRIMLEN(value, length), true, controls, out, MaxValueText)
+          .written;
     case Shown::Typed:
-      return PUTTYPED(row, value, length, out);
+      return PUTTYPED(decoder, row, value, length, out);
     case Shown::Block: {
       const auto block = static_cast<std::uint32_t>(LITTLEND(value, 4));
       if (block == 0) return 0;
       return static_cast<std::size_t>(std::to_chars(out, out + MaxValueText, block).ptr - out);
     }
     case Shown::Varchar:
-      return BYTETEXT(value, held, true, controls, out, MaxValueText).written;
+      return BYTETEXT(decoder, value, held, true, controls, out, MaxValueText).written;
     case Shown::Varbinary:
       return HEXTEXT(value, held, out);
     case Shown::Hex:
@@ -430,18 +393,19 @@ std::size_t PUTTYPED(const FieldRow& row, const std::uint8_t* value, std::size_t
 
 }  // namespace
 
-std::size_t FLDPUT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
-                   Controls controls, char* out) {
+std::size_t FLDPUT(TextDecoder& decoder, const FieldRow& row, const std::uint8_t* value,
+                   std::size_t length, Controls controls, char* out) {
   // The common case first: every field text, every byte looked up.
-  const ByteText* shown = controls == Controls::Escaped ? EscapedShown : KeptShown;
-  if (AllText && shown != nullptr) {
-    return PUTBYTES(shown, value, TRIMLEN(value, length), length + Chunk, out, MaxValueText);
+  const ByteText* shown = controls == Controls::Escaped ? decoder.escapedShown : decoder.keptShown;
+  if (decoder.allText && shown != nullptr) {
+    return PUTBYTES(decoder, shown, value, TRIMLEN(value, length), length + Chunk, out,
+                    MaxValueText);
   }
-  return ANYTEXT(row, value, length, controls, out);
+  return ANYTEXT(decoder, row, value, length, controls, out);
 }
 
-std::size_t FLDWIDTH(const FieldRow& row) {
-  switch (Kinds[row.index]) {
+std::size_t FLDWIDTH(const TextDecoder& decoder, const FieldRow& row) {
+  switch (decoder.kinds[row.index]) {
     case Shown::Text:
     case Shown::Varchar:
       return row.length;
@@ -467,38 +431,39 @@ std::size_t FLDWIDTH(const FieldRow& row) {
   return row.length;
 }
 
-std::string_view FLDTEXT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
-                         Controls controls) {
-  LONGGROW(MaxValueText, 0);
-  if (TEXTBOUNDED() || Kinds[row.index] != Shown::Text || HasFlags)
-    return {LongRoom, FLDPUT(row, value, length, controls, LongRoom)};
+std::string_view FLDTEXT(TextDecoder& decoder, const FieldRow& row, const std::uint8_t* value,
+                         std::size_t length, Controls controls) {
+  LONGGROW(decoder, MaxValueText, 0);
+  if (TEXTBOUNDED(decoder) || decoder.kinds[row.index] != Shown::Text || decoder.hasFlags)
+    return {decoder.longRoom, FLDPUT(decoder, row, value, length, controls, decoder.longRoom)};
   // Text that may grow beyond the room: converted as far as the room goes, the room then
   // doubled, until the conversion ends inside it.
   const std::size_t count = TRIMLEN(value, length);
   PageRun all;
   for (;;) {
-    const PageRun run = BYTETEXT(value + all.taken, count - all.taken, true, controls,
-                                 LongRoom + all.written, LongSize - all.written);
+    const PageRun run = BYTETEXT(decoder, value + all.taken, count - all.taken, true, controls,
+                                 decoder.longRoom + all.written, decoder.longSize - all.written);
     all.written += run.written;
     all.taken += run.taken;
-    if (!run.full) return {LongRoom, all.written};
-    LONGGROW(2 * LongSize, all.written);
+    if (!run.full) return {decoder.longRoom, all.written};
+    LONGGROW(decoder, 2 * decoder.longSize, all.written);
   }
 }
 
-std::size_t TEXTRUN(const std::uint8_t* bytes, std::size_t count, Controls controls,
-                    ValueText& text) {
+std::size_t TEXTRUN(TextDecoder& decoder, const std::uint8_t* bytes, std::size_t count,
+                    Controls controls, ValueText& text) {
   char out[ShortValueText];
   const std::size_t room = std::min(text.capacity - text.size(), sizeof out);
-  const PageRun run = BYTETEXT(bytes, count, false, controls, out, room);
+  const PageRun run = BYTETEXT(decoder, bytes, count, false, controls, out, room);
   text.append(std::string_view(out, run.written));
   return run.taken;
 }
 
-void TEXTEND(ValueText& text) {
+void TEXTEND(TextDecoder& decoder, ValueText& text) {
   char out[ShortValueText];
   const std::size_t room = std::min(text.capacity - text.size(), sizeof out);
-  text.append(std::string_view(out, BYTETEXT(nullptr, 0, true, Controls::Kept, out, room).written));
+  text.append(std::string_view(
+      out, BYTETEXT(decoder, nullptr, 0, true, Controls::Kept, out, room).written));
 }
 
 }  // namespace karvel

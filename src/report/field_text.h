@@ -21,6 +21,8 @@
 #include "common/control_text.h"
 #include "common/short_string.h"
 #include "report/report_plan.h"
+#include "report/typed_value.h"
+#include "table/code_page.h"
 
 namespace karvel {
 
@@ -40,6 +42,57 @@ using ValueText = ShortString<ShortValueText>;
 // the C1 controls of the converted text too, as \xNN of their code point.
 enum class Controls : std::uint8_t { Kept, Escaped };
 
+// How a field's value is shown.
+enum class Shown : std::uint8_t {
+  Text,       // its bytes without trailing blanks, converted and escaped as selected
+  Typed,      // a binary number, double or date and time, as TYPEDVAL reads it
+  Block,      // M, G or W of 4 bytes of Visual FoxPro: a block number
+  Varchar,    // V of Visual FoxPro: its bytes up to the length its length bit gives
+  Varbinary,  // Q of Visual FoxPro: those bytes in hexadecimal
+  Hex,        // _NullFlags, and binary fields of other lengths
+};
+
+// How one table's values are shown, as TEXTOPEN worked it out: what every routine below
+// reads, one per table, so that two tables can be shown side by side.
+struct TextDecoder {
+  CodePage page;  // the table's conversion
+  // How each field of the table is shown, by its number in the table, and the layout of
+  // its binary fields.
+  Shown kinds[MaxFields];
+  BinaryLayout layout = BinaryLayout::None;
+  // Whether values are decoded with a _NullFlags field; where it starts in a record image,
+  // and its length.
+  bool nullFlags = false;
+  std::uint32_t nullFlagsAt = 0;
+  std::uint32_t nullFlagsLength = 0;
+  // Control bytes are escaped in the listing (-b on a Visual FoxPro table, or a terminal);
+  // on a terminal under -e the C1 controls of the converted text too.
+  bool escapeControls = false;
+  bool escapeC1 = false;
+  // Some value is shown through its bits there: a row has a null or a length bit and the
+  // table has null flags.
+  bool hasFlags = false;
+  // No code page was known for the table's text, which is read as code page 437.
+  bool guessed = false;
+  // Every field is shown as text and none has a null bit.
+  bool allText = true;
+  // A value of bytes from 0x20 to 0x7E alone is shown as stored (see ASCIISTORED).
+  bool plainText = true;
+  // Every byte from 0x20 to 0x7E is its own text in both tables.
+  bool asciiSame = true;
+  // The text of each byte, for values kept and for values escaped, and the tables a
+  // value's bytes go through, null where none: when they are neither converted nor
+  // escaped, or when a multi-byte code page converts them.
+  ByteText keptBytes[256];
+  ByteText escapedBytes[256];
+  const ByteText* keptShown = nullptr;
+  const ByteText* escapedShown = nullptr;
+  // The room FLDTEXT makes a value's text in, from the heap: MaxValueText bytes at first,
+  // as FLDPUT needs, and more for text that a code page grows beyond that.
+  char* longRoom = nullptr;
+  std::size_t longSize = 0;
+};
+
 // Prepares the values of plan's table for the routines below, as its options ask: selects its
 // code page under -e and finds its binary fields and null bits under -b. For JSON Lines and
 // SQL (-j, -q) the code page is selected as under -e, and where none is known the text is
@@ -48,24 +101,24 @@ enum class Controls : std::uint8_t { Kept, Escaped };
 // code page nothing names ('Code page of "T.DBF" unknown: values as stored'), and the values
 // then go out as stored. Call it once a table, before its first value; TEXTDONE releases what
 // it holds.
-void TEXTOPEN(const ReportPlan& plan);
-void TEXTDONE();
+void TEXTOPEN(TextDecoder& decoder, const ReportPlan& plan);
+void TEXTDONE(TextDecoder& decoder);
 // True when every value of the table TEXTOPEN prepared that holds only the bytes 0x20 to
 // 0x7E (after its trailing blanks are dropped) shows as those bytes: the listing may then
 // copy such a value itself.
-bool ASCIISTORED();
+bool ASCIISTORED(const TextDecoder& decoder);
 // True when every value of that table shows as its stored bytes without trailing blanks:
 // nothing is converted, escaped or decoded. The listing then copies values itself.
-bool ALLSTORED();
+bool ALLSTORED(const TextDecoder& decoder);
 // True when TEXTOPEN knew no code page for the table and selected code page 437.
-bool TEXTGUESSED();
+bool TEXTGUESSED(const TextDecoder& decoder);
 // True when values of that table may show as null (-b on a table with null flags): the
 // flags are found where a value sits in a record image, so its values come from one.
-bool TEXTNULLS();
+bool TEXTNULLS(const TextDecoder& decoder);
 // True when the text of each stored byte of that table is at most four bytes: no code page
 // is selected, or the one selected has a byte table. FLDPUT's room then always holds a
 // value's text; otherwise only FLDTEXT gives it whole.
-bool TEXTBOUNDED();
+bool TEXTBOUNDED(const TextDecoder& decoder);
 
 // The text of the field of row, whose stored bytes are value[0] to value[length - 1],
 // written to out, which has room for MaxValueText bytes and, when TEXTBOUNDED, for four
@@ -74,18 +127,18 @@ bool TEXTBOUNDED();
 // record image as DBFREAD fills it, or into a record where the read buffer holds it when
 // TEXTNULLS is false: the null flags of a Visual FoxPro table are read from the same image.
 // Either way Chunk bytes after the value may be read, as the record's spare room allows.
-std::size_t FLDPUT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
-                   Controls controls, char* out);
+std::size_t FLDPUT(TextDecoder& decoder, const FieldRow& row, const std::uint8_t* value,
+                   std::size_t length, Controls controls, char* out);
 
 // The whole text of any value, as FLDPUT writes it, in room of its own that lasts until
 // the next call or TEXTDONE, however far the code page grows it.
-std::string_view FLDTEXT(const FieldRow& row, const std::uint8_t* value, std::size_t length,
-                         Controls controls);
+std::string_view FLDTEXT(TextDecoder& decoder, const FieldRow& row, const std::uint8_t* value,
+                         std::size_t length, Controls controls);
 
 // The most columns that a value of the field of row takes in the table TEXTOPEN prepared,
 // escaped control bytes aside: its length for a value shown as text, the widest form of a
 // decoded binary value ("-2147483648" for I, a date and time for T, say).
-std::size_t FLDWIDTH(const FieldRow& row);
+std::size_t FLDWIDTH(const TextDecoder& decoder, const FieldRow& row);
 
 // Text that comes in pieces, such as memo text: appends the text of count bytes to text,
 // converted like a value, its control bytes shown as controls says, as far as text's capacity holds
@@ -94,8 +147,8 @@ std::size_t FLDWIDTH(const FieldRow& row);
 // rest. A character of a multi-byte code page split between two pieces is held back and comes with
 // the piece that completes it; TEXTEND ends the text, and writes what is still held as U+FFFD.
 // Nothing is trimmed.
-std::size_t TEXTRUN(const std::uint8_t* bytes, std::size_t count, Controls controls,
-                    ValueText& text);
-void TEXTEND(ValueText& text);
+std::size_t TEXTRUN(TextDecoder& decoder, const std::uint8_t* bytes, std::size_t count,
+                    Controls controls, ValueText& text);
+void TEXTEND(TextDecoder& decoder, ValueText& text);
 
 }  // namespace karvel

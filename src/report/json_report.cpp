@@ -1,10 +1,12 @@
-// JSON Lines; see json_report.h. Each record's line is put together straight in ReportOut's
+// JSON Lines; see json_report.h. Each record's line is put together straight in the channel's
 // buffer (report_room.h): the key of each column, with the comma or brace before it, is
 // made once a table, and text of plain ASCII is copied in pieces.
 #include "report/json_report.h"
 
 #include <cstring>
+#include <new>
 
+#include "platform/heap.h"
 #include "report/json_text.h"
 #include "report/report_room.h"
 #include "report/typed_columns.h"
@@ -13,8 +15,6 @@ namespace karvel {
 
 namespace {
 
-TypedTable Table;
-
 // What stands before each column's value: "{" or ",", the key in quotes and ":", with room
 // after it for its copy in pieces.
 using KeyText = ShortString<JSONROOM(KeyName::capacity) + 4>;
@@ -22,25 +22,29 @@ struct Key {
   KeyText text;
   char spare[Chunk];
 };
-// The keys of the table written: room for every field's key, made when the first table is
-// written as JSON (their constructors would otherwise touch all of it in every run).
-Key* Keys = nullptr;
+// What JSON Lines keeps while it writes a table: its columns, and the key of each, from
+// the heap.
+struct JsonLines {
+  TypedTable table;
+  Key* keys = nullptr;
+};
 
 struct JsonEscape {
   static constexpr std::size_t Growth = JSONROOM(1);
   static Piece Special(Piece piece) { return (Piece)(piece == '"') | (Piece)(piece == '\\'); }
-  static std::size_t write(const char* text, std::size_t count, char* out, TypedColumn&,
-                           std::uint32_t) {
+  static std::size_t write(TypedTable&, const char* text, std::size_t count, char* out,
+                           TypedColumn&, std::uint32_t) {
     return JSONTEXT(text, count, out);
   }
 };
 
 // The value of column in record, into room from out on; where it ends.
-char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* out) {
-  static TypedValue value;
+char* PUTVALUE(JsonLines& json, TypedColumn& column, const Record& record, OutRoom& room,
+               char* out) {
+  TypedValue& value = json.table.value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
-  const Held held = TYPEDGET(Table, column, record, value, text, count);
+  const Held held = TYPEDGET(json.table, column, record, value, text, count);
   const std::uint32_t number = record.number;
   switch (held) {
     case Held::Null:
@@ -59,7 +63,7 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
           return PUTTYPED(out, value.Text);
         case ValueKind::String:
           *out++ = '"';
-          out = TYPEDTEXT<JsonEscape>(Table, column, number, room, out, BYTES(value.Text),
+          out = TYPEDTEXT<JsonEscape>(json.table, column, number, room, out, BYTES(value.Text),
                                       value.Text.size(), false, value.Text.size());
           out = ROOMNEED(room, out, 1, TypedRoom);
           *out++ = '"';
@@ -73,25 +77,29 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
     default:
       break;
   }
-  return TYPEDQUOTED<JsonEscape>(Table, column, number, held, value, text, count, '"', room, out);
+  return TYPEDQUOTED<JsonEscape>(json.table, column, number, held, value, text, count, '"', room,
+                                 out);
 }
 
-void PUTLINE(const Record& record) {
-  OutRoom room;
+void PUTLINE(JsonLines& json, const Record& record) {
+  OutRoom room{json.table.report->out};
   char* out = ROOMOPEN(room, TypedRoom);
-  for (std::int32_t c = 0; c < Table.count; ++c) {
-    const KeyText& key = Keys[c].text;
+  // In locals: the bytes written through out might otherwise be read as changing them.
+  TypedColumn* const columns = json.table.columns;
+  const Key* const keys = json.keys;
+  const std::int32_t count = json.table.count;
+  for (std::int32_t c = 0; c < count; ++c) {
+    const KeyText& key = keys[c].text;
     // The key, and a typed value or the pieces of text after it.
     out = ROOMNEED(room, out, key.size() + MaxTypedText + 2 * Chunk + 2, TypedRoom);
     out = PUTSHORT(out, key.data(), key.size(), key.size() + Chunk);
-    out = PUTVALUE(Table.columns[c], record, room, out);
+    out = PUTVALUE(json, columns[c], record, room, out);
   }
   // A deleted record, handed out under -d, says so in a key of its own.
   out = ROOMNEED(room, out, 20, TypedRoom);
   if (record.deleted)
-    out = Table.count == 0 ? PUTFIXED(out, "{\"_deleted\":true")
-                           : PUTFIXED(out, ",\"_deleted\":true");
-  if (Table.count == 0 && !record.deleted) *out++ = '{';
+    out = count == 0 ? PUTFIXED(out, "{\"_deleted\":true") : PUTFIXED(out, ",\"_deleted\":true");
+  if (count == 0 && !record.deleted) *out++ = '{';
   *out++ = '}';
   *out++ = '\n';
   ROOMKEEP(room, out);
@@ -99,14 +107,16 @@ void PUTLINE(const Record& record) {
 
 }  // namespace
 
-void SHOWJSON(ReportPlan& plan) {
-  static Key keys[MaxFields];
-  Keys = keys;
-  TYPEDOPEN(plan, Table);
-  for (std::int32_t c = 0; c < Table.count; ++c) {
-    const KeyName& name = Table.columns[c].name;
+void SHOWJSON(TableReport& report) {
+  ReportPlan& plan = report.plan;
+  JsonLines json;
+  TYPEDOPEN(report, json.table);
+  const auto count = static_cast<std::size_t>(json.table.count > 0 ? json.table.count : 1);
+  json.keys = static_cast<Key*>(HEAPGET(count * sizeof(Key)));
+  for (std::int32_t c = 0; c < json.table.count; ++c) {
+    const KeyName& name = json.table.columns[c].name;
     char text[JSONROOM(KeyName::capacity)];
-    KeyText& key = Keys[c].text;
+    KeyText& key = (new (&json.keys[c]) Key{})->text;
     key = KeyText(c == 0 ? "{\"" : ",\"");
     key.append(std::string_view(text, JSONTEXT(name.data(), name.size(), text)));
     key.append("\":");
@@ -115,11 +125,12 @@ void SHOWJSON(ReportPlan& plan) {
     RECSTART(plan, true);
     Record record;
     while (RECNEXT(plan.source, record)) {
-      PUTLINE(record);
+      PUTLINE(json, record);
     }
     RECDONE(plan);
   }
-  TYPEDDONE(Table, false);
+  TYPEDDONE(json.table, false);
+  HEAPFREE(json.keys);
 }
 
 }  // namespace karvel

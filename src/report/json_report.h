@@ -12,13 +12,13 @@
 // is always well-formed UTF-8 with every control byte escaped, a zero byte as \u0000.
 #pragma once
 
-#include "report/report_plan.h"
+#include "report/table_report.h"
 
 namespace karvel {
 
-// Writes plan's table as JSON Lines on ReportOut, the fields of its rows in their order. A
+// Writes report's table as JSON Lines on its channel, the fields of its rows in their order. A
 // table that ends inside or before a record of its count ends with the lines of the records
 // before, and a warning.
-void SHOWJSON(ReportPlan& plan);
+void SHOWJSON(TableReport& report);
 
 }  // namespace karvel

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "messages/messages.h"
 #include "report/entry_number.h"
 #include "report/field_text.h"
 #include "report/memo_text.h"
@@ -30,11 +31,12 @@ static_assert(EntryRoom >= 22 + 10 + LineRoom && EntryRoom <= ReportBufferSize);
 // The number line of a deleted record ends in this mark.
 inline constexpr std::string_view DeletedMark = " (deleted)";
 
-void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& record, ValueWay way,
+void PUTENTRY(TableReport& report, const EntryNumber& number, const Record& record, ValueWay way,
               bool memos, std::size_t longFrom) {
+  const ReportPlan& plan = report.plan;
   const ReportOptions& options = plan.options;
   const std::size_t eolSize = options.eol.size();
-  OutRoom room;
+  OutRoom room{report.out};
   char* out = PUTNUMLN(number, ROOMOPEN(room, EntryRoom), options.lineEnd, eolSize);
   if (record.deleted) {
     out -= eolSize;
@@ -44,8 +46,11 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
     out += eolSize;
   }
   const std::uint8_t* const recordEnd = record.bytes + record.size + Chunk;
-  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
-    const FieldRow& row = plan.rows[r];
+  // In locals: the bytes written through out might otherwise be read as changing them.
+  const FieldRow* const rows = plan.rows;
+  const std::int32_t rowCount = plan.rowCount;
+  for (std::int32_t r = 0; r < rowCount; ++r) {
+    const FieldRow& row = rows[r];
     const std::size_t length = row.length;
     const std::uint8_t* const value = VALUEAT(record, row);
     out = ROOMNEED(room, out, LineRoom, EntryRoom);
@@ -59,7 +64,8 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
     // Memo fields show text, not their stored bytes; it is written to the channel itself.
     bool shown = false;
     if (memos && row.memo)
-      out = ROOMPASS(room, out, EntryRoom, [&] { shown = PUTMEMO(plan, row, value, length); });
+      out = ROOMPASS(room, out, EntryRoom,
+                     [&] { shown = PUTMEMO(report.memo, plan, row, value, length); });
     // A value longer than longFrom takes room of its own, unless it is printable ASCII of at
     // most 255 bytes that shows as stored.
     if (!shown && length > longFrom) {
@@ -67,12 +73,13 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
       if (length <= 255 && way == ValueWay::AsciiStored && COPYASCII(out, value, kept)) {
         out += kept;
       } else {
-        out = ROOMPASS(room, out, EntryRoom,
-                       [&] { CHWRITE(ReportOut, FLDTEXT(row, value, length, Controls::Escaped)); });
+        out = ROOMPASS(room, out, EntryRoom, [&] {
+          CHWRITE(*report.out, FLDTEXT(report.text, row, value, length, Controls::Escaped));
+        });
       }
       shown = true;
     }
-    if (!shown) out = VALTEXT(way, row, value, length, recordEnd, out);
+    if (!shown) out = VALTEXT(report.text, way, row, value, length, recordEnd, out);
     std::memcpy(out, options.lineEnd, 2);
     out += eolSize;
   }
@@ -81,22 +88,23 @@ void PUTENTRY(const ReportPlan& plan, const EntryNumber& number, const Record& r
 
 }  // namespace
 
-void SHOWLIST(ReportPlan& plan, bool decoded) {
+void SHOWLIST(TableReport& report, bool decoded) {
+  ReportPlan& plan = report.plan;
   if (DBFRECS(*plan.table) == 0) return;
-  const ValueWay way = VALUEWAY(decoded);
-  const bool memos = decoded && MEMOSOPEN();
+  const ValueWay way = VALUEWAY(report.text, decoded);
+  const bool memos = decoded && MEMOSOPEN(report.memo);
   // Values longer than 255 bytes, and every value of a code page that may grow a byte
   // beyond four bytes of text, go by FLDTEXT.
-  const std::size_t longFrom = !decoded || TEXTBOUNDED() ? 255 : 0;
+  const std::size_t longFrom = !decoded || TEXTBOUNDED(report.text) ? 255 : 0;
   // A live record held whole by the read buffer is taken where it lies, unless null flags
   // are shown, which are found through an image.
-  RECSTART(plan, !decoded || !TEXTNULLS(), CutRecord::Fatal);
+  RECSTART(plan, !decoded || !TEXTNULLS(report.text), CutRecord::Fatal);
   EntryNumber number;
   std::uint32_t counted = 0;
   Record record;
   while (RECNEXT(plan.source, record)) {
     NUMSTEP(number, counted, record.number);
-    PUTENTRY(plan, number, record, way, memos, longFrom);
+    PUTENTRY(report, number, record, way, memos, longFrom);
   }
   RECDONE(plan);
 }

@@ -5,14 +5,14 @@
 // is the text that field_text.h and memo_text.h describe instead.
 #pragma once
 
-#include "report/report_plan.h"
+#include "report/table_report.h"
 
 namespace karvel {
 
-// Lists every live record of plan's table on ReportOut, each line ended with the plan's
+// Lists every live record of report's table on its channel, each line ended with the plan's
 // line end. decoded: values are shown as the decoding options ask, with TEXTOPEN and
 // MEMOBEGIN done for the table. A record that cannot be read ends the program with "Cannot
 // read record".
-void SHOWLIST(ReportPlan& plan, bool decoded);
+void SHOWLIST(TableReport& report, bool decoded);
 
 }  // namespace karvel

@@ -34,17 +34,6 @@ inline constexpr std::size_t Slice = 4096;
 template <bool Controls>
 inline constexpr std::size_t Growth = Controls ? 10 : 8;
 
-MemoFile CurMemo;
-bool MemoOpen = false;
-// The memo that MEMOFROM started.
-MemoRun CurRun;
-PathName MemoName;
-// Memo text is converted as values are (option e), for the table of the memo file open.
-bool ConvertText = false;
-// The report goes to a terminal: control bytes other than the line ends are escaped, and
-// so are the C1 controls of converted text.
-bool EscapeText = false;
-
 // The 16 bytes of piece, with all bits set in each that may end a line or, with Controls,
 // is a control byte.
 template <bool Controls>
@@ -102,28 +91,26 @@ void ESCAPE(std::uint8_t byte, char* out) {
   std::memcpy(out, CTRLTEXT(byte).data(), EscapeSize);
 }
 
-// Where a memo's converted text is made, a slice at a time.
-ValueText Converted;
-
-// Writes text on ReportOut, each double quote doubled for CSV.
-void EMIT(std::string_view text, bool csv) {
+// Writes text on *memo.out, each double quote doubled for CSV.
+void EMIT(MemoReader& memo, std::string_view text, bool csv) {
   if (csv) {
-    CSVPIECE(text);
+    CSVPIECE(*memo.out, text);
   } else {
-    CHWRITE(ReportOut, text);
+    CHWRITE(*memo.out, text);
   }
 }
 
 // Writes a memo's bytes as text, converted as values are under -e: in slices of what a
 // ValueText holds, a character split between two of them held back for the next.
-void CONVMEMO(const std::uint8_t* bytes, std::size_t count, bool csv) {
-  const Controls controls = EscapeText ? Controls::Escaped : Controls::Kept;
+void CONVMEMO(MemoReader& memo, const std::uint8_t* bytes, std::size_t count, bool csv) {
+  const Controls controls = memo.escapeText ? Controls::Escaped : Controls::Kept;
   while (count > 0) {
-    Converted.clear();
-    const std::size_t taken = TEXTRUN(bytes, count < 255 ? count : 255, controls, Converted);
+    memo.converted.clear();
+    const std::size_t taken =
+        TEXTRUN(*memo.decoder, bytes, count < 255 ? count : 255, controls, memo.converted);
     // The text of one character always fits into an empty ValueText.
     KARVEL_ASSERT(taken > 0);
-    EMIT(Converted, csv);
+    EMIT(memo, memo.converted, csv);
     bytes += taken;
     count -= taken;
   }
@@ -131,50 +118,51 @@ void CONVMEMO(const std::uint8_t* bytes, std::size_t count, bool csv) {
 
 // Writes stored memo text as a CSV value shows it on a terminal: CR and LF, its line ends,
 // as they are, the runs between them converted under -e and escaped as values are.
-void SHOWRUNS(std::string_view text, bool csv) {
+void SHOWRUNS(MemoReader& memo, std::string_view text, bool csv) {
   while (!text.empty()) {
     const std::size_t run = std::min(text.find_first_of("\r\n"), text.size());
-    CONVMEMO(BYTES(text), run, csv);
+    CONVMEMO(memo, BYTES(text), run, csv);
     if (run == text.size()) return;
-    EMIT(text.substr(run, 1), csv);
+    EMIT(memo, text.substr(run, 1), csv);
     text.remove_prefix(run + 1);
   }
 }
 
 // Ends converted text: what is still held back goes out, as U+FFFD.
-void CONVEND(bool csv) {
-  Converted.clear();
-  TEXTEND(Converted);
-  EMIT(Converted, csv);
+void CONVEND(MemoReader& memo, bool csv) {
+  memo.converted.clear();
+  TEXTEND(*memo.decoder, memo.converted);
+  EMIT(memo, memo.converted, csv);
 }
 
-// Memo lines written on ReportOut as the listing shows them, converted under -e: a further
+// Memo lines written on *memo.out as the listing shows them, converted under -e: a further
 // line starts with the indent.
 struct ListSink {
   static constexpr bool InPlace = true;
+  MemoReader& memo;
   std::string_view eol;
   // eol and the indent of a further line, as 16 bytes that are copied whole: with a
   // one-byte eol, the indent starts a byte earlier.
   char lineStart[16] = {};
-  explicit ListSink(std::string_view end) : eol(end) {
+  ListSink(MemoReader& reader, std::string_view end) : memo(reader), eol(end) {
     std::memset(lineStart, ' ', sizeof lineStart);
     std::memcpy(lineStart, eol.data(), eol.size());
   }
   // Line ends, then (after any) the indent of a further line, blanks, and a line's bytes.
   void writeRun(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes,
                 std::size_t count) {
-    if (ConvertText && breaks > 0) CONVEND(false);
-    for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
-    if (breaks > 0) CHWRITE(ReportOut, Indent);
-    CHBLANKS(ReportOut, blanks);
-    if (ConvertText) {
-      CONVMEMO(bytes, count, false);
+    if (memo.convertText && breaks > 0) CONVEND(memo, false);
+    for (std::size_t i = 0; i < breaks; ++i) CHWRITE(*memo.out, eol);
+    if (breaks > 0) CHWRITE(*memo.out, Indent);
+    CHBLANKS(*memo.out, blanks);
+    if (memo.convertText) {
+      CONVMEMO(memo, bytes, count, false);
     } else {
-      CHWRITE(ReportOut, std::string_view(reinterpret_cast<const char*>(bytes), count));
+      CHWRITE(*memo.out, std::string_view(reinterpret_cast<const char*>(bytes), count));
     }
   }
   void endMemo() {
-    if (ConvertText) CONVEND(false);
+    if (memo.convertText) CONVEND(memo, false);
   }
   static constexpr bool finished() { return false; }
 };
@@ -226,7 +214,7 @@ struct LineSplit {
   template <bool Controls>
   void takeBytes(const std::uint8_t* bytes, std::size_t count) {
     if constexpr (Sink::InPlace) {
-      if (!ConvertText) {
+      if (!sink.memo.convertText) {
         for (std::size_t at = 0; at < count; at += Slice)
           placeInBuffer<Controls>(bytes + at, count - at < Slice ? count - at : Slice);
         return;
@@ -318,7 +306,7 @@ struct LineSplit {
       splitLines<Controls>(bytes, count);
       return;
     }
-    OutRoom room;
+    OutRoom room{sink.memo.out};
     char* const base = ROOMOPEN(room, prefix + Growth<Controls> * count + 2 * Chunk);
     char* out = base;
     for (std::size_t i = 0; i < breaks; ++i, out += eolSize) std::memcpy(out, sink.lineStart, 2);
@@ -379,13 +367,14 @@ bool BINARY(const FieldRow& row, const MemoRun& run) {
 // the mark of a memo cut short. controls: control bytes are written as \xNN. False when
 // the memo shows nothing.
 template <typename Sink>
-bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool controls) {
+bool MEMOWALK(MemoReader& memo, const FieldRow& row, std::uint64_t block, Sink& sink,
+              bool controls) {
   MemoRun run;
-  MEMOSEEK(CurMemo, block, run);
+  MEMOSEEK(memo.file, block, run);
   bool shown;
   if (BINARY(row, run)) {
     std::uint64_t size;
-    MEMOSKIP(CurMemo, run, size);
+    MEMOSKIP(memo.file, run, size);
     shown = size > 0;
     if (shown) {
       const ShortString<40> text =
@@ -396,7 +385,8 @@ bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool control
     LineSplit<Sink> lines{sink, controls};
     const std::uint8_t* bytes;
     std::size_t count;
-    while (!sink.finished() && MEMOPART(CurMemo, run, bytes, count)) lines.takePiece(bytes, count);
+    while (!sink.finished() && MEMOPART(memo.file, run, bytes, count))
+      lines.takePiece(bytes, count);
     lines.finish();
     shown = lines.shown;
   }
@@ -413,13 +403,13 @@ bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool control
 // rule, no mark of a memo cut short). take returns false when it needs no more of the
 // memo. False when the memo holds nothing.
 template <typename Take>
-bool CSVWALK(std::uint64_t block, Take take) {
+bool CSVWALK(MemoReader& memo, std::uint64_t block, Take take) {
   MemoRun run;
-  MEMOSEEK(CurMemo, block, run);
+  MEMOSEEK(memo.file, block, run);
   bool shown = false;
   const std::uint8_t* bytes;
   std::size_t count;
-  while (MEMOPART(CurMemo, run, bytes, count)) {
+  while (MEMOPART(memo.file, run, bytes, count)) {
     if (count == 0) continue;
     shown = true;
     if (!take(std::string_view(reinterpret_cast<const char*>(bytes), count))) break;
@@ -429,27 +419,27 @@ bool CSVWALK(std::uint64_t block, Take take) {
 
 // A binary memo as a CSV value: its bytes in upper-case hexadecimal, which needs no quotes;
 // of one cut short, the bytes there are. False, with nothing written, for a memo of text.
-bool HEXMEMO(const FieldRow& row, std::uint64_t block, bool single) {
+bool HEXMEMO(MemoReader& memo, const FieldRow& row, std::uint64_t block, bool single) {
   MemoRun run;
-  MEMOSEEK(CurMemo, block, run);
+  MEMOSEEK(memo.file, block, run);
   if (!BINARY(row, run)) return false;
   bool shown = false;
   const std::uint8_t* bytes;
   std::size_t count;
   char hex[2 * Slice];
-  while (MEMOPART(CurMemo, run, bytes, count)) {
+  while (MEMOPART(memo.file, run, bytes, count)) {
     shown = shown || count > 0;
     while (count > 0) {
       const std::size_t slice = count < Slice ? count : Slice;
       HEXRUN(bytes, slice, hex);
-      CHWRITE(ReportOut, std::string_view(hex, 2 * slice));
+      CHWRITE(*memo.out, std::string_view(hex, 2 * slice));
       bytes += slice;
       count -= slice;
     }
   }
   if (!shown && single) {
     // The empty value of a row's only field is quoted, so that the row is no empty line.
-    CHWRITE(ReportOut, "\"\"");
+    CHWRITE(*memo.out, "\"\"");
   }
   return true;
 }
@@ -458,6 +448,7 @@ bool HEXMEMO(const FieldRow& row, std::uint64_t block, bool single) {
 // or once the text holds the bytes wanted.
 struct HeadSink {
   static constexpr bool InPlace = false;
+  MemoReader& memo;
   ValueText& text;
   std::size_t wanted;
   bool ended = false;
@@ -472,123 +463,126 @@ struct HeadSink {
     for (; blanks > 0 && text.size() < wanted; --blanks) text.append(" ");
     const std::size_t room = wanted - (text.size() < wanted ? text.size() : wanted);
     const std::size_t taken = count < room ? count : room;
-    if (ConvertText) {
-      TEXTRUN(bytes, taken, EscapeText ? Controls::Escaped : Controls::Kept, text);
+    if (memo.convertText) {
+      TEXTRUN(*memo.decoder, bytes, taken, memo.escapeText ? Controls::Escaped : Controls::Kept,
+              text);
     } else {
       text.append(std::string_view(reinterpret_cast<const char*>(bytes), taken));
     }
   }
   void endMemo() {
-    if (ConvertText && !ended) TEXTEND(text);
+    if (memo.convertText && !ended) TEXTEND(*memo.decoder, text);
   }
   bool finished() const { return ended || text.size() >= wanted; }
 };
 
 }  // namespace
 
-void MEMOBEGIN(const ReportPlan& plan) {
-  MemoOpen = false;
+void MEMOBEGIN(MemoReader& memo, const ReportPlan& plan, TextDecoder& decoder, OutChannel& out) {
+  memo.open = false;
+  memo.decoder = &decoder;
+  memo.out = &out;
   if (!plan.options.memo && !plan.options.json && !plan.options.sql) return;
   MemoLookup lookup;
   MEMOFIND(*plan.table, lookup);
   if (lookup.State == MemoState::None) return;
   bool ok = lookup.State == MemoState::Found;
-  if (ok) MEMOOPEN(lookup, CurMemo, ok);
+  if (ok) MEMOOPEN(lookup, memo.file, ok);
   if (!ok) {
     const bool missing = lookup.State == MemoState::Missing;
     WARNNAME("Memo file \"", lookup.MemoName, missing ? "\" not found" : "\" cannot be read");
     return;
   }
-  MemoOpen = true;
-  MemoName = lookup.MemoName;
-  ConvertText = plan.options.text;
-  EscapeText = plan.options.escape;
+  memo.open = true;
+  memo.name = lookup.MemoName;
+  memo.convertText = plan.options.text;
+  memo.escapeText = plan.options.escape;
 }
 
-void MEMOEND() {
-  if (!MemoOpen) return;
-  MemoOpen = false;
-  const bool damaged = CurMemo.Damaged;
-  MEMOCLOSE(CurMemo);
-  if (damaged) WARNNAME("Memo file \"", MemoName, "\" is damaged");
+void MEMOEND(MemoReader& memo) {
+  if (!memo.open) return;
+  memo.open = false;
+  const bool damaged = memo.file.Damaged;
+  MEMOCLOSE(memo.file);
+  if (damaged) WARNNAME("Memo file \"", memo.name, "\" is damaged");
 }
 
-bool MEMOSOPEN() {
-  return MemoOpen;
+bool MEMOSOPEN(const MemoReader& memo) {
+  return memo.open;
 }
 
-bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
-             std::size_t length) {
+bool PUTMEMO(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
+             const std::uint8_t* value, std::size_t length) {
   std::uint64_t block;
   const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
   if (ref == MemoRef::Block) {
-    ListSink sink{plan.options.eol};
-    MEMOWALK(row, block, sink, plan.options.binary || plan.options.escape);
+    ListSink sink{memo, plan.options.eol};
+    MEMOWALK(memo, row, block, sink, plan.options.binary || plan.options.escape);
   }
   return true;
 }
 
-bool MEMOHEAD(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
-              std::size_t length, std::size_t wanted, ValueText& head) {
+bool MEMOHEAD(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
+              const std::uint8_t* value, std::size_t length, std::size_t wanted, ValueText& head) {
   head.clear();
   std::uint64_t block;
   const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
   if (ref == MemoRef::Block) {
-    HeadSink sink{head, wanted < ValueText::capacity ? wanted : ValueText::capacity};
-    MEMOWALK(row, block, sink, plan.options.binary || plan.options.escape);
+    HeadSink sink{memo, head, wanted < ValueText::capacity ? wanted : ValueText::capacity};
+    MEMOWALK(memo, row, block, sink, plan.options.binary || plan.options.escape);
   }
   return true;
 }
 
-bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
-             std::size_t length, bool single) {
+bool CSVMEMO(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
+             const std::uint8_t* value, std::size_t length, bool single) {
   std::uint64_t block;
   const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return false;
-  if (ref == MemoRef::Block && HEXMEMO(row, block, single)) return true;
+  if (ref == MemoRef::Block && HEXMEMO(memo, row, block, single)) return true;
   // A first pass finds whether the value needs quotes, and stops once it does.
   bool quote = false;
-  const bool shown = ref == MemoRef::Block && CSVWALK(block, [&](std::string_view text) {
+  const bool shown = ref == MemoRef::Block && CSVWALK(memo, block, [&](std::string_view text) {
                        quote = NEEDQUOT(BYTES(text), text.size());
                        return !quote;
                      });
   // The empty value of a row's only field is quoted, so that the row is no empty line.
   const bool quoted = quote || (single && !shown);
-  if (quoted) CHWRITE(ReportOut, "\"");
+  if (quoted) CHWRITE(*memo.out, "\"");
   if (shown) {
-    CSVWALK(block, [&](std::string_view text) {
-      if (EscapeText) {
-        SHOWRUNS(text, quoted);
-      } else if (ConvertText) {
-        CONVMEMO(BYTES(text), text.size(), quoted);
+    CSVWALK(memo, block, [&](std::string_view text) {
+      if (memo.escapeText) {
+        SHOWRUNS(memo, text, quoted);
+      } else if (memo.convertText) {
+        CONVMEMO(memo, BYTES(text), text.size(), quoted);
       } else {
-        EMIT(text, quoted);
+        EMIT(memo, text, quoted);
       }
       return true;
     });
-    if (ConvertText) CONVEND(quoted);
+    if (memo.convertText) CONVEND(memo, quoted);
   }
-  if (quoted) CHWRITE(ReportOut, "\"");
+  if (quoted) CHWRITE(*memo.out, "\"");
   return true;
 }
 
-MemoRead MEMOFROM(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
-                  std::size_t length) {
-  CurRun = MemoRun{};
-  CurRun.Done = true;
-  if (!MemoOpen) return MemoRead::None;
+MemoRead MEMOFROM(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
+                  const std::uint8_t* value, std::size_t length) {
+  memo.run = MemoRun{};
+  memo.run.Done = true;
+  if (!memo.open) return MemoRead::None;
   std::uint64_t block;
   const MemoRef ref = MEMOREF(*plan.table, value, length, block);
   if (ref == MemoRef::Invalid) return MemoRead::Invalid;
   if (ref == MemoRef::None) return MemoRead::None;
-  MEMOSEEK(CurMemo, block, CurRun);
-  return BINARY(row, CurRun) ? MemoRead::Binary : MemoRead::Text;
+  MEMOSEEK(memo.file, block, memo.run);
+  return BINARY(row, memo.run) ? MemoRead::Binary : MemoRead::Text;
 }
 
-bool MEMOPIECE(const std::uint8_t*& bytes, std::size_t& count) {
-  return MEMOPART(CurMemo, CurRun, bytes, count);
+bool MEMOPIECE(MemoReader& memo, const std::uint8_t*& bytes, std::size_t& count) {
+  return MEMOPART(memo.file, memo.run, bytes, count);
 }
 
 }  // namespace karvel

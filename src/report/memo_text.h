@@ -23,37 +23,57 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/channel.h"
 #include "report/field_text.h"
 #include "report/report_plan.h"
+#include "table/memo_file.h"
 
 namespace karvel {
+
+// A table's memo file as its report reads it: open from MEMOBEGIN to MEMOEND, the memo
+// that MEMOFROM started, and the decoder and channel its text goes through.
+struct MemoReader {
+  MemoFile file;
+  bool open = false;
+  MemoRun run;  // the memo that MEMOFROM started
+  PathName name;
+  // Memo text is converted as values are (option e).
+  bool convertText = false;
+  // The report goes to a terminal: control bytes other than the line ends are escaped,
+  // and so are the C1 controls of converted text.
+  bool escapeText = false;
+  // Where a memo's converted text is made, a slice at a time.
+  ValueText converted;
+  TextDecoder* decoder = nullptr;
+  OutChannel* out = nullptr;
+};
 
 // Opens the memo file of plan's table, for the listing or the CSV rows, when option m asks
 // for memo text, or for JSON Lines and SQL, and the table has memo fields. A missing memo file is
 // the warning 'Memo file "NAME" not found', and the memo fields then show their block numbers.
-void MEMOBEGIN(const ReportPlan& plan);
+void MEMOBEGIN(MemoReader& memo, const ReportPlan& plan, TextDecoder& decoder, OutChannel& out);
 // Closes the memo file; when a memo of the table was cut short, warns once: 'Memo file
 // "NAME" is damaged'.
-void MEMOEND();
+void MEMOEND(MemoReader& memo);
 // True while the memo file is open: the rows that are memo (FieldRow::memo) show memo text.
-bool MEMOSOPEN();
+bool MEMOSOPEN(const MemoReader& memo);
 // Writes the memo of the field of row, whose stored bytes are value[0] to value[length - 1],
-// on ReportOut as the listing shows it; each further line ends the one before with the
+// on the memo's channel as the listing shows it; each further line ends the one before with the
 // plan's line end, the last one is left open. False, with nothing written, when the stored
 // bytes are no block number: the value is then shown as stored.
-bool PUTMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
-             std::size_t length);
+bool PUTMEMO(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
+             const std::uint8_t* value, std::size_t length);
 // The start of the first line of the memo of the field of row, as the listing shows it, in
 // head: at least its first wanted bytes where the line has them (at most head's capacity).
 // False, with head empty, when the stored bytes are no block number.
-bool MEMOHEAD(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
-              std::size_t length, std::size_t wanted, ValueText& head);
-// Writes the memo of the field of row as one CSV value on ReportOut: its text as stored,
+bool MEMOHEAD(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
+              const std::uint8_t* value, std::size_t length, std::size_t wanted, ValueText& head);
+// Writes the memo of the field of row as one CSV value on the memo's channel: its text as stored,
 // quoted when that holds CR, LF, a comma or a double quote, or when it is empty and single
 // (its row's only value). False, with nothing written, when the stored bytes are no block
 // number.
-bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
-             std::size_t length, bool single);
+bool CSVMEMO(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
+             const std::uint8_t* value, std::size_t length, bool single);
 
 // A memo as its stored bytes, exact, for JSON Lines and SQL: MEMOFROM starts reading the
 // memo of the field of row, whose stored bytes are value[0] to value[length - 1], and says
@@ -66,8 +86,8 @@ enum class MemoRead : std::uint8_t {
   Binary,   // a binary memo (as the listing's "(binary memo, N bytes)")
   Invalid,  // the stored bytes are no block number
 };
-MemoRead MEMOFROM(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
-                  std::size_t length);
-bool MEMOPIECE(const std::uint8_t*& bytes, std::size_t& count);
+MemoRead MEMOFROM(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
+                  const std::uint8_t* value, std::size_t length);
+bool MEMOPIECE(MemoReader& memo, const std::uint8_t*& bytes, std::size_t& count);
 
 }  // namespace karvel

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "cmdline/field_list.h"
@@ -77,8 +78,12 @@ void NAMEROW(const FieldDescriptor& field, CodePage& page, bool converted, Field
 
 static_assert(MaxNameText + 1 <= PrefixRoom && PrefixRoom <= 255);
 
-// The names of the fields as shown, for the pick.
-std::string_view FieldNames[MaxFields];
+// Room for count rows, from the heap, each as a row starts.
+FieldRow* ROWSGET(std::size_t count) {
+  auto* rows = static_cast<FieldRow*>(HEAPGET(count * sizeof(FieldRow)));
+  std::uninitialized_value_construct_n(rows, count);
+  return rows;
+}
 
 // Keeps the rows of the fields that the list names, in its order, and warns of each name
 // the table lacks.
@@ -86,9 +91,14 @@ void PICKROWS(ReportPlan& plan) {
   FieldList list;
   const bool listed = FLDLIST(plan.options.fields, list);
   KARVEL_ASSERT(listed);
-  for (std::int32_t k = 0; k < plan.rowCount; ++k) FieldNames[k] = plan.rows[k].name;
+  // The names of the fields as shown, for the pick.
+  const auto count = static_cast<std::size_t>(plan.rowCount);
+  auto* names =
+      static_cast<std::string_view*>(HEAPGET((count > 0 ? count : 1) * sizeof(std::string_view)));
+  for (std::size_t k = 0; k < count; ++k) names[k] = plan.rows[k].name;
   FieldPick pick;
-  FLDPICK(list, std::span(FieldNames, static_cast<std::size_t>(plan.rowCount)), pick);
+  FLDPICK(list, std::span(names, count), pick);
+  HEAPFREE(names);
   for (std::uint8_t i = 0; i < pick.MissingCount; ++i)
     WARNNAME(JOINSTR<127>("Field \"", FLDNAME(list, pick.Missing[i]), "\" not in \""),
              plan.options.name, "\"");
@@ -99,9 +109,8 @@ void PICKROWS(ReportPlan& plan) {
 
 }  // namespace
 
-void PLANMAKE(TableFile& table, ReportPlan& plan) {
-  plan.table = &table;
-  ReportOptions& options = plan.options;
+ReportOptions REPORTOPTS(const OutChannel& out) {
+  ReportOptions options;
   options.count = CountFlag;
   options.structure = StructFlag;
   options.list = ListFlag;
@@ -112,7 +121,7 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   options.memo = MemoFlag;
   options.binary = BinaryFlag;
   options.text = TextFlag;
-  options.escape = ReportOut.terminal;
+  options.escape = out.terminal;
   options.codePage = CodePageName;
   options.rows = RowFlag;
   options.deleted = DeletedFlag;
@@ -122,6 +131,17 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   options.eol = EolText;
   EOLPAIR(options.eol, options.lineEnd);
   options.name = CurName;
+  return options;
+}
+
+void PLANMAKE(TableFile& table, const ReportOptions& options, ReportPlan& plan) {
+  PLANDONE(plan);
+  plan.table = &table;
+  plan.options = options;
+  // At least one row, so that no table asks the heap for nothing.
+  const auto fieldCount = static_cast<std::size_t>(table.FieldCount > 0 ? table.FieldCount : 1);
+  plan.rows = ROWSGET(fieldCount);
+  if (!options.fields.empty()) plan.fieldRows = ROWSGET(fieldCount);
 
   // The conversion the names are read by, while the plan is made.
   CodePage page;
@@ -186,6 +206,14 @@ PageChoice PLANPAGE(const ReportPlan& plan, CodePage& page, ShortString<127>& na
     found = CPSELECT(page, *plan.table, plan.found.page, guessed) == PageChoice::Selected;
   }
   return choice;
+}
+
+void PLANDONE(ReportPlan& plan) {
+  HEAPFREE(plan.rows);
+  HEAPFREE(plan.fieldRows);
+  plan.rows = nullptr;
+  plan.fieldRows = nullptr;
+  plan.rowCount = 0;
 }
 
 void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut) {

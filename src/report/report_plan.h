@@ -12,6 +12,7 @@
 #include "common/control_text.h"
 #include "common/path_split.h"
 #include "common/short_string.h"
+#include "platform/channel.h"
 #include "report/entry_number.h"
 #include "report/page_guess.h"
 #include "report/value_scan.h"
@@ -118,9 +119,11 @@ struct ReportPlan {
   std::uint32_t nullFlagsAt = 0;
   std::uint32_t nullFlagsLength = 0;
   std::int32_t rowCount = 0;
-  FieldRow rows[MaxFields];
-  // Under option f, the rows of every field in the table's order, whatever rows shows.
-  FieldRow fieldRows[MaxFields];
+  // One row for each field of the table, from the heap; the first rowCount are shown.
+  FieldRow* rows = nullptr;
+  // Under option f, the rows of every field in the table's order, whatever rows shows;
+  // null otherwise.
+  FieldRow* fieldRows = nullptr;
   RecordSource source;
   // The code page found from the table's text, where the report converts text and nothing
   // states the page (PAGEFIND).
@@ -128,8 +131,7 @@ struct ReportPlan {
 };
 
 // Selects the conversion of plan's table into page as CPSELECT does, with the argument of
-// option e;
-// where that selects none, the page found from the text is selected, and found is true.
+// option e; where that selects none, the page found from the text is selected, and found is true.
 // The result is CPSELECT's, for its warnings.
 PageChoice PLANPAGE(const ReportPlan& plan, CodePage& page, ShortString<127>& name, bool& found);
 
@@ -139,10 +141,16 @@ inline const FieldRow* ALLROWS(const ReportPlan& plan) {
   return plan.options.fields.empty() ? plan.rows : plan.fieldRows;
 }
 
-// Makes plan for table, open by DBFOPEN, from the switches the driver set: one row for
-// each field, in the table's order; under option f one for each field the list names, in
-// the list's order, each name the table lacks a warning. No row then: nothing is shown.
-void PLANMAKE(TableFile& table, ReportPlan& plan);
+// The options of a report on out, as the driver's switches set them, for the table of the
+// name being processed (CurName): read once a table, where its plan is made.
+ReportOptions REPORTOPTS(const OutChannel& out);
+
+// Makes plan for table, open by DBFOPEN, from options: one row for each field, in the
+// table's order; under option f one for each field the list names, in the list's order,
+// each name the table lacks a warning. No row then: nothing is shown. PLANDONE releases
+// the rows; a plan made again releases those it held first.
+void PLANMAKE(TableFile& table, const ReportOptions& options, ReportPlan& plan);
+void PLANDONE(ReportPlan& plan);
 
 // Starts handing out the live records of plan's table (under option d the deleted ones
 // too) from the first of its range on, without reading those before it, and stops after

@@ -1,4 +1,4 @@
-// Room in ReportOut that a writer formats its bytes into directly, and the contract that
+// Room in an output channel that a writer formats its bytes into directly, and the contract that
 // keeps those writes inside it. Writers copy in fixed-size pieces (value_scan.h), which may
 // run up to Chunk - 1 bytes past what they copy; so each asks, before a line or a value,
 // for as many bytes as its longest form with a piece's excess (ROOMNEED), and the
@@ -10,20 +10,20 @@
 
 #include <cstddef>
 
-#include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/check.h"
 
 namespace karvel {
 
 struct OutRoom {
-  char* start = nullptr;  // the first byte not yet kept
-  char* limit = nullptr;  // the end of the room granted
+  OutChannel* channel = nullptr;  // the channel the room is in
+  char* start = nullptr;          // the first byte not yet kept
+  char* limit = nullptr;          // the end of the room granted
 };
 
-// Asks ReportOut for size bytes of room; where writing starts.
+// Asks the room's channel for size bytes of room; where writing starts.
 inline char* ROOMOPEN(OutRoom& room, std::size_t size) {
-  room.start = CHROOM(ReportOut, size);
+  room.start = CHROOM(*room.channel, size);
   room.limit = room.start + size;
   return room.start;
 }
@@ -31,7 +31,7 @@ inline char* ROOMOPEN(OutRoom& room, std::size_t size) {
 // Keeps the bytes written up to out; nothing is written into the room after this.
 inline void ROOMKEEP(OutRoom& room, char* out) {
   KARVEL_ASSERT(room.start <= out && out <= room.limit);
-  CHTAKE(ReportOut, static_cast<std::size_t>(out - room.start));
+  CHTAKE(*room.channel, static_cast<std::size_t>(out - room.start));
 }
 
 // Where the next need bytes go: at out when the room has that many left, else at the start

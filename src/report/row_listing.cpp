@@ -1,12 +1,15 @@
 // The row listing; see row_listing.h. As the listing's entries are, each line is formatted
-// straight into room that ReportOut hands out (report_room.h), its values copied in pieces
+// straight into room that the channel hands out (report_room.h), its values copied in pieces
 // and the record number counted up in place. The blanks that pad a column and separate it
 // from the next are held back as a count and written only when a value with text follows,
 // so that no line ends in blanks and no blank is written twice.
 #include "report/row_listing.h"
 
 #include <cstring>
+#include <memory>
 
+#include "messages/messages.h"
+#include "platform/heap.h"
 #include "report/entry_number.h"
 #include "report/field_text.h"
 #include "report/memo_text.h"
@@ -43,8 +46,6 @@ constexpr char Blanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '
                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 static_assert(sizeof Blanks <= HeldRoom);
 
-// The text of a value made aside, written through the channel from here.
-char AsideText[MaxValueText + Chunk];
 // Each row's column, settled once a table.
 struct Column {
   std::size_t width = 0;
@@ -52,12 +53,19 @@ struct Column {
   bool aside = false;     // its text may outgrow a short value's room: it is made aside
   bool memo = false;      // it shows the start of a memo
 };
-Column Columns[MaxFields];
-// The bytes of a line of the fixed layout after the number, where every column takes its
-// width; 0 where the table's values cannot take it.
-std::size_t FixedSize = 0;
-// A memo's first line as gathered.
-ValueText MemoHead;
+// What the row listing of one table keeps while it writes it.
+struct RowListing {
+  TableReport* report = nullptr;
+  Column* columns = nullptr;  // one for each row, from the heap
+  // The bytes of a line of the fixed layout after the number, where every column takes its
+  // width; 0 where the table's values cannot take it.
+  std::size_t fixedSize = 0;
+  // The text of a value made aside, written through the channel from there: from the heap,
+  // MaxValueText bytes and a piece's excess.
+  char* aside = nullptr;
+  // A memo's first line as gathered.
+  ValueText memoHead;
+};
 
 // True when no byte of text has its top bit set: it is then one column a byte. A word at a
 // time, the last one overlapping the one before, so that no byte after the text is read;
@@ -120,13 +128,17 @@ char* PUTBLANKS(OutRoom& room, char* out, std::size_t count) {
 // a value longer than 255 bytes), returns where it ends and sets plain when the text is
 // known to be printable ASCII. Where the line ends, its held blanks left out.
 template <typename Text>
-[[gnu::always_inline]] inline char* PUTCOLS(const ReportPlan& plan, OutRoom& room, char* out,
+[[gnu::always_inline]] inline char* PUTCOLS(RowListing& listing, OutRoom& room, char* out,
                                             std::size_t held, Text text) {
-  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
+  const ReportPlan& plan = listing.report->plan;
+  // In locals: the bytes written through out might otherwise be read as changing them.
+  const Column* const columns = listing.columns;
+  const std::int32_t rowCount = plan.rowCount;
+  for (std::int32_t r = 0; r < rowCount; ++r) {
     char* at;
     char* end;
     bool plain = false;
-    if (held <= HeldRoom && !Columns[r].aside) {
+    if (held <= HeldRoom && !columns[r].aside) {
       // The blanks go in first, as one piece where they are few; the text then writes over
       // what lies past them, and where it is empty nothing is kept.
       out = ROOMNEED(room, out, HeldRoom + TextRoom, LineRoom);
@@ -139,29 +151,30 @@ template <typename Text>
       end = text(r, at, plain);
       if (end != at) out = end;
     } else {
-      at = AsideText;
+      at = listing.aside;
       end = text(r, at, plain);
       if (end != at) {
         out = PUTBLANKS(room, out, held);
         out = ROOMPASS(room, out, LineRoom, [&] {
-          CHWRITE(ReportOut, std::string_view(at, static_cast<std::size_t>(end - at)));
+          CHWRITE(*listing.report->out, std::string_view(at, static_cast<std::size_t>(end - at)));
         });
       }
     }
-    const std::size_t width = Columns[r].width;
+    const std::size_t width = columns[r].width;
     if (end == at) {
       held += width + 1;
     } else {
       const auto size = static_cast<std::size_t>(end - at);
-      const std::size_t columns = plain ? size : COLUMNS(at, size);
-      held = (columns < width ? width - columns : 0) + 1;
+      const std::size_t taken = plain ? size : COLUMNS(at, size);
+      held = (taken < width ? width - taken : 0) + 1;
     }
   }
   return out;
 }
 
 // Ends the line at out and keeps it.
-void ENDLINE(const ReportPlan& plan, OutRoom& room, char* out) {
+void ENDLINE(RowListing& listing, OutRoom& room, char* out) {
+  const ReportPlan& plan = listing.report->plan;
   out = ROOMNEED(room, out, 2, LineRoom);
   std::memcpy(out, plan.options.lineEnd, 2);
   ROOMKEEP(room, out + plan.options.eol.size());
@@ -174,26 +187,29 @@ std::size_t NUMCOLS(const ReportPlan& plan) {
   return digits;
 }
 
-void PUTHEAD(const ReportPlan& plan, std::size_t numberWidth) {
-  OutRoom room;
+void PUTHEAD(RowListing& listing, std::size_t numberWidth) {
+  const ReportPlan& plan = listing.report->plan;
+  OutRoom room{listing.report->out};
   char* out = ROOMOPEN(room, LineRoom);
   const std::size_t marks = plan.options.deleted ? 1 : 0;
-  out = PUTCOLS(plan, room, out, numberWidth + marks + 1, [&](std::int32_t r, char* at, bool&) {
+  out = PUTCOLS(listing, room, out, numberWidth + marks + 1, [&](std::int32_t r, char* at, bool&) {
     const std::string_view name = plan.rows[r].name;
     std::memcpy(at, name.data(), name.size());
     return at + name.size();
   });
-  ENDLINE(plan, room, out);
+  ENDLINE(listing, room, out);
 }
 
 // The start of a memo's first line at at, cut to MemoColumns with the mark; false when the
 // value is no block number.
-bool PUTHEADLN(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value, char*& at) {
-  if (!MEMOHEAD(plan, row, value, row.length, MemoBytes, MemoHead)) return false;
-  std::size_t size = MemoHead.size();
-  const bool cut = COLUMNS(MemoHead.data(), size) > MemoColumns;
-  if (cut) size = COLBYTES(MemoHead.data(), size, MemoColumns - CutMark.size());
-  std::memcpy(at, MemoHead.data(), size);
+bool PUTHEADLN(RowListing& listing, const FieldRow& row, const std::uint8_t* value, char*& at) {
+  const ReportPlan& plan = listing.report->plan;
+  if (!MEMOHEAD(listing.report->memo, plan, row, value, row.length, MemoBytes, listing.memoHead))
+    return false;
+  std::size_t size = listing.memoHead.size();
+  const bool cut = COLUMNS(listing.memoHead.data(), size) > MemoColumns;
+  if (cut) size = COLBYTES(listing.memoHead.data(), size, MemoColumns - CutMark.size());
+  std::memcpy(at, listing.memoHead.data(), size);
   at += size;
   if (cut) {
     std::memcpy(at, CutMark.data(), CutMark.size());
@@ -216,22 +232,27 @@ bool PLAINREC(const Record& record) {
 // A line of a record whose values all show as stored, one column a byte (PLAINREC): each
 // field goes whole, its trailing blanks and all, to where its column starts, blanks after it
 // to the next; then the line loses its trailing blanks.
-char* PUTFIXED(const ReportPlan& plan, const Record& record, char* line, char* out) {
+char* PUTFIXED(RowListing& listing, const Record& record, char* line, char* out) {
+  const ReportPlan& plan = listing.report->plan;
   std::memcpy(out, Blanks, sizeof Blanks);
   if (record.deleted) *out = '*';
-  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
-    const FieldRow& row = plan.rows[r];
-    char* const at = out + Columns[r].start;
+  const FieldRow* const rows = plan.rows;
+  const Column* const columns = listing.columns;
+  const std::int32_t rowCount = plan.rowCount;
+  for (std::int32_t r = 0; r < rowCount; ++r) {
+    const FieldRow& row = rows[r];
+    char* const at = out + columns[r].start;
     PUTPIECE(at, VALUEAT(record, row), row.length);
     std::memcpy(at + row.length, Blanks, sizeof Blanks);
   }
-  const auto size = static_cast<std::size_t>(out + FixedSize - line);
+  const auto size = static_cast<std::size_t>(out + listing.fixedSize - line);
   return line + TRIMLEN(reinterpret_cast<const std::uint8_t*>(line), size);
 }
 
-void PUTLINE(const ReportPlan& plan, std::size_t numberWidth, const EntryNumber& number,
+void PUTLINE(RowListing& listing, std::size_t numberWidth, const EntryNumber& number,
              const Record& record, ValueWay way) {
-  OutRoom room;
+  const ReportPlan& plan = listing.report->plan;
+  OutRoom room{listing.report->out};
   char* const line = ROOMOPEN(room, LineRoom);
   char* out = line;
   // The number's digits with its leading zeros, which then become blanks.
@@ -240,8 +261,8 @@ void PUTLINE(const ReportPlan& plan, std::size_t numberWidth, const EntryNumber&
   std::memset(out, ' ', numberWidth - digits);
   out += numberWidth;
   const bool plainRecord = way != ValueWay::Decoded && PLAINREC(record);
-  if (plainRecord && FixedSize > 0) {
-    ENDLINE(plan, room, PUTFIXED(plan, record, line, out));
+  if (plainRecord && listing.fixedSize > 0) {
+    ENDLINE(listing, room, PUTFIXED(listing, record, line, out));
     return;
   }
   std::size_t held = 1;
@@ -253,68 +274,84 @@ void PUTLINE(const ReportPlan& plan, std::size_t numberWidth, const EntryNumber&
     }
   }
   const std::uint8_t* const recordEnd = record.bytes + record.size + Chunk;
+  // In locals: the bytes written through out might otherwise be read as changing them.
+  const FieldRow* const rows = plan.rows;
+  const Column* const columns = listing.columns;
+  TextDecoder& decoder = listing.report->text;
   out = PUTCOLS(
-      plan, room, out,
+      listing, room, out,
       held, [&](std::int32_t r, char* at, bool& plain) __attribute__((always_inline)) {
-        const FieldRow& row = plan.rows[r];
+        const FieldRow& row = rows[r];
         const std::uint8_t* const value = VALUEAT(record, row);
-        const Column& column = Columns[r];
-        if (column.memo && PUTHEADLN(plan, row, value, at)) return at;
-        if (column.aside) return at + FLDPUT(row, value, row.length, Controls::Escaped, at);
+        const Column& column = columns[r];
+        if (column.memo && PUTHEADLN(listing, row, value, at)) return at;
+        if (column.aside)
+          return at + FLDPUT(decoder, row, value, row.length, Controls::Escaped, at);
         plain = plainRecord;
-        return VALTEXT(way, row, value, row.length, recordEnd, at);
+        return VALTEXT(decoder, way, row, value, row.length, recordEnd, at);
       });
-  ENDLINE(plan, room, out);
+  ENDLINE(listing, room, out);
 }
 
 // Settles each row's column, and whether the table's lines may take the fixed layout: no
 // column of a memo or of long values, the blanks after each field fit one piece, and a
 // line fits its room.
-void SETCOLS(const ReportPlan& plan, bool decoded, bool memos, std::size_t numberWidth) {
+void SETCOLS(RowListing& listing, bool decoded, bool memos, std::size_t numberWidth) {
+  const ReportPlan& plan = listing.report->plan;
   bool fixed = true;
   std::size_t start = plan.options.deleted ? 2 : 1;
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     const FieldRow& row = plan.rows[r];
-    std::size_t width = decoded ? FLDWIDTH(row) : row.length;
+    std::size_t width = decoded ? FLDWIDTH(listing.report->text, row) : row.length;
     if (memos && row.memo) width = MemoColumns;
     const std::size_t nameWidth = row.nameWidth;
-    Column& column = Columns[r];
+    Column& column = listing.columns[r];
     column.width = nameWidth > width ? nameWidth : width;
     column.start = start;
     // A code page that may grow a byte beyond four bytes of text (TEXTBOUNDED) makes every
     // value's text aside, where MaxValueText bytes hold it.
-    column.aside = row.length > 255 || (decoded && !TEXTBOUNDED());
+    column.aside = row.length > 255 || (decoded && !TEXTBOUNDED(listing.report->text));
     column.memo = memos && row.memo;
     fixed = fixed && !column.aside && !column.memo && column.width - row.length < sizeof Blanks;
     start += column.width + 1;
   }
-  FixedSize = start - 1;
+  listing.fixedSize = start - 1;
   // The line's last piece of blanks, and its end, fit the room.
-  if (!fixed || numberWidth + FixedSize + sizeof Blanks + 2 > LineRoom) FixedSize = 0;
+  if (!fixed || numberWidth + listing.fixedSize + sizeof Blanks + 2 > LineRoom)
+    listing.fixedSize = 0;
 }
 
 }  // namespace
 
-void SHOWROWS(ReportPlan& plan, bool decoded) {
+void SHOWROWS(TableReport& report, bool decoded) {
+  ReportPlan& plan = report.plan;
   if (DBFRECS(*plan.table) == 0) return;
-  const ValueWay way = VALUEWAY(decoded);
-  const bool memos = decoded && MEMOSOPEN();
+  RowListing listing;
+  listing.report = &report;
+  const auto rowCount = static_cast<std::size_t>(plan.rowCount > 0 ? plan.rowCount : 1);
+  listing.columns = static_cast<Column*>(HEAPGET(rowCount * sizeof(Column)));
+  std::uninitialized_value_construct_n(listing.columns, rowCount);
+  listing.aside = static_cast<char*>(HEAPGET(MaxValueText + Chunk));
+  const ValueWay way = VALUEWAY(report.text, decoded);
+  const bool memos = decoded && MEMOSOPEN(report.memo);
   const std::size_t numberWidth = NUMCOLS(plan);
-  SETCOLS(plan, decoded, memos, numberWidth);
+  SETCOLS(listing, decoded, memos, numberWidth);
   // As in the listing, a live record held whole by the read buffer is taken where it lies,
   // unless null flags are shown.
-  RECSTART(plan, !decoded || !TEXTNULLS(), CutRecord::Fatal);
+  RECSTART(plan, !decoded || !TEXTNULLS(report.text), CutRecord::Fatal);
   EntryNumber number;
   std::uint32_t counted = 0;
   bool headed = false;
   Record record;
   while (RECNEXT(plan.source, record)) {
-    if (!headed) PUTHEAD(plan, numberWidth);
+    if (!headed) PUTHEAD(listing, numberWidth);
     headed = true;
     NUMSTEP(number, counted, record.number);
-    PUTLINE(plan, numberWidth, number, record, way);
+    PUTLINE(listing, numberWidth, number, record, way);
   }
   RECDONE(plan);
+  HEAPFREE(listing.columns);
+  HEAPFREE(listing.aside);
 }
 
 }  // namespace karvel

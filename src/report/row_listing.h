@@ -12,14 +12,14 @@
 // none shows nothing.
 #pragma once
 
-#include "report/report_plan.h"
+#include "report/table_report.h"
 
 namespace karvel {
 
-// Lists the records of plan's table as above on ReportOut, each line ended with the plan's
+// Lists the records of report's table as above on its channel, each line ended with the plan's
 // line end. decoded: values are shown as the decoding options ask, with TEXTOPEN and
 // MEMOBEGIN done for the table. A record that cannot be read ends the program with "Cannot
 // read record".
-void SHOWROWS(ReportPlan& plan, bool decoded);
+void SHOWROWS(TableReport& report, bool decoded);
 
 }  // namespace karvel

@@ -1,4 +1,4 @@
-// SQL; see sql_report.h. The rows are put together straight in ReportOut's buffer
+// SQL; see sql_report.h. The rows are put together straight in the channel's buffer
 // (report_room.h), as JSON Lines' are.
 #include "report/sql_report.h"
 
@@ -15,8 +15,6 @@ namespace karvel {
 
 namespace {
 
-TypedTable Table;
-
 // Rows in one INSERT statement: few statements to parse, none of them huge.
 inline constexpr std::uint32_t RowsPerInsert = 1000;
 // PostgreSQL's longest identifier, and the length a longer table name is cut to before
@@ -28,10 +26,6 @@ inline constexpr std::size_t DigestDigits = 8;
 // literal too: a literal is closed after each CR that an LF follows and goes on,
 // concatenated, on the next line, so that no CR ends a line of the output.
 inline constexpr std::string_view Rejoin = "'||'";
-// The last text written into the current literal ended in CR.
-bool AfterCr = false;
-// Deleted records are handed out too (-d), and each row ends with its _deleted column.
-bool Deleted = false;
 
 struct SqlEscape {
   // A byte grows to three as SQLTEXT writes it; a CR before LF to five.
@@ -39,11 +33,11 @@ struct SqlEscape {
   static Piece Special(Piece piece) {
     return (Piece)(piece == '\'') | (Piece)(piece == '\r') | (Piece)(piece == 0);
   }
-  static std::size_t write(const char* text, std::size_t count, char* out, TypedColumn& column,
-                           std::uint32_t record) {
+  static std::size_t write(TypedTable& table, const char* text, std::size_t count, char* out,
+                           TypedColumn& column, std::uint32_t record) {
     std::uint32_t zeros = 0;
     char* at = out;
-    if (AfterCr && count > 0 && text[0] == '\n') at = PUTJOIN(at);
+    if (table.afterCr && count > 0 && text[0] == '\n') at = PUTJOIN(at);
     std::size_t from = 0;
     for (std::size_t i = 0; i + 1 < count; ++i) {
       if (text[i] != '\r' || text[i + 1] != '\n') continue;
@@ -52,7 +46,7 @@ struct SqlEscape {
       from = i + 1;
     }
     at += SQLTEXT(text + from, count - from, at, zeros);
-    if (count > 0) AfterCr = text[count - 1] == '\r';
+    if (count > 0) table.afterCr = text[count - 1] == '\r';
     TYPEDZERO(column, record, zeros);
     return static_cast<std::size_t>(at - out);
   }
@@ -98,11 +92,12 @@ ShortString<40> SQLTYPE(const TypedColumn& column) {
 }
 
 // The value of column in record as an SQL literal, into room from out on; where it ends.
-char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* out) {
-  static TypedValue value;
+char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, OutRoom& room,
+               char* out) {
+  TypedValue& value = table.value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
-  const Held held = TYPEDGET(Table, column, record, value, text, count);
+  const Held held = TYPEDGET(table, column, record, value, text, count);
   const std::uint32_t number = record.number;
   switch (held) {
     case Held::Null:
@@ -130,13 +125,13 @@ char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* o
       break;
   }
   // A new literal: no CR of another ends its text so far.
-  AfterCr = false;
-  return TYPEDQUOTED<SqlEscape>(Table, column, number, held, value, text, count, '\'', room, out);
+  table.afterCr = false;
+  return TYPEDQUOTED<SqlEscape>(table, column, number, held, value, text, count, '\'', room, out);
 }
 
 // One row, after the INSERT (before) or, when before is ",\n", the row before it.
-void PUTROW(const Record& record, std::string_view before) {
-  OutRoom room;
+void PUTROW(TypedTable& table, const Record& record, std::string_view before) {
+  OutRoom room{table.report->out};
   char* out = ROOMOPEN(room, TypedRoom);
   if (before.size() == 2) {
     out = PUTFIXED(out, ",\n");
@@ -144,14 +139,18 @@ void PUTROW(const Record& record, std::string_view before) {
     std::memcpy(out, before.data(), before.size());
     out += before.size();
   }
-  for (std::int32_t c = 0; c < Table.count; ++c) {
+  // In locals: the bytes written through out might otherwise be read as changing them.
+  TypedColumn* const columns = table.columns;
+  const std::int32_t count = table.count;
+  for (std::int32_t c = 0; c < count; ++c) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + 4, TypedRoom);
     *out++ = c == 0 ? '(' : ',';
-    out = PUTVALUE(Table.columns[c], record, room, out);
+    out = PUTVALUE(table, columns[c], record, room, out);
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
-  if (Deleted) out = record.deleted ? PUTFIXED(out, ",TRUE") : PUTFIXED(out, ",FALSE");
+  if (table.report->plan.options.deleted)
+    out = record.deleted ? PUTFIXED(out, ",TRUE") : PUTFIXED(out, ",FALSE");
   *out++ = ')';
   ROOMKEEP(room, out);
 }
@@ -174,28 +173,30 @@ ShortString<255> COMMENTNAME(std::string_view name) {
   return shown;
 }
 
-void PUTCOMMENT(const ReportPlan& plan) {
-  CHWRITE(ReportOut, "-- ");
-  CHWRITE(ReportOut, COMMENTNAME(plan.options.name));
-  CHWRITE(ReportOut, ": ");
-  CHNUM(ReportOut, DBFRECS(*plan.table), 0);
-  CHWRITE(ReportOut, DBFRECS(*plan.table) == 1 ? " record\n" : " records\n");
+void PUTCOMMENT(const ReportPlan& plan, OutChannel& out) {
+  CHWRITE(out, "-- ");
+  CHWRITE(out, COMMENTNAME(plan.options.name));
+  CHWRITE(out, ": ");
+  CHNUM(out, DBFRECS(*plan.table), 0);
+  CHWRITE(out, DBFRECS(*plan.table) == 1 ? " record\n" : " records\n");
 }
 
-void PUTHEAD(const ReportPlan& plan, const QuotedName& name) {
-  PUTCOMMENT(plan);
-  CHWRITE(ReportOut, "BEGIN;\nCREATE TABLE ");
-  CHWRITE(ReportOut, name);
-  CHWRITE(ReportOut, " (");
-  for (std::int32_t c = 0; c < Table.count; ++c) {
-    const TypedColumn& column = Table.columns[c];
-    CHWRITE(ReportOut, c == 0 ? "\n  " : ",\n  ");
-    CHWRITE(ReportOut, SQLNAME(column.name));
-    CHWRITE(ReportOut, " ");
-    CHWRITE(ReportOut, SQLTYPE(column));
+void PUTHEAD(TypedTable& table, const QuotedName& name) {
+  const ReportPlan& plan = table.report->plan;
+  OutChannel& out = *table.report->out;
+  PUTCOMMENT(plan, out);
+  CHWRITE(out, "BEGIN;\nCREATE TABLE ");
+  CHWRITE(out, name);
+  CHWRITE(out, " (");
+  for (std::int32_t c = 0; c < table.count; ++c) {
+    const TypedColumn& column = table.columns[c];
+    CHWRITE(out, c == 0 ? "\n  " : ",\n  ");
+    CHWRITE(out, SQLNAME(column.name));
+    CHWRITE(out, " ");
+    CHWRITE(out, SQLTYPE(column));
   }
-  if (plan.options.deleted) CHWRITE(ReportOut, ",\n  \"_deleted\" BOOLEAN");
-  CHWRITE(ReportOut, "\n);\n");
+  if (plan.options.deleted) CHWRITE(out, ",\n  \"_deleted\" BOOLEAN");
+  CHWRITE(out, "\n);\n");
 }
 
 char LOWER(char byte) {
@@ -266,18 +267,20 @@ ShortString<63> SQLTABLE(std::string_view path) {
   return cutName;
 }
 
-void SHOWSQL(ReportPlan& plan) {
-  TYPEDOPEN(plan, Table);
-  Deleted = plan.options.deleted;
+void SHOWSQL(TableReport& report) {
+  ReportPlan& plan = report.plan;
+  OutChannel& out = *report.out;
+  TypedTable table;
+  TYPEDOPEN(report, table);
   const QuotedName name = SQLNAME(UNIQUE(SQLTABLE(plan.options.name)));
-  if (Table.count == 0) {
+  if (table.count == 0) {
     // Neither database takes a table without columns.
-    PUTCOMMENT(plan);
-    CHWRITE(ReportOut, "-- no fields: no table\n");
-    TYPEDDONE(Table, true);
+    PUTCOMMENT(plan, out);
+    CHWRITE(out, "-- no fields: no table\n");
+    TYPEDDONE(table, true);
     return;
   }
-  PUTHEAD(plan, name);
+  PUTHEAD(table, name);
   const ShortString<QuotedName::capacity + 20> insert =
       JOINSTR<QuotedName::capacity + 20>("INSERT INTO ", name, " VALUES\n");
   std::uint32_t rows = 0;
@@ -286,17 +289,17 @@ void SHOWSQL(ReportPlan& plan) {
     Record record;
     while (RECNEXT(plan.source, record)) {
       if (rows == RowsPerInsert) {
-        CHWRITE(ReportOut, ";\n");
+        CHWRITE(out, ";\n");
         rows = 0;
       }
-      PUTROW(record, rows == 0 ? std::string_view(insert) : ",\n");
+      PUTROW(table, record, rows == 0 ? std::string_view(insert) : ",\n");
       ++rows;
     }
     RECDONE(plan);
   }
-  if (rows > 0) CHWRITE(ReportOut, ";\n");
-  CHWRITE(ReportOut, "COMMIT;\n");
-  TYPEDDONE(Table, true);
+  if (rows > 0) CHWRITE(out, ";\n");
+  CHWRITE(out, "COMMIT;\n");
+  TYPEDDONE(table, true);
 }
 
 }  // namespace karvel

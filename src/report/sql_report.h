@@ -18,13 +18,13 @@
 #include <string_view>
 
 #include "common/short_string.h"
-#include "report/report_plan.h"
+#include "report/table_report.h"
 
 namespace karvel {
 
-// Writes plan's table as SQL on ReportOut. A table that ends before its record count ends
+// Writes report's table as SQL on its channel. A table that ends before its record count ends
 // the program with "Cannot read record" after the rows of the records before.
-void SHOWSQL(ReportPlan& plan);
+void SHOWSQL(TableReport& report);
 
 // The table's name in SQL, unquoted: the base name of path without its ".DBF", lower case,
 // well-formed UTF-8, at most 63 bytes.

@@ -5,6 +5,7 @@
 #include "report/table_check.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "common/path_split.h"
 #include "common/upcase.h"
@@ -27,57 +28,59 @@ inline constexpr std::size_t FactColumn = 15;
 // The header length that the 263-byte block of Visual FoxPro after the descriptors adds.
 inline constexpr std::int64_t VisualFoxProBlock = 263;
 
-// The field names upper-cased, for finding repeated ones.
-ShortString<MaxNameLength> UpperNames[MaxFields];
-// The line end of the report, and the number of problem lines written for the table.
-ShortString<2> LineEnd;
-std::uint32_t ProblemCount = 0;
-// The memo file of the table, as the facts found it.
-MemoLookup Memo;
+// What the check of one table writes with and keeps while it runs.
+struct TableCheck {
+  OutChannel* out = nullptr;
+  // The line end of the report, and the number of problem lines written for the table.
+  ShortString<2> lineEnd;
+  std::uint32_t problemCount = 0;
+  // The memo file of the table, as the facts found it.
+  MemoLookup memo;
+};
 
-void CHKPUT(std::string_view text) {
-  CHWRITE(ReportOut, text);
+void CHKPUT(TableCheck& check, std::string_view text) {
+  CHWRITE(*check.out, text);
 }
 
-void CHKEOL() {
-  CHWRITE(ReportOut, LineEnd);
+void CHKEOL(TableCheck& check) {
+  CHWRITE(*check.out, check.lineEnd);
 }
 
-void PUTNUM(std::int64_t value) {
-  CHNUM(ReportOut, value, 0);
+void PUTNUM(TableCheck& check, std::int64_t value) {
+  CHNUM(*check.out, value, 0);
 }
 
 // A count and its noun, "1 byte" or "2 bytes".
-void PUTMANY(std::int64_t count, std::string_view noun) {
-  PUTNUM(count);
-  CHKPUT(" ");
-  CHKPUT(noun);
-  if (count != 1) CHKPUT("s");
+void PUTMANY(TableCheck& check, std::int64_t count, std::string_view noun) {
+  PUTNUM(check, count);
+  CHKPUT(check, " ");
+  CHKPUT(check, noun);
+  if (count != 1) CHKPUT(check, "s");
 }
 
-void CHKHEX(std::uint8_t byte) {
-  CHWRITE(ReportOut, NUMSTR(byte, 16, 2));
+void CHKHEX(TableCheck& check, std::uint8_t byte) {
+  CHWRITE(*check.out, NUMSTR(byte, 16, 2));
 }
 
 // Bytes between double quotes, every byte that would not show as itself (control bytes,
 // bytes above 126, and the backslash that starts the escape) written as \xNN.
-void CHKQUOTE(std::string_view bytes) {
-  CHKPUT("\"");
+void CHKQUOTE(TableCheck& check, std::string_view bytes) {
+  CHKPUT(check, "\"");
   for (char ch : bytes) {
     const auto byte = static_cast<std::uint8_t>(ch);
     if (byte < 0x20 || byte > 0x7E || byte == '\\') {
-      CHKPUT(CTRLTEXT(byte));
+      CHKPUT(check, CTRLTEXT(byte));
     } else {
-      CHWRITE(ReportOut, &ch, 1);
+      CHWRITE(*check.out, &ch, 1);
     }
   }
-  CHKPUT("\"");
+  CHKPUT(check, "\"");
 }
 
-void PUTLABEL(std::string_view label) {
-  CHKPUT(label);
-  CHKPUT(":");
-  CHBLANKS(ReportOut, FactColumn - label.size() - 1);
+void PUTLABEL(TableCheck& check, std::string_view label) {
+  CHKPUT(check, label);
+  CHKPUT(check, ":");
+  CHBLANKS(*check.out, FactColumn - label.size() - 1);
 }
 
 // The field types that the table's kind defines: dBase II's three; dBase 7's; and for the
@@ -119,190 +122,190 @@ std::string_view KINDNAME(const TableFile& table) {
 }
 
 // The memo file's name as every name is shown: under escape its control bytes as \xNN.
-void PUTMEMONAME(bool escape) {
-  CHKPUT(SHOWNAME(BARENAME(Memo.MemoName), escape));
+void PUTMEMONAME(TableCheck& check, bool escape) {
+  CHKPUT(check, SHOWNAME(BARENAME(check.memo.MemoName), escape));
 }
 
-void SHOWFACT(const TableFile& table, const PageFound& found, bool escape) {
+void SHOWFACT(TableCheck& check, const TableFile& table, const PageFound& found, bool escape) {
   const std::uint8_t version = table.HeaderStart[0];
-  PUTLABEL("Version");
-  CHKHEX(version);
-  CHKPUT(" (");
-  CHKPUT(KINDNAME(table));
-  CHKPUT(")");
-  CHKEOL();
+  PUTLABEL(check, "Version");
+  CHKHEX(check, version);
+  CHKPUT(check, " (");
+  CHKPUT(check, KINDNAME(table));
+  CHKPUT(check, ")");
+  CHKEOL(check);
 
   // The year counts from 1900; a byte below 80 is a year of two digits, as the FoxPro
   // family writes it: no table was written before 1980.
-  PUTLABEL("Last update");
+  PUTLABEL(check, "Last update");
   const std::uint8_t year = table.HeaderStart[1];
-  PUTNUM(year < 80 ? 2000 + year : 1900 + year);
-  CHKPUT("-");
-  CHKPUT(NUMSTR(table.HeaderStart[2], 10, 2));
-  CHKPUT("-");
-  CHKPUT(NUMSTR(table.HeaderStart[3], 10, 2));
-  CHKEOL();
+  PUTNUM(check, year < 80 ? 2000 + year : 1900 + year);
+  CHKPUT(check, "-");
+  CHKPUT(check, NUMSTR(table.HeaderStart[2], 10, 2));
+  CHKPUT(check, "-");
+  CHKPUT(check, NUMSTR(table.HeaderStart[3], 10, 2));
+  CHKEOL(check);
 
-  PUTLABEL("Header length");
-  PUTNUM(table.HeaderLength);
-  CHKEOL();
-  PUTLABEL("Record length");
-  PUTNUM(table.RecordLength);
-  CHKEOL();
-  PUTLABEL("Records");
-  PUTNUM(table.RecordCount);
-  CHKEOL();
-  PUTLABEL("File size");
-  PUTNUM(table.Reader.FileLength);
-  CHKEOL();
+  PUTLABEL(check, "Header length");
+  PUTNUM(check, table.HeaderLength);
+  CHKEOL(check);
+  PUTLABEL(check, "Record length");
+  PUTNUM(check, table.RecordLength);
+  CHKEOL(check);
+  PUTLABEL(check, "Records");
+  PUTNUM(check, table.RecordCount);
+  CHKEOL(check);
+  PUTLABEL(check, "File size");
+  PUTNUM(check, table.Reader.FileLength);
+  CHKEOL(check);
 
-  PUTLABEL("Code page");
+  PUTLABEL(check, "Code page");
   if (table.LanguageDriver == 0) {
-    CHKPUT("not stated");
+    CHKPUT(check, "not stated");
   } else {
-    CHKHEX(table.LanguageDriver);
+    CHKHEX(check, table.LanguageDriver);
     std::string_view page = LDRVPAGE(table.LanguageDriver);
-    CHKPUT(" ");
-    CHKPUT(page.empty() ? "(no code page known)" : page);
+    CHKPUT(check, " ");
+    CHKPUT(check, page.empty() ? "(no code page known)" : page);
   }
   ShortString<127> cpgLine;
   switch (CPGREAD(table.TablePath, cpgLine)) {
     case CpgFile::Absent:
       break;
     case CpgFile::Unreadable:
-      CHKPUT(", .CPG cannot be read");
+      CHKPUT(check, ", .CPG cannot be read");
       break;
     case CpgFile::Read:
-      CHKPUT(", .CPG ");
-      CHKQUOTE(cpgLine);
+      CHKPUT(check, ", .CPG ");
+      CHKQUOTE(check, cpgLine);
       break;
   }
   // Where nothing states a page that the program converts, what the text showed.
-  if (found.how == PageFind::Utf8) CHKPUT("; UTF-8 found in the values");
+  if (found.how == PageFind::Utf8) CHKPUT(check, "; UTF-8 found in the values");
   if (found.how == PageFind::Guessed) {
-    CHKPUT("; ");
-    CHKPUT(PAGESHOWN(found.page));
-    CHKPUT(" guessed from the values");
+    CHKPUT(check, "; ");
+    CHKPUT(check, PAGESHOWN(found.page));
+    CHKPUT(check, " guessed from the values");
   }
-  CHKEOL();
+  CHKEOL(check);
 
   // The memo file that option m reads: none for a table without memo fields.
-  PUTLABEL("Memo file");
-  MemoLookup& memo = Memo;
+  PUTLABEL(check, "Memo file");
+  MemoLookup& memo = check.memo;
   MEMOFIND(table, memo);
   if (memo.State == MemoState::None) {
-    CHKPUT("none");
+    CHKPUT(check, "none");
   } else {
-    PUTMEMONAME(escape);
-    CHKPUT(memo.State == MemoState::Found     ? " found"
-           : memo.State == MemoState::Missing ? " missing"
-                                              : " cannot be read");
+    PUTMEMONAME(check, escape);
+    CHKPUT(check, memo.State == MemoState::Found     ? " found"
+                  : memo.State == MemoState::Missing ? " missing"
+                                                     : " cannot be read");
   }
-  CHKEOL();
+  CHKEOL(check);
 }
 
 // Every problem line starts with NEWPROB and ends with CHKEOL.
-void NEWPROB() {
-  ++ProblemCount;
+void NEWPROB(TableCheck& check) {
+  ++check.problemCount;
 }
 
 // The start of a length's problem line: "Header length 102 is 5 bytes more than 33 + 32 * 2
 // = 97", the length against the formula that gives the one expected.
-void PUTLEN(std::string_view what, std::int64_t length, std::int64_t expected,
+void PUTLEN(TableCheck& check, std::string_view what, std::int64_t length, std::int64_t expected,
             std::string_view formula) {
-  NEWPROB();
-  CHKPUT(what);
-  CHKPUT(" ");
-  PUTNUM(length);
-  CHKPUT(" is ");
-  PUTMANY(length > expected ? length - expected : expected - length, "byte");
-  CHKPUT(length > expected ? " more than " : " less than ");
-  CHKPUT(formula);
-  CHKPUT(" = ");
-  PUTNUM(expected);
+  NEWPROB(check);
+  CHKPUT(check, what);
+  CHKPUT(check, " ");
+  PUTNUM(check, length);
+  CHKPUT(check, " is ");
+  PUTMANY(check, length > expected ? length - expected : expected - length, "byte");
+  CHKPUT(check, length > expected ? " more than " : " less than ");
+  CHKPUT(check, formula);
+  CHKPUT(check, " = ");
+  PUTNUM(check, expected);
 }
 
 // The header length against the least one the table's descriptors allow: 33 + 32 * n for
 // the common layout, 69 + 48 * n for dBase 7's, the header length itself where it bounds
 // descriptors that no terminator ends. dBase II stores none.
-void CHKHEAD(const TableFile& table) {
+void CHKHEAD(TableCheck& check, const TableFile& table) {
   if (table.Layout == TableLayout::DbaseII) return;
   const bool level7 = table.Layout == TableLayout::Dbase7;
   const std::int64_t expected = table.DescriptorEnd;
   const std::int64_t length = table.HeaderLength;
   if (length == expected) return;
-  PUTLEN("Header length", length, expected,
+  PUTLEN(check, "Header length", length, expected,
          JOINSTR<20>(level7 ? "69 + 48 * " : "33 + 32 * ", NUMSTR(table.FieldCount)));
   if (table.RecordStart != length) {
     // Too short for the descriptors, or past the end of the file: the reader does not
     // believe it.
-    if (length > expected) CHKPUT(" and past the end of the file");
-    CHKPUT(": the records are read from ");
-    PUTNUM(table.RecordStart);
+    if (length > expected) CHKPUT(check, " and past the end of the file");
+    CHKPUT(check, ": the records are read from ");
+    PUTNUM(check, table.RecordStart);
   } else if (level7) {
-    CHKPUT(": room for field properties (harmless)");
+    CHKPUT(check, ": room for field properties (harmless)");
   } else if (length - expected == VisualFoxProBlock) {
-    CHKPUT(ISVISUAL(table) ? ": the Visual FoxPro block (harmless)"
-                           : ": room for a Visual FoxPro block (harmless)");
+    CHKPUT(check, ISVISUAL(table) ? ": the Visual FoxPro block (harmless)"
+                                  : ": room for a Visual FoxPro block (harmless)");
   }
-  CHKEOL();
+  CHKEOL(check);
 }
 
-void CHKREC(const TableFile& table) {
+void CHKREC(TableCheck& check, const TableFile& table) {
   const std::int64_t expected =
       1 + static_cast<std::int64_t>(table.ImageSize) - static_cast<std::int64_t>(table.FieldCount);
   const std::int64_t length = table.RecordLength;
   if (length == expected) return;
-  PUTLEN("Record length", length, expected, "1 + the field lengths");
+  PUTLEN(check, "Record length", length, expected, "1 + the field lengths");
   if (length > expected) {
-    CHKPUT(": padding after the fields");
+    CHKPUT(check, ": padding after the fields");
   } else {
     MARKDAMAGE();
-    CHKPUT(": fields longer than the record, records read ");
-    PUTNUM(expected);
-    CHKPUT(" bytes apart");
+    CHKPUT(check, ": fields longer than the record, records read ");
+    PUTNUM(check, expected);
+    CHKPUT(check, " bytes apart");
   }
-  CHKEOL();
+  CHKEOL(check);
 }
 
 // "File holds 5 whole records of 8, 39 bytes missing".
-void PUTHELD(const TableFile& table, const RecordScan& scan, std::int64_t bytes,
+void PUTHELD(TableCheck& check, const TableFile& table, const RecordScan& scan, std::int64_t bytes,
              std::string_view what) {
-  NEWPROB();
-  CHKPUT("File holds ");
-  PUTNUM(scan.Whole);
-  CHKPUT(" whole records of ");
-  PUTNUM(table.RecordCount);
-  CHKPUT(", ");
-  PUTMANY(bytes, "byte");
-  CHKPUT(what);
-  CHKEOL();
+  NEWPROB(check);
+  CHKPUT(check, "File holds ");
+  PUTNUM(check, scan.Whole);
+  CHKPUT(check, " whole records of ");
+  PUTNUM(check, table.RecordCount);
+  CHKPUT(check, ", ");
+  PUTMANY(check, bytes, "byte");
+  CHKPUT(check, what);
+  CHKEOL(check);
 }
 
-void CHKSIZE(const TableFile& table, const RecordScan& scan) {
+void CHKSIZE(TableCheck& check, const TableFile& table, const RecordScan& scan) {
   const std::int64_t size = table.Reader.FileLength;
   if (size < scan.End) {
     MARKDAMAGE();
-    PUTHELD(table, scan, scan.End - size, " missing");
+    PUTHELD(check, table, scan, scan.End - size, " missing");
     return;
   }
   if (!scan.EndMarker) {
-    NEWPROB();
-    CHKPUT(table.RecordCount == 0 ? "No 0x1A after the header (harmless)"
-                                  : "No 0x1A after the last record (harmless)");
-    CHKEOL();
+    NEWPROB(check);
+    CHKPUT(check, table.RecordCount == 0 ? "No 0x1A after the header (harmless)"
+                                         : "No 0x1A after the last record (harmless)");
+    CHKEOL(check);
   }
   const std::int64_t extra = size - scan.End - (scan.EndMarker ? 1 : 0);
   if (extra > 0)
-    PUTHELD(table, scan, extra, scan.EndMarker ? " left over after the 0x1A" : " left over");
+    PUTHELD(check, table, scan, extra, scan.EndMarker ? " left over after the 0x1A" : " left over");
 }
 
-void CHKDEL(const RecordScan& scan) {
+void CHKDEL(TableCheck& check, const RecordScan& scan) {
   if (scan.Deleted == 0) return;
-  NEWPROB();
-  PUTMANY(scan.Deleted, "record");
-  CHKPUT(" deleted");
-  CHKEOL();
+  NEWPROB(check);
+  PUTMANY(check, scan.Deleted, "record");
+  CHKPUT(check, " deleted");
+  CHKEOL(check);
 }
 
 // True when every byte of a stored name is one its kind's writers put in names: letters,
@@ -320,82 +323,88 @@ bool NAMEOK(TableLayout layout, std::string_view name) {
   return true;
 }
 
-void CHKNAMES(const TableFile& table) {
+void CHKNAMES(TableCheck& check, const TableFile& table) {
+  // The field names upper-cased, for finding repeated ones.
+  using UpperName = ShortString<MaxNameLength>;
+  const auto count = static_cast<std::size_t>(table.FieldCount > 0 ? table.FieldCount : 1);
+  auto* upper = static_cast<UpperName*>(HEAPGET(count * sizeof(UpperName)));
+  std::uninitialized_value_construct_n(upper, count);
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
-    UpperNames[k] = field.StoredName;
-    UPSTR(UpperNames[k]);
+    upper[k] = field.StoredName;
+    UPSTR(upper[k]);
     if (field.StoredName.empty()) {
-      NEWPROB();
-      CHKPUT("Field ");
-      PUTNUM(k + 1);
-      CHKPUT(" has no name");
-      CHKEOL();
+      NEWPROB(check);
+      CHKPUT(check, "Field ");
+      PUTNUM(check, k + 1);
+      CHKPUT(check, " has no name");
+      CHKEOL(check);
     } else if (!NAMEOK(table.Layout, field.StoredName)) {
-      NEWPROB();
-      CHKPUT("Field ");
-      PUTNUM(k + 1);
-      CHKPUT(" name ");
-      CHKQUOTE(field.StoredName);
-      CHKPUT(" holds bytes other than letters, digits and \"_\"");
-      CHKEOL();
+      NEWPROB(check);
+      CHKPUT(check, "Field ");
+      PUTNUM(check, k + 1);
+      CHKPUT(check, " name ");
+      CHKQUOTE(check, field.StoredName);
+      CHKPUT(check, " holds bytes other than letters, digits and \"_\"");
+      CHKEOL(check);
     }
   }
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
-    const ShortString<MaxNameLength>& name = UpperNames[k];
+    const ShortString<MaxNameLength>& name = upper[k];
     if (name.empty()) continue;
     bool first = true;
-    for (std::int32_t j = 0; j < k && first; ++j) first = !(UpperNames[j] == name);
+    for (std::int32_t j = 0; j < k && first; ++j) first = !(upper[j] == name);
     if (!first) continue;
     bool repeated = false;
     for (std::int32_t j = k + 1; j < table.FieldCount; ++j) {
-      if (!(UpperNames[j] == name)) continue;
+      if (!(upper[j] == name)) continue;
       if (!repeated) {
-        NEWPROB();
-        CHKPUT("Field name ");
-        CHKQUOTE(table.Fields[k].StoredName);
-        CHKPUT(" repeated: fields ");
-        PUTNUM(k + 1);
+        NEWPROB(check);
+        CHKPUT(check, "Field name ");
+        CHKQUOTE(check, table.Fields[k].StoredName);
+        CHKPUT(check, " repeated: fields ");
+        PUTNUM(check, k + 1);
         repeated = true;
       }
-      CHKPUT(", ");
-      PUTNUM(j + 1);
+      CHKPUT(check, ", ");
+      PUTNUM(check, j + 1);
     }
-    if (repeated) CHKEOL();
+    if (repeated) CHKEOL(check);
   }
+  HEAPFREE(upper);
 }
 
-void CHKTYPES(const TableFile& table) {
+void CHKTYPES(TableCheck& check, const TableFile& table) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
     if (field.FieldType != 0 &&
         KNOWNTYP(table.Layout).find(field.FieldType) != std::string_view::npos)
       continue;
     MARKDAMAGE();
-    NEWPROB();
-    CHKPUT("Field ");
-    PUTNUM(k + 1);
-    CHKPUT(" ");
-    CHKQUOTE(field.StoredName);
-    CHKPUT(" has type ");
-    CHKQUOTE(std::string_view(&field.FieldType, 1));
-    CHKPUT(", which ");
-    CHKPUT(TYPEKIND(table.Layout));
-    CHKPUT(table.Layout == TableLayout::Common ? " defines" : " does not define");
-    CHKEOL();
+    NEWPROB(check);
+    CHKPUT(check, "Field ");
+    PUTNUM(check, k + 1);
+    CHKPUT(check, " ");
+    CHKQUOTE(check, field.StoredName);
+    CHKPUT(check, " has type ");
+    CHKQUOTE(check, std::string_view(&field.FieldType, 1));
+    CHKPUT(check, ", which ");
+    CHKPUT(check, TYPEKIND(table.Layout));
+    CHKPUT(check, table.Layout == TableLayout::Common ? " defines" : " does not define");
+    CHKEOL(check);
   }
 }
 
 // The memo fields' values are in no file the program can read.
-void CHKMEMO(bool escape) {
-  if (Memo.State != MemoState::Missing && Memo.State != MemoState::Unreadable) return;
+void CHKMEMO(TableCheck& check, bool escape) {
+  if (check.memo.State != MemoState::Missing && check.memo.State != MemoState::Unreadable) return;
   MARKDAMAGE();
-  NEWPROB();
-  CHKPUT("Memo file ");
-  PUTMEMONAME(escape);
-  CHKPUT(Memo.State == MemoState::Missing ? " missing: the memo fields cannot be read"
-                                          : " cannot be read");
-  CHKEOL();
+  NEWPROB(check);
+  CHKPUT(check, "Memo file ");
+  PUTMEMONAME(check, escape);
+  CHKPUT(check, check.memo.State == MemoState::Missing ? " missing: the memo fields cannot be read"
+                                                       : " cannot be read");
+  CHKEOL(check);
 }
 
 // The read buffer of the memo file while its blocks are checked: a block's start is all that
@@ -408,27 +417,28 @@ struct BlockFaults {
   std::uint32_t first = 0;
 };
 
-void PUTBLOCKS(const BlockFaults& faults, std::string_view what, std::string_view memoName) {
+void PUTBLOCKS(TableCheck& check, const BlockFaults& faults, std::string_view what,
+               std::string_view memoName) {
   if (faults.count == 0) return;
   MARKDAMAGE();
-  NEWPROB();
-  PUTMANY(faults.count, "memo block number");
-  CHKPUT(what);
-  CHKPUT(memoName);
-  CHKPUT(", the first in record ");
-  PUTNUM(faults.first);
-  CHKEOL();
+  NEWPROB(check);
+  PUTMANY(check, faults.count, "memo block number");
+  CHKPUT(check, what);
+  CHKPUT(check, memoName);
+  CHKPUT(check, ", the first in record ");
+  PUTNUM(check, faults.first);
+  CHKEOL(check);
 }
 
 // Follows the block number of every memo field of every record the file holds whole,
 // deleted ones too, to the start of its block in the memo file; then puts the table back
 // on its first record.
-void CHKBLOCKS(ReportPlan& plan, bool escape) {
-  if (Memo.State != MemoState::Found) return;
+void CHKBLOCKS(TableCheck& check, ReportPlan& plan, bool escape) {
+  if (check.memo.State != MemoState::Found) return;
   TableFile& table = *plan.table;
   MemoFile memo;
   bool ok = false;
-  MEMOOPEN(Memo, memo, ok, BlockCheckBuffer);
+  MEMOOPEN(check.memo, memo, ok, BlockCheckBuffer);
   if (!ok) return;
   const FieldRow* rows = ALLROWS(plan);
   auto* image = static_cast<std::uint8_t*>(HEAPGET(table.ImageSize + Chunk));
@@ -466,37 +476,39 @@ void CHKBLOCKS(ReportPlan& plan, bool escape) {
   HEAPFREE(image);
   MEMOCLOSE(memo);
   DBFSEEK(table, 1);
-  const ShownName name = SHOWNAME(BARENAME(Memo.MemoName), escape);
-  PUTBLOCKS(past, " past the end of ", name);
-  PUTBLOCKS(notMemo, " starting no memo of the kind of ", name);
-  PUTBLOCKS(cut, " starting a memo cut short by the end of ", name);
+  const ShownName name = SHOWNAME(BARENAME(check.memo.MemoName), escape);
+  PUTBLOCKS(check, past, " past the end of ", name);
+  PUTBLOCKS(check, notMemo, " starting no memo of the kind of ", name);
+  PUTBLOCKS(check, cut, " starting a memo cut short by the end of ", name);
 }
 
 }  // namespace
 
-void SHOWCHK(ReportPlan& plan) {
+void SHOWCHK(ReportPlan& plan, OutChannel& out) {
   TableFile& table = *plan.table;
-  LineEnd = plan.options.eol;
-  ProblemCount = 0;
-  CHKPUT("Table Check ------------");
-  CHKEOL();
-  SHOWFACT(table, plan.found, plan.options.escape);
+  TableCheck check;
+  check.out = &out;
+  check.lineEnd = plan.options.eol;
+  check.problemCount = 0;
+  CHKPUT(check, "Table Check ------------");
+  CHKEOL(check);
+  SHOWFACT(check, table, plan.found, plan.options.escape);
 
   RecordScan scan;
   DBFSCAN(table, scan);
-  CHKHEAD(table);
-  CHKREC(table);
-  CHKSIZE(table, scan);
-  CHKDEL(scan);
-  CHKNAMES(table);
-  CHKTYPES(table);
-  CHKMEMO(plan.options.escape);
-  CHKBLOCKS(plan, plan.options.escape);
-  if (ProblemCount == 0) {
-    CHKPUT("No problems found");
-    CHKEOL();
+  CHKHEAD(check, table);
+  CHKREC(check, table);
+  CHKSIZE(check, table, scan);
+  CHKDEL(check, scan);
+  CHKNAMES(check, table);
+  CHKTYPES(check, table);
+  CHKMEMO(check, plan.options.escape);
+  CHKBLOCKS(check, plan, plan.options.escape);
+  if (check.problemCount == 0) {
+    CHKPUT(check, "No problems found");
+    CHKEOL(check);
   }
-  CHKEOL();
+  CHKEOL(check);
 }
 
 }  // namespace karvel

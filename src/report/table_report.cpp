@@ -21,130 +21,146 @@ namespace karvel {
 
 namespace {
 
-// The plan of the table being reported, made afresh for each.
-ReportPlan Plan;
-
 // A field's name and blanks in the structure take this many columns.
 inline constexpr std::size_t StructColumn = 12;
 
-void LINEEND(const ReportPlan& plan) {
-  CHWRITE(ReportOut, plan.options.eol);
+void LINEEND(TableReport& report) {
+  CHWRITE(*report.out, report.plan.options.eol);
 }
 
 inline constexpr std::string_view TitleRule = " =======================";
 
-// Writes a name of at most Capacity / 4 bytes on ReportOut as plan shows it (SHOWNAME);
+// Writes a name of at most Capacity / 4 bytes on *report.out as plan shows it (SHOWNAME);
 // its length as shown. A name that needs no escape is written as it is.
 template <std::size_t Capacity>
-std::size_t PUTNAME(const ReportPlan& plan, std::string_view name) {
-  if (!plan.options.escape) {
-    CHWRITE(ReportOut, name);
+std::size_t PUTNAME(TableReport& report, std::string_view name) {
+  if (!report.plan.options.escape) {
+    CHWRITE(*report.out, name);
     return name.size();
   }
   const ShortString<Capacity> shown = SHOWNAME<Capacity>(name, true);
-  CHWRITE(ReportOut, shown);
+  CHWRITE(*report.out, shown);
   return shown.size();
 }
 
 // The name and extension parts and the rule, 24 in all; under -i the name as the name
 // source delivered it, whole, without its directory part. A name of 20 or more (as shown:
 // on a terminal its control bytes escaped) is followed by a blank and three rule signs.
-void SHOWHEAD(const ReportPlan& plan) {
+void SHOWHEAD(TableReport& report) {
+  const ReportPlan& plan = report.plan;
   const PathName& fullName = plan.options.name;
   // The name and extension parts are 12 bytes at most; a whole name may be a path's.
   const std::size_t size =
-      plan.options.info ? PUTNAME<ShownName::capacity>(plan, BARENAME(fullName))
-                        : PUTNAME<4 * 12>(plan, JOINSTR<12>(NAMEPART(fullName), EXTPART(fullName)));
-  CHWRITE(ReportOut, TitleRule.substr(0, size < 20 ? 24 - size : 4));
-  LINEEND(plan);
-  LINEEND(plan);
+      plan.options.info
+          ? PUTNAME<ShownName::capacity>(report, BARENAME(fullName))
+          : PUTNAME<4 * 12>(report, JOINSTR<12>(NAMEPART(fullName), EXTPART(fullName)));
+  CHWRITE(*report.out, TitleRule.substr(0, size < 20 ? 24 - size : 4));
+  LINEEND(report);
+  LINEEND(report);
 }
 
-void SHOWCNT(const ReportPlan& plan) {
-  CHWRITE(ReportOut, "Total: ");
-  CHNUM(ReportOut, DBFRECS(*plan.table), 0);
-  CHWRITE(ReportOut, " Records");
-  LINEEND(plan);
+void SHOWCNT(TableReport& report) {
+  CHWRITE(*report.out, "Total: ");
+  CHNUM(*report.out, DBFRECS(*report.plan.table), 0);
+  CHWRITE(*report.out, " Records");
+  LINEEND(report);
 }
 
-void SHOWSTRU(const ReportPlan& plan) {
+void SHOWSTRU(TableReport& report) {
+  const ReportPlan& plan = report.plan;
   const TableFile& table = *plan.table;
   const bool info = plan.options.info;
-  LINEEND(plan);
-  CHWRITE(ReportOut, "File Structure ---------");
-  LINEEND(plan);
+  LINEEND(report);
+  CHWRITE(*report.out, "File Structure ---------");
+  LINEEND(report);
   // Every field, whichever option f shows.
   const FieldRow* const rows = ALLROWS(plan);
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldRow& row = rows[k];
     const FieldDescriptor& field = table.Fields[row.index];
     // A name longer than the column pushes the rest of its line right, one blank after it.
-    CHWRITE(ReportOut, row.name);
-    CHBLANKS(ReportOut, row.nameWidth < StructColumn ? StructColumn - row.nameWidth : 1);
-    CHNUM(ReportOut, field.FieldLength, 6);
-    CHCHAR(ReportOut, field.FieldType, 6);
+    CHWRITE(*report.out, row.name);
+    CHBLANKS(*report.out, row.nameWidth < StructColumn ? StructColumn - row.nameWidth : 1);
+    CHNUM(*report.out, field.FieldLength, 6);
+    CHCHAR(*report.out, field.FieldType, 6);
     // Under -i the decimal count follows the type.
-    if (info) CHNUM(ReportOut, field.FieldDecimals, 4);
-    LINEEND(plan);
+    if (info) CHNUM(*report.out, field.FieldDecimals, 4);
+    LINEEND(report);
   }
-  CHWRITE(ReportOut, "Total:      ");
-  CHNUM(ReportOut, table.RecordLength, 6);
-  CHWRITE(ReportOut, " Bytes");
-  LINEEND(plan);
-  LINEEND(plan);
+  CHWRITE(*report.out, "Total:      ");
+  CHNUM(*report.out, table.RecordLength, 6);
+  CHWRITE(*report.out, " Bytes");
+  LINEEND(report);
+  LINEEND(report);
 }
 
 // The CSV rows, the row listing or the listing. Values are decoded only when an option asks for it,
 // and only then are the decoding and the memo file set up, for the time of the records alone; the
 // plain values keep a fast path.
-void SHOWRECS(ReportPlan& plan) {
-  const ReportOptions& options = plan.options;
+void SHOWRECS(TableReport& report) {
+  const ReportOptions& options = report.plan.options;
   const bool decoded = options.text || options.binary || options.memo || options.escape;
   if (decoded) {
-    TEXTOPEN(plan);
-    MEMOBEGIN(plan);
+    TEXTOPEN(report.text, report.plan);
+    MEMOBEGIN(report.memo, report.plan, report.text, *report.out);
   }
   if (options.csv) {
-    SHOWCSV(plan, decoded);
+    SHOWCSV(report, decoded);
   } else if (options.rows) {
-    SHOWROWS(plan, decoded);
+    SHOWROWS(report, decoded);
   } else {
-    SHOWLIST(plan, decoded);
+    SHOWLIST(report, decoded);
   }
   if (decoded) {
-    MEMOEND();
-    TEXTDONE();
+    MEMOEND(report.memo);
+    TEXTDONE(report.text);
   }
 }
 
 }  // namespace
 
-void SHOWDBF(TableFile& table) {
-  PLANMAKE(table, Plan);
-  const ReportOptions& options = Plan.options;
+void REPORTOPEN(TableReport& report, TableFile& table, const ReportOptions& options,
+                OutChannel& out) {
+  report.out = &out;
+  PLANMAKE(table, options, report.plan);
+}
+
+void REPORTCLOSE(TableReport& report) {
+  PLANDONE(report.plan);
+}
+
+void REPORTWRITE(TableReport& report) {
+  const ReportOptions& options = report.plan.options;
   // A table without any of the fields that option f asks for is left out.
-  if (!options.fields.empty() && Plan.rowCount == 0) return;
+  if (!options.fields.empty() && report.plan.rowCount == 0) return;
   if (options.csv) {
-    SHOWRECS(Plan);
+    SHOWRECS(report);
     return;
   }
   if (options.json) {
-    SHOWJSON(Plan);
+    SHOWJSON(report);
     return;
   }
   if (options.sql) {
-    SHOWSQL(Plan);
+    SHOWSQL(report);
     return;
   }
-  SHOWHEAD(Plan);
-  if (options.count) SHOWCNT(Plan);
-  if (options.structure) SHOWSTRU(Plan);
+  SHOWHEAD(report);
+  if (options.count) SHOWCNT(report);
+  if (options.structure) SHOWSTRU(report);
   if (options.info) {
     // The structure ends with an empty line; the count alone does not.
-    if (options.count && !options.structure) LINEEND(Plan);
-    SHOWCHK(Plan);
+    if (options.count && !options.structure) LINEEND(report);
+    SHOWCHK(report.plan, *report.out);
   }
-  if (options.list || options.rows) SHOWRECS(Plan);
+  if (options.list || options.rows) SHOWRECS(report);
+}
+
+void SHOWDBF(TableFile& table) {
+  TableReport report;
+  REPORTOPEN(report, table, REPORTOPTS(ReportOut), ReportOut);
+  REPORTWRITE(report);
+  REPORTCLOSE(report);
 }
 
 }  // namespace karvel

@@ -1,8 +1,12 @@
 // The columns of JSON Lines and SQL; see typed_columns.h.
 #include "report/typed_columns.h"
 
+#include <memory>
+#include <new>
+
 #include "messages/messages.h"
 #include "platform/channel.h"
+#include "platform/heap.h"
 
 namespace karvel {
 
@@ -26,13 +30,13 @@ Take TAKEOF(const TableFile& table, const FieldRow& row, BinaryLayout layout) {
 
 // A field's stored name without trailing blanks in UTF-8, converted as text is; "?" for
 // none, which neither database takes.
-KeyName NAMEOF(const FieldDescriptor& field) {
+KeyName NAMEOF(TextDecoder& decoder, const FieldDescriptor& field) {
   ValueText text;
   std::string_view stored = field.StoredName;
   while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
   if (stored.empty()) return "?";
-  TEXTRUN(BYTES(stored), stored.size(), Controls::Kept, text);
-  TEXTEND(text);
+  TEXTRUN(decoder, BYTES(stored), stored.size(), Controls::Kept, text);
+  TEXTEND(decoder, text);
   return KeyName(std::string_view(text).substr(0, KeyName::capacity));
 }
 
@@ -75,14 +79,15 @@ bool ODDNULL(const TypedColumn& column) {
   }
 }
 
-void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
+void TYPEDOPEN(TableReport& report, TypedTable& table) {
+  const ReportPlan& plan = report.plan;
   const TableFile& file = *plan.table;
-  table.plan = &plan;
+  table.report = &report;
   table.layout = LAYOUTOF(file);
-  TEXTOPEN(plan);
-  MEMOBEGIN(plan);
-  table.plain = ASCIISTORED();
-  table.guessed = TEXTGUESSED();
+  TEXTOPEN(report.text, plan);
+  MEMOBEGIN(report.memo, plan, report.text, *report.out);
+  table.plain = ASCIISTORED(report.text);
+  table.guessed = TEXTGUESSED(report.text);
   table.highBytes = false;
   table.nullFlags = false;
   if (file.NullField >= 0) {
@@ -94,13 +99,15 @@ void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
     table.flagsLength = file.Fields[file.NullField].FieldLength;
   }
   table.count = 0;
-  static KeyName names[MaxFields];
+  const auto rowCount = static_cast<std::size_t>(plan.rowCount > 0 ? plan.rowCount : 1);
+  table.columns = static_cast<TypedColumn*>(HEAPGET(rowCount * sizeof(TypedColumn)));
+  auto* names = static_cast<KeyName*>(HEAPGET(rowCount * sizeof(KeyName)));
+  std::uninitialized_value_construct_n(names, rowCount);
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     const FieldRow& row = plan.rows[r];
     const FieldDescriptor& field = file.Fields[row.index];
     if (NOTAKEY(field)) continue;
-    TypedColumn& column = table.columns[table.count];
-    column = TypedColumn{};
+    TypedColumn& column = *new (&table.columns[table.count]) TypedColumn{};
     column.row = &row;
     column.type = row.kind;
     column.take = TAKEOF(file, row, table.layout);
@@ -112,7 +119,7 @@ void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
       if (column.take == Take::Typed && row.kind == 'D') column.quick = Quick::Date;
       if (column.take == Take::Typed && row.kind == 'L') column.quick = Quick::Logical;
     }
-    names[table.count++] = NAMEOF(field);
+    names[table.count++] = NAMEOF(report.text, field);
     // A name read as code page 437 is warned of as values are.
     for (char byte : std::string_view(field.StoredName))
       table.highBytes =
@@ -120,12 +127,13 @@ void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
   }
   KEYNAMES(names, table.count);
   for (std::int32_t c = 0; c < table.count; ++c) table.columns[c].name = names[c];
+  HEAPFREE(names);
 }
 
 void TYPEDDONE(TypedTable& table, bool sql) {
-  MEMOEND();
-  TEXTDONE();
-  const std::string_view name = table.plan->options.name;
+  MEMOEND(table.report->memo);
+  TEXTDONE(table.report->text);
+  const std::string_view name = table.report->plan.options.name;
   for (std::int32_t c = 0; c < table.count; ++c) {
     const TypedColumn& column = table.columns[c];
     const ShortString<255> field = JOINSTR<255>("Field \"", column.name, "\" of \"");
@@ -145,6 +153,8 @@ void TYPEDDONE(TypedTable& table, bool sql) {
   if (table.highBytes)
     WARNNAME("No code page is known for \"", name,
              "\": its bytes above 127 are read as code page 437");
+  HEAPFREE(table.columns);
+  table.columns = nullptr;
 }
 
 Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, TypedValue& value,
@@ -185,7 +195,7 @@ Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, Type
       COUNT(column.odd, column.firstOdd, record.number, 1);
       return value.Kind == ValueKind::Null ? Held::Null : Held::Odd;
     case Take::Memo:
-      switch (MEMOFROM(*table.plan, row, stored, length)) {
+      switch (MEMOFROM(table.report->memo, table.report->plan, row, stored, length)) {
         case MemoRead::None:
           return Held::Null;
         case MemoRead::Text:
@@ -224,10 +234,10 @@ char* TYPEDHEX(OutRoom& room, char* out, const std::uint8_t* bytes, std::size_t 
   return out;
 }
 
-char* TYPEDBLOB(OutRoom& room, char* out) {
+char* TYPEDBLOB(TypedTable& table, OutRoom& room, char* out) {
   const std::uint8_t* bytes;
   std::size_t count;
-  while (MEMOPIECE(bytes, count)) out = TYPEDHEX(room, out, bytes, count);
+  while (MEMOPIECE(table.report->memo, bytes, count)) out = TYPEDHEX(room, out, bytes, count);
   return out;
 }
 

@@ -26,6 +26,7 @@
 #include "report/memo_text.h"
 #include "report/report_plan.h"
 #include "report/report_room.h"
+#include "report/table_report.h"
 #include "report/typed_value.h"
 #include "report/value_scan.h"
 
@@ -58,10 +59,10 @@ struct TypedColumn {
 };
 
 struct TypedTable {
-  ReportPlan* plan = nullptr;
+  TableReport* report = nullptr;
   BinaryLayout layout = BinaryLayout::None;
   std::int32_t count = 0;
-  TypedColumn columns[MaxFields];
+  TypedColumn* columns = nullptr;  // one for each row that holds data, from the heap
   // Where the table's _NullFlags start in a record as stored and in an image, and how long
   // they are; none when nullFlags is false.
   bool nullFlags = false;
@@ -71,15 +72,19 @@ struct TypedTable {
   bool plain = false;      // text of the bytes 0x20 to 0x7E alone goes out as stored
   bool guessed = false;    // no code page is known: text is read as code page 437
   bool highBytes = false;  // a byte above 127 was read so
+  // The value a writer takes from a column, made afresh for each.
+  TypedValue value;
+  // SQL: the last text written into the current literal ended in CR.
+  bool afterCr = false;
 };
 
 // The room that a record is written into at a time, more than the longest piece of a value
 // with its escapes.
 inline constexpr std::size_t TypedRoom = 65536;
 
-// Makes the columns of plan's table and prepares its text and memos; TYPEDDONE warns as
+// Makes the columns of report's table and prepares its text and memos; TYPEDDONE warns as
 // above (sql: odd values were written as NULL, and zero bytes left out) and releases them.
-void TYPEDOPEN(ReportPlan& plan, TypedTable& table);
+void TYPEDOPEN(TableReport& report, TypedTable& table);
 void TYPEDDONE(TypedTable& table, bool sql);
 
 // What a column holds in a record.
@@ -184,28 +189,29 @@ template <typename Escape>
   ValueText converted;
   auto emit = [&] {
     out = ROOMNEED(room, out, Escape::Growth * converted.size() + Chunk, TypedRoom);
-    out += Escape::write(converted.data(), converted.size(), out, column, record);
+    out += Escape::write(table, converted.data(), converted.size(), out, column, record);
   };
   while (count > 0) {
     converted.clear();
     // A slice goes as far as the text holds it: a code page may grow a byte far beyond four
     // bytes of text, and the rest then follows in the next.
-    const std::size_t taken = TEXTRUN(text, count < 255 ? count : 255, Controls::Kept, converted);
+    const std::size_t taken =
+        TEXTRUN(table.report->text, text, count < 255 ? count : 255, Controls::Kept, converted);
     KARVEL_ASSERT(taken > 0);
     text += taken;
     count -= taken;
     emit();
     if (count == 0 && !more) {
       converted.clear();
-      TEXTEND(converted);
+      TEXTEND(table.report->text, converted);
       emit();
     }
   }
   return out;
 }
 
-// The count of text stored bytes as UTF-8, escaped by Escape: a type with a static
-// size_t write(const char*, size_t, char* out, TypedColumn&, std::uint32_t record), which
+// The count of text stored bytes as UTF-8, escaped by Escape: a type with a static size_t
+// write(TypedTable&, const char*, size_t, char* out, TypedColumn&, std::uint32_t record), which
 // writes the escaped text of whole characters and returns its length, a static Special(Piece)
 // that marks the bytes it escapes, and a static constexpr Growth, the most bytes a byte of
 // UTF-8 grows to. Text of the bytes 0x20 to 0x7E alone, none of them Special, is copied in
@@ -257,11 +263,12 @@ template <typename Escape>
 
 // Ends text that came in pieces: a character still held back is written as U+FFFD.
 template <typename Escape>
-char* TYPEDEND(TypedColumn& column, std::uint32_t record, OutRoom& room, char* out) {
+char* TYPEDEND(TypedTable& table, TypedColumn& column, std::uint32_t record, OutRoom& room,
+               char* out) {
   ValueText converted;
-  TEXTEND(converted);
+  TEXTEND(table.report->text, converted);
   out = ROOMNEED(room, out, Escape::Growth * converted.size() + Chunk, TypedRoom);
-  return out + Escape::write(converted.data(), converted.size(), out, column, record);
+  return out + Escape::write(table, converted.data(), converted.size(), out, column, record);
 }
 
 // A memo's text that MEMOFROM started, escaped as TYPEDTEXT escapes.
@@ -270,15 +277,15 @@ char* TYPEDMEMO(TypedTable& table, TypedColumn& column, std::uint32_t record, Ou
                 char* out) {
   const std::uint8_t* bytes;
   std::size_t count;
-  while (MEMOPIECE(bytes, count))
+  while (MEMOPIECE(table.report->memo, bytes, count))
     out = TYPEDTEXT<Escape>(table, column, record, room, out, bytes, count, true, count);
-  return TYPEDEND<Escape>(column, record, room, out);
+  return TYPEDEND<Escape>(table, column, record, room, out);
 }
 
 // Bytes in upper-case hexadecimal, into room from out on; where it ends.
 char* TYPEDHEX(OutRoom& room, char* out, const std::uint8_t* bytes, std::size_t count);
 // The bytes of a binary memo that MEMOFROM started, likewise.
-char* TYPEDBLOB(OutRoom& room, char* out);
+char* TYPEDBLOB(TypedTable& table, OutRoom& room, char* out);
 
 // A value that both outputs write between quotes, each in its own quote and escape: a day,
 // text, hexadecimal, memo text, a binary memo, or a typed date, time or hexadecimal text in
@@ -302,7 +309,7 @@ char* TYPEDQUOTED(TypedTable& table, TypedColumn& column, std::uint32_t record, 
       out = TYPEDMEMO<Escape>(table, column, record, room, out);
       break;
     case Held::BinaryMemo:
-      out = TYPEDBLOB(room, out);
+      out = TYPEDBLOB(table, room, out);
       break;
     default:
       out = PUTTYPED(out, value.Text);

@@ -19,22 +19,23 @@ enum class ValueWay : std::uint8_t {
   Decoded,      // as FLDPUT writes them
 };
 
-// The way for the values of the table TEXTOPEN prepared, or for any table when decoded is
+// The way for the values of the table decoder shows, or for any table when decoded is
 // off.
-inline ValueWay VALUEWAY(bool decoded) {
-  return !decoded || ALLSTORED() ? ValueWay::AsStored
-         : ASCIISTORED()         ? ValueWay::AsciiStored
-                                 : ValueWay::Decoded;
+inline ValueWay VALUEWAY(const TextDecoder& decoder, bool decoded) {
+  return !decoded || ALLSTORED(decoder) ? ValueWay::AsStored
+         : ASCIISTORED(decoder)         ? ValueWay::AsciiStored
+                                        : ValueWay::Decoded;
 }
 
 // Writes the text of the field of row, whose stored bytes are value[0] to value[length - 1]
 // (at most 255 of them), to out, which has room for ShortValueText bytes and a piece's
 // excess; where the text ends.
 // The value lies in a record that ends at recordEnd, its spare bytes included.
-[[gnu::always_inline]] inline char* VALTEXT(ValueWay way, const FieldRow& row,
+[[gnu::always_inline]] inline char* VALTEXT(TextDecoder& decoder, ValueWay way, const FieldRow& row,
                                             const std::uint8_t* value, std::size_t length,
                                             const std::uint8_t* recordEnd, char* out) {
-  if (way == ValueWay::Decoded) return out + FLDPUT(row, value, length, Controls::Escaped, out);
+  if (way == ValueWay::Decoded)
+    return out + FLDPUT(decoder, row, value, length, Controls::Escaped, out);
   // TRIMLEN looks at a whole word even of a shorter value.
   KARVEL_ASSERT(value + (length > WordSize ? length : WordSize) <= recordEnd);
   const std::size_t kept = TRIMLEN(value, length);
@@ -46,8 +47,9 @@ inline ValueWay VALUEWAY(bool decoded) {
   }
   // Copied as stored when that is its text, else written over with its text, from the
   // length already trimmed.
-  return out +
-         (COPYASCII(out, value, kept) ? kept : FLDPUT(row, value, kept, Controls::Escaped, out));
+  return out + (COPYASCII(out, value, kept)
+                    ? kept
+                    : FLDPUT(decoder, row, value, kept, Controls::Escaped, out));
 }
 
 }  // namespace karvel

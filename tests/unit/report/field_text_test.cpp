@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/report_state.h"
+#include "messages/messages.h"
 #include "report/value_scan.h"
 
 namespace karvel {
@@ -24,7 +25,8 @@ struct FieldDefinition {
 class FieldTextTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    TEXTDONE();
+    TEXTDONE(*decoder);
+    PLANDONE(*plan);
     BinaryFlag = TextFlag = false;
     CodePageName.clear();
   }
@@ -59,8 +61,8 @@ class FieldTextTest : public ::testing::Test {
     BinaryFlag = binary;
     TextFlag = codePage != nullptr;
     CodePageName = codePage != nullptr ? codePage : "";
-    PLANMAKE(*table, *plan);
-    TEXTOPEN(*plan);
+    PLANMAKE(*table, REPORTOPTS(ReportOut), *plan);
+    TEXTOPEN(*decoder, *plan);
   }
   // The text of every field of one record, whose values are given in field order.
   std::vector<std::string> Texts(const std::vector<std::string>& values,
@@ -73,7 +75,7 @@ class FieldTextTest : public ::testing::Test {
     const auto* at = reinterpret_cast<const std::uint8_t*>(image.data());
     for (std::int32_t k = 0; k < table->FieldCount; ++k) {
       char text[MaxValueText];
-      texts.emplace_back(text, FLDPUT(plan->rows[k], at + 1, *at, controls, text));
+      texts.emplace_back(text, FLDPUT(*decoder, plan->rows[k], at + 1, *at, controls, text));
       at += 1 + *at;
     }
     return texts;
@@ -85,6 +87,7 @@ class FieldTextTest : public ::testing::Test {
 
   std::unique_ptr<TableFile> table = std::make_unique<TableFile>();
   std::unique_ptr<ReportPlan> plan = std::make_unique<ReportPlan>();
+  std::unique_ptr<TextDecoder> decoder = std::make_unique<TextDecoder>();
 };
 
 std::string Bytes(std::initializer_list<int> bytes) {
@@ -226,11 +229,12 @@ TEST_F(FieldTextTest, TextInPiecesHoldsACharacterSplitBetweenThem) {
   Open(0x03, {}, false, "UTF-8");
   ValueText text;
   const std::string bytes = "a\xE2\x82\xAC\xE2";
-  TEXTRUN(reinterpret_cast<const std::uint8_t*>(bytes.data()), 2, Controls::Kept, text);
+  TEXTRUN(*decoder, reinterpret_cast<const std::uint8_t*>(bytes.data()), 2, Controls::Kept, text);
   EXPECT_EQ(text.view(), "a");
-  TEXTRUN(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, 3, Controls::Kept, text);
+  TEXTRUN(*decoder, reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, 3, Controls::Kept,
+          text);
   EXPECT_EQ(text.view(), "a\xE2\x82\xAC");
-  TEXTEND(text);
+  TEXTEND(*decoder, text);
   EXPECT_EQ(text.view(), "a\xE2\x82\xAC\xEF\xBF\xBD");
 }
 

@@ -47,12 +47,13 @@ inline std::string ReportOf(const TableBuilder& builder, const TempDir& dir, std
 
 // SHOWCHK on CurTable, whose plan is made with eol as its line end; EolText stays as it was.
 inline void CheckOn(std::string_view eol) {
-  static ReportPlan plan;
+  ReportPlan plan;
   const ShortString<2> kept = EolText;
   EolText = eol;
-  PLANMAKE(CurTable, plan);
+  PLANMAKE(CurTable, REPORTOPTS(ReportOut), plan);
   EolText = kept;
-  SHOWCHK(plan);
+  SHOWCHK(plan, ReportOut);
+  PLANDONE(plan);
 }
 
 }  // namespace karvel::test

@@ -34,7 +34,8 @@ TEST(ReportPlanTest, RowsLocateEveryFieldAndCarryWhatTheWritersAsk) {
       .Field("_NullFlags", '0', 1)
       .Record({"ab", "12.5", "1.25", "    ", "\x01"});
   test::TempDir dir;
-  test::ReportOn(builder.Write(dir, "P.DBF"), [] { PLANMAKE(CurTable, Plan); });
+  test::ReportOn(builder.Write(dir, "P.DBF"),
+                 [] { PLANMAKE(CurTable, REPORTOPTS(ReportOut), Plan); });
   struct Expected {
     std::uint32_t storedAt, imageAt;
     std::uint8_t length;
@@ -84,7 +85,7 @@ TEST(ReportPlanTest, TheSourceHandsOutLiveRecordsByNumberInEitherLayout) {
     SCOPED_TRACE(inPlace ? "in place" : "through an image");
     std::vector<std::string> seen;
     test::ReportOn(path, [&] {
-      PLANMAKE(CurTable, Plan);
+      PLANMAKE(CurTable, REPORTOPTS(ReportOut), Plan);
       RECSTART(Plan, inPlace);
       Record record;
       while (RECNEXT(Plan.source, record)) {
@@ -158,7 +159,7 @@ TEST(ReportPlanTest, TheSourceHandsOutTheRangeAskedForWithTheDeletedRecordsUnder
       SourceSwitches switches(c.first, c.last, c.deleted);
       std::vector<std::uint32_t> numbers;
       test::ReportOn(path, [&] {
-        PLANMAKE(CurTable, Plan);
+        PLANMAKE(CurTable, REPORTOPTS(ReportOut), Plan);
         RECSTART(Plan, inPlace);
         Record record;
         while (RECNEXT(Plan.source, record)) {
@@ -186,7 +187,8 @@ TEST(ReportPlanTest, AFieldListMakesTheRowsOfItsFieldsInItsOrder) {
       .Record({"ab", "1.25", "xyz", "\x01"});
   test::TempDir dir;
   SourceSwitches switches(1, UINT32_MAX, false, "city,rate,CITY");
-  test::ReportOn(builder.Write(dir, "F.DBF"), [] { PLANMAKE(CurTable, Plan); });
+  test::ReportOn(builder.Write(dir, "F.DBF"),
+                 [] { PLANMAKE(CurTable, REPORTOPTS(ReportOut), Plan); });
   ASSERT_EQ(Plan.rowCount, 2);
   EXPECT_EQ(Plan.rows[0].index, 2);
   EXPECT_EQ(Plan.rows[0].storedAt, 11u);

@@ -26,7 +26,7 @@ std::string Written(Write write) {
 
 TEST(ReportRoomTest, BytesArriveInOrderAcrossNewRoomAndTheChannelsOwnWriters) {
   const std::string report = Written([] {
-    OutRoom room;
+    OutRoom room{&ReportOut};
     char* out = ROOMOPEN(room, 16);
     std::memcpy(out, "0123456789", 10);
     out += 10;
@@ -49,13 +49,13 @@ TEST(ReportRoomTest, BytesArriveInOrderAcrossNewRoomAndTheChannelsOwnWriters) {
 TEST(ReportRoomTest, AskingForMoreThanTheRoomHoldsFailsAnAssertion) {
   if (!AssertionsOn) GTEST_SKIP() << "assertions are off in this build";
   EXPECT_DEATH(Written([] {
-                 OutRoom room;
+                 OutRoom room{&ReportOut};
                  char* out = ROOMOPEN(room, 16);
                  ROOMNEED(room, out + 16, ReportBufferSize + 1, 16);
                }),
                "assertion failed: atMost <= channel.capacity");
   EXPECT_DEATH(Written([] {
-                 OutRoom room;
+                 OutRoom room{&ReportOut};
                  char* out = ROOMOPEN(room, 16);
                  ROOMKEEP(room, out + 17);
                }),
