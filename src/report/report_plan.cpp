@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "cmdline/field_list.h"
@@ -104,6 +105,9 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   options.rows = RowFlag;
   options.deleted = DeletedFlag;
   options.fields = FieldText;
+  options.order = OrderText;
+  options.seek = SeekGiven;
+  options.seekKey = SeekText;
   options.first = FirstRecord;
   options.last = LastRecord;
   options.eol = EolText;
@@ -162,17 +166,39 @@ void RECSTART(ReportPlan& plan, bool inPlace) {
   source.last = options.last < count ? options.last : count;
   source.inPlace = inPlace;
   source.deleted = options.deleted;
+  source.order = nullptr;
+  if (!options.order.empty()) {
+    source.first = options.first;
+    source.last = options.last;
+    source.order = new (HEAPGET(sizeof(IndexOrder))) IndexOrder();
+    if (!ORDOPEN(plan, *source.order)) {
+      HEAPFREE(source.order);
+      source.order = nullptr;
+      source.last = 0;
+    }
+    return;
+  }
   if (source.next > 1 && source.next <= source.last) DBFSEEK(*plan.table, source.next);
 }
 
 void RECDONE(ReportPlan& plan) {
   HEAPFREE(plan.source.image);
   plan.source.image = nullptr;
+  if (plan.source.order != nullptr) {
+    ORDDONE(*plan.source.order);
+    HEAPFREE(plan.source.order);
+    plan.source.order = nullptr;
+  }
 }
 
 void RECMISS(RecordSource& source) {
   HEAPFREE(source.image);
   source.image = nullptr;
+  if (source.order != nullptr) {
+    ORDDONE(*source.order);
+    HEAPFREE(source.order);
+    source.order = nullptr;
+  }
   ERRORMSG("Cannot read record");
 }
 

@@ -13,6 +13,7 @@
 #include "common/path_split.h"
 #include "common/short_string.h"
 #include "report/entry_number.h"
+#include "report/index_order.h"
 #include "report/value_scan.h"
 #include "table/table_file.h"
 
@@ -33,6 +34,9 @@ struct ReportOptions {
   bool rows = false;        // option t: one line a record instead of the listing's entries
   bool deleted = false;     // option d: deleted records are handed out too
   ShortString<127> fields;  // option f: the fields shown, by name; empty for all
+  ShortString<127> order;   // option o: the tag or index file whose order is used; empty for none
+  bool seek = false;        // option k: only the records whose key begins with seekKey
+  ShortString<127> seekKey;
   std::uint32_t first = 1;  // option n: the first and last record handed out
   std::uint32_t last = UINT32_MAX;
   // The report goes to a terminal: control bytes of values, memo text (its line ends
@@ -98,6 +102,10 @@ struct RecordSource {
   std::uint32_t last = 0;         // the number of the last record handed out
   bool inPlace = false;           // live records may be taken where the read buffer holds them
   bool deleted = false;           // deleted records are handed out too
+  // Under option o, the walk of the tag, from the heap; first and last then count
+  // positions in its order.
+  IndexOrder* order = nullptr;
+  std::uint32_t first = 1;
 };
 
 struct ReportPlan {
@@ -129,7 +137,9 @@ void PLANMAKE(TableFile& table, ReportPlan& plan);
 // Starts handing out the live records of plan's table (under option d the deleted ones
 // too) from the first of its range on, without reading those before it, and stops after
 // the last; inPlace lets the live records that the read buffer holds whole be taken where
-// they lie. RECDONE releases the image.
+// they lie. Under option o the records come in the tag's order and the range counts
+// positions in it; an index or tag that is not there is a warning, and no record comes.
+// RECDONE releases the image and the index.
 void RECSTART(ReportPlan& plan, bool inPlace);
 void RECDONE(ReportPlan& plan);
 
@@ -139,6 +149,7 @@ void RECDONE(ReportPlan& plan);
 // The next record into record; false after the last one. A table that ends before its
 // record count ends the program (RECMISS).
 inline bool RECNEXT(RecordSource& source, Record& record) {
+  if (source.order != nullptr) return ORDNEXT(source, record);
   TableFile& table = *source.table;
   while (source.next <= source.last) {
     record.number = source.next++;

@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "report/field_text.h"
+#include "report/index_check.h"
 #include "table/code_page.h"
 #include "table/language_driver.h"
 #include "table/memo_file.h"
@@ -56,27 +57,6 @@ void CHKHEX(std::uint8_t byte) {
   CHWRITE(ReportOut, NUMSTR(byte, 16, 2));
 }
 
-// Bytes between double quotes, every byte that would not show as itself (control bytes,
-// bytes above 126, and the backslash that starts the escape) written as \xNN.
-void CHKQUOTE(std::string_view bytes) {
-  CHKPUT("\"");
-  for (char ch : bytes) {
-    const auto byte = static_cast<std::uint8_t>(ch);
-    if (byte < 0x20 || byte > 0x7E || byte == '\\') {
-      CHKPUT(CTRLTEXT(byte));
-    } else {
-      CHWRITE(ReportOut, &ch, 1);
-    }
-  }
-  CHKPUT("\"");
-}
-
-void PUTLABEL(std::string_view label) {
-  CHKPUT(label);
-  CHKPUT(":");
-  CHBLANKS(ReportOut, FactColumn - label.size() - 1);
-}
-
 // The field types that the table's kind defines: dBase II's three; dBase 7's; and for the
 // others those that dBase III and IV, FoxPro and Visual FoxPro define between them, "0"
 // being the system field of Visual FoxPro's null flags.
@@ -117,7 +97,7 @@ std::string_view KINDNAME(const TableFile& table) {
 
 void SHOWFACT(const TableFile& table, bool escape) {
   const std::uint8_t version = table.HeaderStart[0];
-  PUTLABEL("Version");
+  CHKLABEL("Version");
   CHKHEX(version);
   CHKPUT(" (");
   CHKPUT(KINDNAME(table));
@@ -126,7 +106,7 @@ void SHOWFACT(const TableFile& table, bool escape) {
 
   // The year counts from 1900; a byte below 80 is a year of two digits, as the FoxPro
   // family writes it: no table was written before 1980.
-  PUTLABEL("Last update");
+  CHKLABEL("Last update");
   const std::uint8_t year = table.HeaderStart[1];
   PUTNUM(year < 80 ? 2000 + year : 1900 + year);
   CHKPUT("-");
@@ -135,20 +115,20 @@ void SHOWFACT(const TableFile& table, bool escape) {
   CHKPUT(NUMSTR(table.HeaderStart[3], 10, 2));
   CHKEOL();
 
-  PUTLABEL("Header length");
+  CHKLABEL("Header length");
   PUTNUM(table.HeaderLength);
   CHKEOL();
-  PUTLABEL("Record length");
+  CHKLABEL("Record length");
   PUTNUM(table.RecordLength);
   CHKEOL();
-  PUTLABEL("Records");
+  CHKLABEL("Records");
   PUTNUM(table.RecordCount);
   CHKEOL();
-  PUTLABEL("File size");
+  CHKLABEL("File size");
   PUTNUM(table.Reader.FileLength);
   CHKEOL();
 
-  PUTLABEL("Code page");
+  CHKLABEL("Code page");
   if (table.LanguageDriver == 0) {
     CHKPUT("not stated");
   } else {
@@ -172,7 +152,7 @@ void SHOWFACT(const TableFile& table, bool escape) {
   CHKEOL();
 
   // The memo file that option m reads: none for a table without memo fields.
-  PUTLABEL("Memo file");
+  CHKLABEL("Memo file");
   MemoLookup& memo = Memo;
   MEMOFIND(table, memo);
   if (memo.State == MemoState::None) {
@@ -385,6 +365,29 @@ void CHKMEMO() {
 
 }  // namespace
 
+void CHKTEXT(std::string_view bytes) {
+  for (char ch : bytes) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte < 0x20 || byte > 0x7E || byte == '\\') {
+      CHWRITE(ReportOut, CTRLTEXT(byte));
+    } else {
+      CHWRITE(ReportOut, &ch, 1);
+    }
+  }
+}
+
+void CHKQUOTE(std::string_view bytes) {
+  CHWRITE(ReportOut, "\"");
+  CHKTEXT(bytes);
+  CHWRITE(ReportOut, "\"");
+}
+
+void CHKLABEL(std::string_view label) {
+  CHWRITE(ReportOut, label);
+  CHWRITE(ReportOut, ":");
+  CHBLANKS(ReportOut, FactColumn - label.size() - 1);
+}
+
 void SHOWCHK(ReportPlan& plan) {
   TableFile& table = *plan.table;
   LineEnd = plan.options.eol;
@@ -392,6 +395,8 @@ void SHOWCHK(ReportPlan& plan) {
   CHKPUT("Table Check ------------");
   CHKEOL();
   SHOWFACT(table, plan.options.escape);
+  IndexReport indexes;
+  INDFACTS(plan, indexes);
 
   RecordScan scan;
   DBFSCAN(table, scan);
@@ -402,6 +407,7 @@ void SHOWCHK(ReportPlan& plan) {
   CHKNAMES(table);
   CHKTYPES(table);
   CHKMEMO();
+  ProblemCount += INDPROBS(plan, indexes);
   if (ProblemCount == 0) {
     CHKPUT("No problems found");
     CHKEOL();

@@ -308,8 +308,8 @@ char FOXTYPE(const TableFile& table, const FieldDescriptor& field, std::uint16_t
 }
 
 // The key of a non-character bare field, into key.
-bool BINARYKEY(const IndexTag& tag, const FieldDescriptor& field,
-               const std::uint8_t* value, std::uint8_t* key) {
+bool BINARYKEY(const IndexTag& tag, const FieldDescriptor& field, const std::uint8_t* value,
+               std::uint8_t* key) {
   const std::string_view text(reinterpret_cast<const char*>(value), field.FieldLength);
   double number = 0;
   if (tag.KeyType == 'I') {
@@ -412,8 +412,8 @@ bool KEYMAKE(const TableFile& table, const IndexTag& tag, const KeyExpr& expr,
   std::size_t filled = 0;
   for (std::uint8_t t = 0; t < expr.TermCount && filled < room; ++t) {
     char value[TermRoom];
-    const std::size_t length = TERMVALUE(table, expr.Terms[t],
-                                         image ? expr.ImageAt[t] : expr.StoredAt[t], record, value);
+    const std::size_t length =
+        TERMVALUE(table, expr.Terms[t], image ? expr.ImageAt[t] : expr.StoredAt[t], record, value);
     const std::size_t taken = length < room - filled ? length : room - filled;
     std::memcpy(at + filled, value, taken);
     filled += taken;

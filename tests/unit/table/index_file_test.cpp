@@ -36,8 +36,8 @@ std::vector<Entry> PeerOrder(const std::string& path) {
   std::string line;
   while (std::getline(in, line)) {
     const std::size_t tab = line.find('\t');
-    entries.push_back({static_cast<std::uint32_t>(std::stoul(line.substr(0, tab))),
-                       line.substr(tab + 1)});
+    entries.push_back(
+        {static_cast<std::uint32_t>(std::stoul(line.substr(0, tab))), line.substr(tab + 1)});
   }
   return entries;
 }
@@ -59,7 +59,8 @@ class IndexFileTest : public ::testing::Test {
     IndexWalk walk;
     WALKOPEN(*index, tag, walk);
     IndexKey key;
-    while (WALKNEXT(walk, key)) entries.push_back({key.Record, std::string(KEYTEXT(tag, key.Bytes).view())});
+    while (WALKNEXT(walk, key))
+      entries.push_back({key.Record, std::string(KEYTEXT(tag, key.Bytes).view())});
     fault = walk.Fault;
     WALKDONE(walk);
     return entries;
@@ -92,15 +93,18 @@ TEST_F(IndexFileTest, RealIndexesWalkInTheOrderThePeerReaderGives) {
     IndexFormat format;
     const char* expression;
   } cases[] = {
-      {"dbd-xbase/ndx-char.ndx", "NDX-CHAR", "dbd-xbase/ndx-char.ndx.order.tsv", IndexFormat::Ndx, "v1"},
-      {"dbd-xbase/ndx-num.ndx", "NDX-NUM", "dbd-xbase/ndx-num.ndx.order.tsv", IndexFormat::Ndx, "field1"},
-      {"dbd-xbase/ndx-date.ndx", "NDX-DATE", "dbd-xbase/ndx-date.ndx.order.tsv", IndexFormat::Ndx, "field1"},
+      {"dbd-xbase/ndx-char.ndx", "NDX-CHAR", "dbd-xbase/ndx-char.ndx.order.tsv", IndexFormat::Ndx,
+       "v1"},
+      {"dbd-xbase/ndx-num.ndx", "NDX-NUM", "dbd-xbase/ndx-num.ndx.order.tsv", IndexFormat::Ndx,
+       "field1"},
+      {"dbd-xbase/ndx-date.ndx", "NDX-DATE", "dbd-xbase/ndx-date.ndx.order.tsv", IndexFormat::Ndx,
+       "field1"},
       {"dbd-xbase/ntx-char.ntx", "NTX-CHAR", "dbd-xbase/ntx-char.ntx.order.tsv", IndexFormat::Ntx,
        "ntx_char->v1"},
-      {"dbd-xbase/rooms.cdx", "ROOMNAME", "dbd-xbase/rooms.cdx.ROOMNAME.order.tsv", IndexFormat::Cdx,
-       "roomname"},
-      {"dbd-xbase/rooms.cdx", "FACILITY", "dbd-xbase/rooms.cdx.FACILITY.order.tsv", IndexFormat::Cdx,
-       "facility"},
+      {"dbd-xbase/rooms.cdx", "ROOMNAME", "dbd-xbase/rooms.cdx.ROOMNAME.order.tsv",
+       IndexFormat::Cdx, "roomname"},
+      {"dbd-xbase/rooms.cdx", "FACILITY", "dbd-xbase/rooms.cdx.FACILITY.order.tsv",
+       IndexFormat::Cdx, "facility"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index + std::string(" ") + c.tag);
@@ -137,8 +141,9 @@ TEST_F(IndexFileTest, ACompoundIndexListsItsTagsWithTheirExpressions) {
 // Every key of a walk, looked up by seeking, and a prefix of each character key: the
 // records found are those a full walk holds with that key, in the same order.
 TEST_F(IndexFileTest, ASeekFindsWhatTheFullWalkHolds) {
-  for (const char* path : {"dbd-xbase/ndx-char.ndx", "dbd-xbase/ndx-num.ndx", "dbd-xbase/ndx-date.ndx",
-                           "dbd-xbase/ntx-char.ntx", "dbd-xbase/rooms.cdx"}) {
+  for (const char* path :
+       {"dbd-xbase/ndx-char.ndx", "dbd-xbase/ndx-num.ndx", "dbd-xbase/ndx-date.ndx",
+        "dbd-xbase/ntx-char.ntx", "dbd-xbase/rooms.cdx"}) {
     SCOPED_TRACE(path);
     ASSERT_TRUE(Open(IndexTables + "/" + path));
     const IndexTag& tag = index->Tags[index->TagCount - 1];
@@ -183,9 +188,9 @@ struct Ndx {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
   }
   Ndx() {
-    Put32(0, 1);   // root block
-    Put32(4, 4);   // blocks
-    bytes[12] = 4;  // key length
+    Put32(0, 1);     // root block
+    Put32(4, 4);     // blocks
+    bytes[12] = 4;   // key length
     bytes[14] = 40;  // keys per block
     bytes[18] = 12;  // entry size
     std::memcpy(&bytes[24], "K", 1);
@@ -220,7 +225,7 @@ TEST_F(IndexFileTest, ADamagedTreeEndsTheWalkWithAFaultAndNeverLoops) {
   badCount.Put32(3 * 512, 1000);
   Ndx selfLoop;
   selfLoop.Put32(512 + 16, 1);  // the last child is the root again
-  Ndx cycle;                     // block 3 a branch back to block 1
+  Ndx cycle;                    // block 3 a branch back to block 1
   cycle.Branch(3, 2, "BBBB", 1);
   Ndx diamond;  // both children of every branch the same node: more nodes than the file holds
   diamond.Branch(1, 2, "BBBB", 2);

@@ -136,8 +136,8 @@ TEST_F(IndexKeyTest, TheKeyLookedUpIsMadeAsTheExpressionMakesItsKeys) {
       {"LAST", IndexFormat::Ntx, 3, KeyCoding::Text, "Smithers", true, "Smi"},
       {"ID", IndexFormat::Ntx, 5, KeyCoding::Text, "42", true, "   42"},
       {"ID", IndexFormat::Ntx, 5, KeyCoding::Text, "forty", false, ""},
-      {"ID", IndexFormat::Cdx, 8, KeyCoding::Text, "-1.5",
-       true, std::string("\x40\x07\xFF\xFF\xFF\xFF\xFF\xFF", 8)},
+      {"ID", IndexFormat::Cdx, 8, KeyCoding::Text, "-1.5", true,
+       std::string("\x40\x07\xFF\xFF\xFF\xFF\xFF\xFF", 8)},
       {"BORN", IndexFormat::Ndx, 8, KeyCoding::Double, "1990-02-15", false, ""},
   };
   for (const auto& c : cases) {
