@@ -43,6 +43,24 @@ bool SAMEKEY(const IndexTag& tag, const std::uint8_t* stored, const std::uint8_t
   return std::fabs(left - right) <= 1e-9 * std::fmax(1.0, std::fabs(right));
 }
 
+// The records of the keys the batch holds, read in file order, against their keys, in
+// index order; the batch is then emptied, and grown while it was full.
+void CHECKKEYS(TableFile& table, const IndexTag& tag, const KeyExpr& expr, KeyBatch& batch,
+               TagCheck& check) {
+  BATCHREAD(table, batch);
+  std::uint8_t made[MaxKeyLength];
+  for (std::uint32_t slot = 0; slot < batch.Count; ++slot) {
+    if (batch.Results[slot] == RecordRead::Missing) continue;
+    const std::uint8_t* stored = batch.Keys + std::size_t{slot} * batch.KeyLength;
+    const std::uint8_t* image = batch.Images + std::size_t{slot} * batch.ImageRoom;
+    if (!KEYMAKE(table, tag, expr, image, true, made) || !SAMEKEY(tag, stored, made))
+      FOUND(check.Findings[static_cast<int>(FindingKind::Mismatch)], batch.Records[slot],
+            KEYTEXT(tag, stored), KEYTEXT(tag, made));
+  }
+  if (BATCHFULL(batch)) BATCHGROW(batch);
+  batch.Count = 0;
+}
+
 // Walks tag and checks each key against the table.
 void CHECKTAG(TableFile& table, IndexFile& index, IndexTag& tag, TagCheck& check,
               std::uint8_t* image, std::uint8_t* seen) {
@@ -52,8 +70,9 @@ void CHECKTAG(TableFile& table, IndexFile& index, IndexTag& tag, TagCheck& check
   const std::uint32_t count = DBFRECS(table);
   std::memset(seen, 0, count / 8 + 1);
   std::uint8_t previous[MaxKeyLength];
-  std::uint8_t made[MaxKeyLength];
   bool first = true;
+  KeyBatch batch;
+  BATCHMAKE(table, tag.KeyLength, batch);
   IndexWalk walk;
   WALKOPEN(index, tag, walk);
   IndexKey key;
@@ -73,14 +92,11 @@ void CHECKTAG(TableFile& table, IndexFile& index, IndexTag& tag, TagCheck& check
       FOUND(check.Findings[static_cast<int>(FindingKind::Twice)], key.Record, "", "");
     seen[bit / 8] = static_cast<std::uint8_t>(seen[bit / 8] | 1u << (bit % 8));
     if (!expr.Computable) continue;
-    DBFSEEK(table, key.Record);
-    RecordRead result;
-    DBFREAD(table, image, result);
-    if (result == RecordRead::Missing) continue;
-    if (!KEYMAKE(table, tag, expr, image, true, made) || !SAMEKEY(tag, key.Bytes, made))
-      FOUND(check.Findings[static_cast<int>(FindingKind::Mismatch)], key.Record,
-            KEYTEXT(tag, key.Bytes), KEYTEXT(tag, made));
+    BATCHPUT(batch, key, check.Keys);
+    if (BATCHFULL(batch)) CHECKKEYS(table, tag, expr, batch, check);
   }
+  CHECKKEYS(table, tag, expr, batch, check);
+  BATCHFREE(batch);
   check.Fault = walk.Fault;
   check.FaultAt = walk.FaultAt;
   WALKDONE(walk);

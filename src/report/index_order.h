@@ -35,6 +35,40 @@ struct IndexPlace {
 // (at most 2).
 std::uint32_t INDLOOK(const TableFile& table, std::string_view order, IndexPlace* places);
 
+// Keys taken from a walk a batch at a time, and their records read in the order of the
+// file, so that records in index order cost a pass over the table's blocks a batch, not a
+// read of the file each. Each slot holds a key, the key's record number and position in
+// the walk, and the record's image (with Chunk blanks after it).
+struct KeyBatch {
+  std::uint32_t Capacity = 0;
+  std::uint32_t Limit = 0;  // the most slots it grows to
+  std::uint32_t Count = 0;  // slots filled
+  std::uint32_t Next = 0;   // the next slot to hand out
+  std::uint16_t KeyLength = 0;
+  std::uint32_t ImageRoom = 0;  // the bytes of one slot's image
+  std::uint32_t* Records = nullptr;
+  std::uint64_t* Positions = nullptr;
+  std::uint8_t* Keys = nullptr;
+  RecordRead* Results = nullptr;
+  std::uint8_t* Images = nullptr;
+  std::uint64_t* Sorted = nullptr;  // record number and slot, for the reads in file order
+};
+
+// Makes batch for keys of keyLength bytes and records of table, with a few slots; BATCHGROW
+// makes them eight times more, up to as many as fit in the room the program gives a batch (and no
+// more than the table has records). Growing empties the batch.
+void BATCHMAKE(const TableFile& table, std::uint16_t keyLength, KeyBatch& batch);
+void BATCHGROW(KeyBatch& batch);
+// Adds a key and its record number at its position in the walk; BATCHFULL tells when the
+// batch has no slot left.
+void BATCHPUT(KeyBatch& batch, const IndexKey& key, std::uint64_t position);
+inline bool BATCHFULL(const KeyBatch& batch) {
+  return batch.Count == batch.Capacity;
+}
+// Reads the record of every slot, in the order of the record numbers, into its image.
+void BATCHREAD(TableFile& table, KeyBatch& batch);
+void BATCHFREE(KeyBatch& batch);
+
 // The walk of one tag as the record source uses it.
 struct IndexOrder {
   IndexFile File;
@@ -46,6 +80,7 @@ struct IndexOrder {
   std::uint16_t ProbeLength = 0;
   std::uint32_t Position = 0;  // keys taken so far: what option n counts
   bool Ended = false;
+  KeyBatch Batch;
 };
 
 // Opens the index and tag that plan's option o names and starts the walk, at option k's
