@@ -27,6 +27,10 @@ extern bool RowFlag;      // option t: one line a record
 extern bool DeletedFlag;  // option d: deleted records listed too, with their mark
 // The field list of option f as given; empty for every field.
 extern ShortString<127> FieldText;
+// The tag or index file of option o, empty for none, and the key of option k.
+extern ShortString<127> OrderText;
+extern bool SeekGiven;
+extern ShortString<127> SeekText;
 // The records that option n asks for, by number; 1 to the largest number for all.
 extern std::uint32_t FirstRecord;
 extern std::uint32_t LastRecord;

@@ -125,6 +125,9 @@ void SETOPTS() {
   DeletedFlag = false;
   CodePageName.clear();
   FieldText.clear();
+  OrderText.clear();
+  SeekGiven = false;
+  SeekText.clear();
   // Only the last -f and -n count, and each is judged once the options are shown.
   bool fieldsGiven = false;
   ShortString<127> rangeText;
@@ -185,6 +188,13 @@ void SETOPTS() {
         fieldsGiven = true;
         FieldText = OPTARG;
         break;
+      case 'o':
+        OrderText = OPTARG;
+        break;
+      case 'k':
+        SeekGiven = true;
+        SeekText = OPTARG;
+        break;
       case 'n':
         rangeGiven = true;
         rangeText = OPTARG;
@@ -197,6 +207,7 @@ void SETOPTS() {
   if (CsvFlag + JsonFlag + SqlFlag > 1) ERRORMSG("Options c, j, q exclude each other");
   if (TextFlag && !CodePageName.empty() && !CPKNOWN(CodePageName))
     ERRORMSG(JOINSTR<127>("Unknown code page \"", CodePageName, "\""));
+  if (SeekGiven && OrderText.empty()) ERRORMSG("Option k needs option o");
   FieldList fields;
   if (fieldsGiven && !FLDLIST(FieldText, fields))
     ERRORMSG(JOINSTR<127>("Bad field list \"", FieldText, "\""));

@@ -12,6 +12,7 @@
 #include "platform/channel.h"
 #include "platform/heap.h"
 #include "report/field_text.h"
+#include "report/index_check.h"
 #include "report/page_guess.h"
 #include "table/code_page.h"
 #include "table/language_driver.h"
@@ -59,27 +60,6 @@ void CHKHEX(std::uint8_t byte) {
   CHWRITE(ReportOut, NUMSTR(byte, 16, 2));
 }
 
-// Bytes between double quotes, every byte that would not show as itself (control bytes,
-// bytes above 126, and the backslash that starts the escape) written as \xNN.
-void CHKQUOTE(std::string_view bytes) {
-  CHKPUT("\"");
-  for (char ch : bytes) {
-    const auto byte = static_cast<std::uint8_t>(ch);
-    if (byte < 0x20 || byte > 0x7E || byte == '\\') {
-      CHKPUT(CTRLTEXT(byte));
-    } else {
-      CHWRITE(ReportOut, &ch, 1);
-    }
-  }
-  CHKPUT("\"");
-}
-
-void PUTLABEL(std::string_view label) {
-  CHKPUT(label);
-  CHKPUT(":");
-  CHBLANKS(ReportOut, FactColumn - label.size() - 1);
-}
-
 // The field types that the table's kind defines: dBase II's three; dBase 7's; and for the
 // others those that dBase III and IV, FoxPro and Visual FoxPro define between them, "0"
 // being the system field of Visual FoxPro's null flags.
@@ -125,7 +105,7 @@ void PUTMEMONAME(bool escape) {
 
 void SHOWFACT(const TableFile& table, const PageFound& found, bool escape) {
   const std::uint8_t version = table.HeaderStart[0];
-  PUTLABEL("Version");
+  CHKLABEL("Version");
   CHKHEX(version);
   CHKPUT(" (");
   CHKPUT(KINDNAME(table));
@@ -134,7 +114,7 @@ void SHOWFACT(const TableFile& table, const PageFound& found, bool escape) {
 
   // The year counts from 1900; a byte below 80 is a year of two digits, as the FoxPro
   // family writes it: no table was written before 1980.
-  PUTLABEL("Last update");
+  CHKLABEL("Last update");
   const std::uint8_t year = table.HeaderStart[1];
   PUTNUM(year < 80 ? 2000 + year : 1900 + year);
   CHKPUT("-");
@@ -143,20 +123,20 @@ void SHOWFACT(const TableFile& table, const PageFound& found, bool escape) {
   CHKPUT(NUMSTR(table.HeaderStart[3], 10, 2));
   CHKEOL();
 
-  PUTLABEL("Header length");
+  CHKLABEL("Header length");
   PUTNUM(table.HeaderLength);
   CHKEOL();
-  PUTLABEL("Record length");
+  CHKLABEL("Record length");
   PUTNUM(table.RecordLength);
   CHKEOL();
-  PUTLABEL("Records");
+  CHKLABEL("Records");
   PUTNUM(table.RecordCount);
   CHKEOL();
-  PUTLABEL("File size");
+  CHKLABEL("File size");
   PUTNUM(table.Reader.FileLength);
   CHKEOL();
 
-  PUTLABEL("Code page");
+  CHKLABEL("Code page");
   if (table.LanguageDriver == 0) {
     CHKPUT("not stated");
   } else {
@@ -187,7 +167,7 @@ void SHOWFACT(const TableFile& table, const PageFound& found, bool escape) {
   CHKEOL();
 
   // The memo file that option m reads: none for a table without memo fields.
-  PUTLABEL("Memo file");
+  CHKLABEL("Memo file");
   MemoLookup& memo = Memo;
   MEMOFIND(table, memo);
   if (memo.State == MemoState::None) {
@@ -474,6 +454,29 @@ void CHKBLOCKS(ReportPlan& plan, bool escape) {
 
 }  // namespace
 
+void CHKTEXT(std::string_view bytes) {
+  for (char ch : bytes) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte < 0x20 || byte > 0x7E || byte == '\\') {
+      CHWRITE(ReportOut, CTRLTEXT(byte));
+    } else {
+      CHWRITE(ReportOut, &ch, 1);
+    }
+  }
+}
+
+void CHKQUOTE(std::string_view bytes) {
+  CHWRITE(ReportOut, "\"");
+  CHKTEXT(bytes);
+  CHWRITE(ReportOut, "\"");
+}
+
+void CHKLABEL(std::string_view label) {
+  CHWRITE(ReportOut, label);
+  CHWRITE(ReportOut, ":");
+  CHBLANKS(ReportOut, FactColumn - label.size() - 1);
+}
+
 void SHOWCHK(ReportPlan& plan) {
   TableFile& table = *plan.table;
   LineEnd = plan.options.eol;
@@ -481,6 +484,8 @@ void SHOWCHK(ReportPlan& plan) {
   CHKPUT("Table Check ------------");
   CHKEOL();
   SHOWFACT(table, plan.found, plan.options.escape);
+  IndexReport indexes;
+  INDFACTS(plan, indexes);
 
   RecordScan scan;
   DBFSCAN(table, scan);
@@ -492,6 +497,7 @@ void SHOWCHK(ReportPlan& plan) {
   CHKTYPES(table);
   CHKMEMO(plan.options.escape);
   CHKBLOCKS(plan, plan.options.escape);
+  ProblemCount += INDPROBS(plan, indexes);
   if (ProblemCount == 0) {
     CHKPUT("No problems found");
     CHKEOL();
