@@ -22,7 +22,7 @@ using KeyName = ShortString<127>;
 bool NOTAKEY(const FieldDescriptor& field);
 
 // Makes the count names unique as above, in place; names holds the names of the fields
-// that are keys, in field order.
+// that are keys, in field order, at most MaxFields.
 void KEYNAMES(KeyName* names, std::int32_t count);
 
 }  // namespace karvel

@@ -149,6 +149,11 @@ TEST(FieldNamesTest, RepeatedNamesGetNumbers) {
       {{"NAME", "name", "Name"}, {"NAME", "name_2", "Name_3"}},
       {{"A", "A", "A_2"}, {"A", "A_3", "A_2"}},
       {{"A", "A_2", "A"}, {"A", "A_2", "A_3"}},
+      // A suffix refused once is never given later: the search goes on after the last.
+      {{"A", "A_3", "A", "A"}, {"A", "A_3", "A_2", "A_4"}},
+      {{"a", "A", "a", "A_2"}, {"a", "A_3", "a_4", "A_2"}},
+      {{"A", "A", "A_2", "A_2"}, {"A", "A_3", "A_2", "A_2_2"}},
+      {{"A", "B", "A", "B", "A"}, {"A", "B", "A_2", "B_2", "A_3"}},
       {{"X", "Y", "X", "Y"}, {"X", "Y", "X_2", "Y_2"}},
       {{"", ""}, {"", "_2"}},
       {{}, {}},
@@ -161,6 +166,15 @@ TEST(FieldNamesTest, RepeatedNamesGetNumbers) {
       EXPECT_EQ(std::string(names[i].view()), c.keys[i]);
     }
   }
+}
+
+// As many fields as a table holds, all of one name: each gets the next number.
+TEST(FieldNamesTest, EveryFieldOfOneNameGetsTheNextNumber) {
+  std::vector<KeyName> names(MaxFields, KeyName("A"));
+  KEYNAMES(names.data(), MaxFields);
+  EXPECT_EQ(std::string(names[0].view()), "A");
+  for (std::int32_t i = 1; i < MaxFields; ++i)
+    ASSERT_EQ(std::string(names[i].view()), "A_" + std::to_string(i + 1));
 }
 
 TEST(FieldNamesTest, ALongRepeatedNameIsCutForItsNumber) {
