@@ -27,6 +27,10 @@ bool TAKEN(std::string_view name, const KeyName* names, std::int32_t count) {
   return false;
 }
 
+bool RESERVED(std::string_view name, std::string_view reserved) {
+  return !reserved.empty() && SAMENAME(name, reserved);
+}
+
 // name with "_" and the number after it, cut to make room for them: the suffix always fits.
 KeyName SUFFIXED(const KeyName& name, std::uint32_t number) {
   char digits[12];
@@ -45,7 +49,7 @@ bool NOTAKEY(const FieldDescriptor& field) {
   return field.FieldType == '0';
 }
 
-void KEYNAMES(KeyName* names, std::int32_t count) {
+void KEYNAMES(KeyName* names, std::int32_t count, std::string_view reserved) {
   KARVEL_ASSERT(count <= MaxFields);
   // The suffix each name was given, 0 for none. A suffix once refused for a name stays
   // refused: the names before i only grow, and a field's own name that refused it either
@@ -58,7 +62,7 @@ void KEYNAMES(KeyName* names, std::int32_t count) {
   // own name taken by an earlier one, so the names before i are checked as they now are.
   for (std::int32_t i = 0; i < count; ++i) {
     given[i] = 0;
-    if (i == 0 || !TAKEN(names[i], names, i)) continue;
+    if (!TAKEN(names[i], names, i) && !RESERVED(names[i], reserved)) continue;
     std::uint32_t suffix = 2;
     // A name cut for its suffix may stand for more than one name: its search starts at 2.
     const bool uncut = names[i].size() + 12 <= KeyName::capacity;
@@ -70,7 +74,8 @@ void KEYNAMES(KeyName* names, std::int32_t count) {
     }
     for (;; ++suffix) {
       const KeyName candidate = SUFFIXED(names[i], suffix);
-      if (!TAKEN(candidate, names, i) && !TAKEN(candidate, names + i + 1, count - i - 1)) {
+      if (!TAKEN(candidate, names, i) && !TAKEN(candidate, names + i + 1, count - i - 1) &&
+          !RESERVED(candidate, reserved)) {
         names[i] = candidate;
         given[i] = suffix;
         break;

@@ -100,7 +100,7 @@ void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
     }
     names[table.count++] = NAMEOF(field);
   }
-  KEYNAMES(names, table.count);
+  KEYNAMES(names, table.count, plan.options.deleted ? DeletedKey : std::string_view());
   for (std::int32_t c = 0; c < table.count; ++c) table.columns[c].name = names[c];
 }
 
