@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "platform/check.h"
+
 namespace karvel {
 
 namespace {
@@ -25,29 +27,57 @@ bool TAKEN(std::string_view name, const KeyName* names, std::int32_t count) {
   return false;
 }
 
+bool RESERVED(std::string_view name, std::string_view reserved) {
+  return !reserved.empty() && SAMENAME(name, reserved);
+}
+
+// name with "_" and the number after it, cut to make room for them: the suffix always fits.
+KeyName SUFFIXED(const KeyName& name, std::uint32_t number) {
+  char digits[12];
+  const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  KeyName suffixed = name;
+  const std::size_t tail = 1 + static_cast<std::size_t>(end - digits);
+  suffixed.truncate(KeyName::capacity - tail);
+  suffixed += "_";
+  suffixed += std::string_view(digits, static_cast<std::size_t>(end - digits));
+  return suffixed;
+}
+
 }  // namespace
 
 bool NOTAKEY(const FieldDescriptor& field) {
   return field.FieldType == '0';
 }
 
-void KEYNAMES(KeyName* names, std::int32_t count) {
+void KEYNAMES(KeyName* names, std::int32_t count, std::string_view reserved) {
+  KARVEL_ASSERT(count <= MaxFields);
+  // The suffix each name was given, 0 for none. A suffix once refused for a name stays
+  // refused: the names before i only grow, and a field's own name that refused it either
+  // stays or is changed because an earlier name holds it already. So the search for a
+  // name starts after the suffix last given to the same name, and a table of many equal
+  // names takes one try for each instead of a try for every suffix before.
+  std::uint32_t given[MaxFields];
   // Names after i are still the fields' own, which a suffixed name must not take either:
   // with A, A and A_2 the second A becomes A_3. A name before i that was changed had its
   // own name taken by an earlier one, so the names before i are checked as they now are.
-  for (std::int32_t i = 1; i < count; ++i) {
-    if (!TAKEN(names[i], names, i)) continue;
-    for (std::uint32_t suffix = 2;; ++suffix) {
-      char digits[12];
-      const char* end = std::to_chars(digits, digits + sizeof digits, suffix).ptr;
-      KeyName candidate = names[i];
-      // The suffix always fits: a name is cut to make room for it.
-      const std::size_t tail = 1 + static_cast<std::size_t>(end - digits);
-      candidate.truncate(KeyName::capacity - tail);
-      candidate += "_";
-      candidate += std::string_view(digits, static_cast<std::size_t>(end - digits));
-      if (!TAKEN(candidate, names, i) && !TAKEN(candidate, names + i + 1, count - i - 1)) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    given[i] = 0;
+    if (!TAKEN(names[i], names, i) && !RESERVED(names[i], reserved)) continue;
+    std::uint32_t suffix = 2;
+    // A name cut for its suffix may stand for more than one name: its search starts at 2.
+    const bool uncut = names[i].size() + 12 <= KeyName::capacity;
+    for (std::int32_t j = i - 1; uncut && j >= 0; --j) {
+      if (given[j] != 0 && SAMENAME(SUFFIXED(names[i], given[j]), names[j])) {
+        suffix = given[j] + 1;
+        break;
+      }
+    }
+    for (;; ++suffix) {
+      const KeyName candidate = SUFFIXED(names[i], suffix);
+      if (!TAKEN(candidate, names, i) && !TAKEN(candidate, names + i + 1, count - i - 1) &&
+          !RESERVED(candidate, reserved)) {
         names[i] = candidate;
+        given[i] = suffix;
         break;
       }
     }

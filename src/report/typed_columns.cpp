@@ -118,7 +118,7 @@ void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
       table.highBytes =
           table.highBytes || (table.guessed && static_cast<std::uint8_t>(byte) > 0x7F);
   }
-  KEYNAMES(names, table.count);
+  KEYNAMES(names, table.count, plan.options.deleted ? DeletedKey : std::string_view());
   for (std::int32_t c = 0; c < table.count; ++c) table.columns[c].name = names[c];
 }
 

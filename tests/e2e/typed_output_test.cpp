@@ -283,6 +283,32 @@ TEST_F(TypedOutputTest, DeletedRecordsComeWithTheirMarkUnderDAndFieldsAndRangesC
   EXPECT_EQ(loaded.out, "Ann|0\nBob|1\nCy|0\n") << loaded.err;
 }
 
+// Under -d a field named as the mark (in any case) is renamed as a repeated name is, so that
+// the mark's key stays one of its own and the SQL loads into both databases.
+TEST_F(TypedOutputTest, AFieldNamedAsTheDeletedMarkIsRenamedUnderD) {
+  TableBuilder()
+      .Field("_deleted", 'C', 1)
+      .Field("_DELETED", 'C', 1)
+      .Record({"a", "b"})
+      .DeletedRecord({"c", "d"})
+      .Write(dir, "MARK.DBF");
+  auto run = [&](const char* options) {
+    return RunKarvel({.args = {options, "MARK.DBF"}, .workDir = dir.path()}).out;
+  };
+  EXPECT_EQ(run("-j"), "{\"_deleted\":\"a\",\"_DELETED_2\":\"b\"}\n");
+  EXPECT_EQ(run("-jd"),
+            "{\"_deleted_2\":\"a\",\"_DELETED_3\":\"b\"}\n"
+            "{\"_deleted_2\":\"c\",\"_DELETED_3\":\"d\",\"_deleted\":true}\n");
+  const std::string sql = run("-qd");
+  const std::string query = "SELECT \"_deleted_2\", \"_DELETED_3\" FROM mark WHERE _deleted;";
+  KARVEL_NEED_PROGRAM(FindProgram("sqlite3"), "sqlite3");
+  const Outcome lite = Sqlite(dir.at("mark.db"), sql + query);
+  EXPECT_EQ(lite.out, "c|d\n") << lite.err;
+  KARVEL_NEED_POSTGRES(server);
+  const Outcome pg = server->Psql(server->NewDatabase(), sql + query);
+  EXPECT_EQ(pg.out, "c|d\n") << pg.err;
+}
+
 // One of CSV, JSON Lines and SQL at a time: two of them are an error before any table.
 TEST_F(TypedOutputTest, CsvJsonAndSqlExcludeEachOther) {
   TestTable().Write(dir, "TEST.DBF");
