@@ -11,10 +11,10 @@ inline constexpr std::string_view PurposeText =
 inline constexpr std::string_view YearText = "1992";
 // The letters that the usage line shows in its first group: every accepted letter but e, f
 // and n, which take arguments and are shown on their own.
-inline constexpr std::string_view OptionLetters = "hHbcdijlmqrstuv*";
+inline constexpr std::string_view OptionLetters = "hHbcdijlmpqrstuv*";
 // The letters that the command line accepts, in the same order. The option arguments of e,
 // f and n are the rest of their groups.
-inline constexpr std::string_view ScanLetters = "hHbcde:f:ijlmn:qrstuv*";
+inline constexpr std::string_view ScanLetters = "hHbcde:f:ijlmn:pqrstuv*";
 inline constexpr std::string_view BuiltinName = "KARVEL";
 inline constexpr std::string_view RevisionText = "$Revision: 3.10 $";
 
