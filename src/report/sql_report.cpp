@@ -23,7 +23,9 @@ inline constexpr std::uint32_t RowsPerInsert = 1000;
 // The most that stands around a value: a coded literal's calls, a separator.
 inline constexpr std::size_t AroundRoom = 64;
 
-// Text in a literal, as it stands: SHOWSQL has found neither a backslash nor a CR in it.
+// Text in a literal, as it stands: its stored bytes hold neither a backslash nor a CR. On a
+// terminal it may hold the escapes of control bytes (\x1B), whose backslash can end no
+// literal under either string setting.
 struct SqlEscape {
   static constexpr std::size_t Growth = SQLROOM(1);
   static Piece Special(Piece piece) { return (Piece)(piece == '\''); }
@@ -102,24 +104,16 @@ ShortString<40> SQLTYPE(const TypedColumn& column) {
 }
 
 // The marks (sql_text.h) of a value's text: of its stored bytes, or of a memo's, which is then
-// read again from its start. On a terminal every byte outside the plain ASCII ones may show
-// as an escape that starts with a backslash.
+// read again from its start. On a terminal a CR shows as its escape, and needs no code.
 std::uint8_t MARKSOF(TypedColumn& column, const Record& record, Held held, const std::uint8_t* text,
                      std::size_t count) {
-  const bool shown = Table.controls == Controls::Escaped;
-  auto marks = [shown](const std::uint8_t* bytes, std::size_t size) {
-    std::uint8_t found = SQLMARKS(bytes, size);
-    if (shown && (found & MarkBackslash) == 0)
-      for (std::size_t i = 0; i < size; ++i)
-        if (bytes[i] < 0x20 || bytes[i] >= 0x7F) found |= MarkBackslash;
-    return found;
-  };
-  if (held == Held::Text) return marks(text, count);
+  const std::uint8_t shown = Table.controls == Controls::Escaped ? MarkCr : 0;
+  if (held == Held::Text) return SQLMARKS(text, count) & ~shown;
   std::uint8_t found = 0;
-  while (MEMOPIECE(text, count)) found |= marks(text, count);
+  while (MEMOPIECE(text, count)) found |= SQLMARKS(text, count);
   const FieldRow& row = *column.row;
   MEMOFROM(*Table.plan, row, VALUEAT(record, row), row.length);
-  return found;
+  return found & ~shown;
 }
 
 // The value of column in record as an SQL literal (copy false) or as COPY's text, into room

@@ -64,9 +64,9 @@ class SqlLoadTest : public ::testing::Test {
 // databases. 2,000 records, so that a lost INSERT of 1,000 rows shows in the count.
 TEST_F(SqlLoadTest, EveryTextComesBackWholeFromSqliteAndPostgresWithEitherStringSetting) {
   const std::vector<std::string> texts = {
-      "C:\\DOS\\",       "\\",         "\\\\",         "a~1b",         "~0~1~2~",
-      "\\~",             "~\\",        "it's \\'",     "cr\ronly",     "crlf\r\nnext\r\n",
-      "\r\n\r\n",        "x\\\r\n~2",  "'\\''",        "tab\there",    "plain",
+      "C:\\DOS\\", "\\",        "\\\\",     "a~1b",      "~0~1~2~",
+      "\\~",       "~\\",       "it's \\'", "cr\ronly",  "crlf\r\nnext\r\n",
+      "\r\n\r\n",  "x\\\r\n~2", "'\\''",    "tab\there", "plain",
   };
   std::string letter;
   for (int line = 1; line <= 5000; ++line) letter += "Line " + std::to_string(line) + "\r\n";
@@ -236,8 +236,8 @@ TEST_F(SqlLoadTest, TablesOfOneNameAreNamedApartPastThousands) {
   EXPECT_EQ(names.count("data_4200"), 1u);
   const std::string sqlite = FindProgram("sqlite3");
   KARVEL_NEED_PROGRAM(sqlite, "sqlite3");
-  const Outcome tables = Sqlite(
-      dir.at("d.db"), sql.out + "SELECT count(*) FROM sqlite_master WHERE type = 'table';");
+  const Outcome tables =
+      Sqlite(dir.at("d.db"), sql.out + "SELECT count(*) FROM sqlite_master WHERE type = 'table';");
   EXPECT_EQ(tables.out, std::to_string(Count) + "\n") << tables.err.substr(0, 500);
 }
 
