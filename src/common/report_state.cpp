@@ -10,6 +10,7 @@ bool InfoFlag = false;
 bool CsvFlag = false;
 bool JsonFlag = false;
 bool SqlFlag = false;
+bool CopyFlag = false;
 bool MemoFlag = false;
 bool BinaryFlag = false;
 bool TextFlag = false;

@@ -20,6 +20,7 @@ extern bool InfoFlag;     // option i: full names, decimals and the table check
 extern bool CsvFlag;      // option c: CSV rows instead of the report
 extern bool JsonFlag;     // option j: JSON Lines instead of the report
 extern bool SqlFlag;      // option q: SQL instead of the report
+extern bool CopyFlag;     // option p: SQL for PostgreSQL (COPY) instead of the report
 extern bool MemoFlag;     // option m: memo text instead of block numbers
 extern bool BinaryFlag;   // option b: binary fields of Visual FoxPro tables decoded
 extern bool TextFlag;     // option e: values converted to UTF-8

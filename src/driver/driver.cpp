@@ -118,6 +118,7 @@ void SETOPTS() {
   CsvFlag = false;
   JsonFlag = false;
   SqlFlag = false;
+  CopyFlag = false;
   MemoFlag = false;
   BinaryFlag = false;
   TextFlag = false;
@@ -168,6 +169,9 @@ void SETOPTS() {
       case 'q':
         SqlFlag = true;
         break;
+      case 'p':
+        CopyFlag = true;
+        break;
       case 'm':
         MemoFlag = true;
         break;
@@ -204,7 +208,8 @@ void SETOPTS() {
     }
   }
   SHOWOPTS();
-  if (CsvFlag + JsonFlag + SqlFlag > 1) ERRORMSG("Options c, j, q exclude each other");
+  if (CsvFlag + JsonFlag + SqlFlag + CopyFlag > 1)
+    ERRORMSG("Options c, j, p, q exclude each other");
   if (TextFlag && !CodePageName.empty() && !CPKNOWN(CodePageName))
     ERRORMSG(JOINSTR<127>("Unknown code page \"", CodePageName, "\""));
   if (SeekGiven && OrderText.empty()) ERRORMSG("Option k needs option o");

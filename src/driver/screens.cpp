@@ -31,6 +31,7 @@ void SHOWHELP(int status) {
   OUTPARA(Indent, "   -m      Show memo text instead of memo block numbers");
   OUTPARA(Indent, "   -nRANGE List only the entries RANGE: A-B, -B, A- or A");
   OUTPARA(Indent, "   -oTAG   List the entries in the order of index tag TAG (or file TAG.NDX)");
+  OUTPARA(Indent, "   -p      Write each table as SQL for PostgreSQL (COPY)");
   OUTPARA(Indent, "   -q      Write each table as SQL for PostgreSQL and SQLite");
   OUTPARA(Indent, "   -r      Show number of records");
   OUTPARA(Indent, "   -s      Show structure");

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "report/csv_text.h"
+#include "report/field_names.h"
 #include "report/field_text.h"
 #include "report/memo_text.h"
 #include "report/report_room.h"
@@ -40,13 +41,18 @@ bool SINGLE(const ReportPlan& plan) {
   return plan.rowCount == 1 && !plan.options.deleted;
 }
 
+// The header: the names as shown, made unique as JSON's keys are, apart from the column of
+// deletion marks too.
 void PUTHEAD(const ReportPlan& plan) {
   const bool single = SINGLE(plan);
   const bool marks = plan.options.deleted;
   if (marks) CHWRITE(ReportOut, "_DELETED");
+  static KeyName names[MaxFields];
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) names[r] = plan.rows[r].name;
+  KEYNAMES(names, plan.rowCount, {SystemColumns + SystemCount, marks ? 1u : 0u});
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     if (r > 0 || marks) CHWRITE(ReportOut, ",");
-    PUTVALUE(plan.rows[r].name, single);
+    PUTVALUE(names[r], single);
   }
   CHWRITE(ReportOut, plan.options.eol);
 }

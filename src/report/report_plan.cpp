@@ -109,7 +109,8 @@ void PLANMAKE(TableFile& table, ReportPlan& plan) {
   options.info = InfoFlag;
   options.csv = CsvFlag;
   options.json = JsonFlag;
-  options.sql = SqlFlag;
+  options.sql = SqlFlag || CopyFlag;
+  options.copy = CopyFlag;
   options.memo = MemoFlag;
   options.binary = BinaryFlag;
   options.text = TextFlag;

@@ -29,7 +29,8 @@ struct ReportOptions {
   bool info = false;        // option i: full names, decimals and the table check
   bool csv = false;         // option c: CSV rows instead of the report
   bool json = false;        // option j: JSON Lines instead of the report
-  bool sql = false;         // option q: SQL instead of the report
+  bool sql = false;         // option q or p: SQL instead of the report
+  bool copy = false;        // option p: SQL for PostgreSQL, its rows as COPY's text
   bool memo = false;        // option m: memo text instead of block numbers
   bool binary = false;      // option b: binary fields of Visual FoxPro tables decoded
   bool text = false;        // option e: values converted to UTF-8

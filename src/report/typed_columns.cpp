@@ -3,6 +3,7 @@
 
 #include "messages/messages.h"
 #include "platform/channel.h"
+#include "report/sql_text.h"
 
 namespace karvel {
 
@@ -118,8 +119,17 @@ void TYPEDOPEN(ReportPlan& plan, TypedTable& table) {
       table.highBytes =
           table.highBytes || (table.guessed && static_cast<std::uint8_t>(byte) > 0x7F);
   }
-  KEYNAMES(names, table.count, plan.options.deleted ? DeletedKey : std::string_view());
+  // The column of deletion marks takes its name before any field.
+  const bool deleted = plan.options.deleted;
+  KEYNAMES(names, table.count, {SystemColumns + SystemCount, deleted ? 1u : 0u});
   for (std::int32_t c = 0; c < table.count; ++c) table.columns[c].name = names[c];
+  table.controls = Controls::Kept;
+  if (!plan.options.sql) return;
+  // SQL's columns in lower case, and unique apart from PostgreSQL's system columns too.
+  for (std::int32_t c = 0; c < table.count; ++c) names[c] = SQLCOLUMN(table.columns[c].name);
+  KEYNAMES(names, table.count, {SystemColumns, SystemCount + (deleted ? 1u : 0u)}, SqlNameLimit);
+  for (std::int32_t c = 0; c < table.count; ++c) table.columns[c].sqlName = names[c];
+  if (plan.options.escape) table.controls = Controls::Escaped;
 }
 
 void TYPEDDONE(TypedTable& table, bool sql) {

@@ -50,8 +50,9 @@ struct TypedColumn {
   char type = 0;
   std::int16_t nullBit = -1;    // in the table's _NullFlags, -1 for none
   std::int16_t lengthBit = -1;  // likewise
-  KeyName name;
-  std::uint32_t odd = 0;  // values its type cannot hold
+  KeyName name;                 // its key in JSON
+  KeyName sqlName;              // its column in SQL (SQLCOLUMN), made unique apart
+  std::uint32_t odd = 0;        // values its type cannot hold
   std::uint32_t firstOdd = 0;
   std::uint32_t zeros = 0;  // zero bytes left out of its text (SQL)
   std::uint32_t firstZero = 0;
@@ -71,6 +72,8 @@ struct TypedTable {
   bool plain = false;      // text of the bytes 0x20 to 0x7E alone goes out as stored
   bool guessed = false;    // no code page is known: text is read as code page 437
   bool highBytes = false;  // a byte above 127 was read so
+  // How text shows control bytes: SQL on a terminal escapes them as the listing does.
+  Controls controls = Controls::Kept;
 };
 
 // The room that a record is written into at a time, more than the longest piece of a value
@@ -190,7 +193,7 @@ template <typename Escape>
     converted.clear();
     // A slice goes as far as the text holds it: a code page may grow a byte far beyond four
     // bytes of text, and the rest then follows in the next.
-    const std::size_t taken = TEXTRUN(text, count < 255 ? count : 255, Controls::Kept, converted);
+    const std::size_t taken = TEXTRUN(text, count < 255 ? count : 255, table.controls, converted);
     KARVEL_ASSERT(taken > 0);
     text += taken;
     count -= taken;
@@ -282,12 +285,12 @@ char* TYPEDBLOB(OutRoom& room, char* out);
 
 // A value that both outputs write between quotes, each in its own quote and escape: a day,
 // text, hexadecimal, memo text, a binary memo, or a typed date, time or hexadecimal text in
-// value; where it ends.
+// value; where it ends. A quote of 0 writes none (COPY's text).
 template <typename Escape>
 char* TYPEDQUOTED(TypedTable& table, TypedColumn& column, std::uint32_t record, Held held,
                   const TypedValue& value, const std::uint8_t* text, std::size_t count, char quote,
                   OutRoom& room, char* out) {
-  *out++ = quote;
+  if (quote != 0) *out++ = quote;
   switch (held) {
     case Held::Day:
       out = DATETEXT(text, out);
@@ -309,7 +312,7 @@ char* TYPEDQUOTED(TypedTable& table, TypedColumn& column, std::uint32_t record, 
       break;
   }
   out = ROOMNEED(room, out, 1, TypedRoom);
-  *out++ = quote;
+  if (quote != 0) *out++ = quote;
   return out;
 }
 

@@ -20,6 +20,8 @@ constexpr std::size_t ReplacementSize = 3;
 bool Active = false;
 Converter Current;  // open while a multi-byte code page is selected
 bool SingleByte = false;
+// The most characters the text of one stored byte holds; 0 where it may hold several.
+std::size_t Widest = 1;
 ByteText Bytes[256];
 // The single-byte code page whose texts Bytes holds, kept from one table to the next, so
 // that the many tables of one run in the same code page open it once; empty when none.
@@ -106,17 +108,52 @@ bool BYTETAB() {
   return true;
 }
 
+// The characters of UTF-8 text: its bytes that are no continuation byte.
+std::size_t CHARCOUNT(const char* text, std::size_t length) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    count += (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80;
+  return count;
+}
+
+// Widest for the selected code page: of a byte table, its longest text in characters; of
+// another code page, 1 when no byte alone converts to more than one character (a byte that
+// starts a sequence converts to none), as in the double-byte code pages, else 0 (TSCII
+// turns one byte into as many as four).
+std::size_t WIDEST() {
+  std::size_t widest = 1;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (SingleByte) {
+      const std::size_t count = CHARCOUNT(Bytes[b].bytes, Bytes[b].length);
+      widest = count > widest ? count : widest;
+      continue;
+    }
+    const char byte = static_cast<char>(b);
+    const char* in = &byte;
+    std::size_t inLeft = 1;
+    char text[64];
+    char* out = text;
+    std::size_t outLeft = sizeof text;
+    const ConvertStop stop = CVRUN(Current, in, inLeft, out, outLeft);
+    CVRESET(Current, out, outLeft);
+    if (stop != ConvertStop::Invalid && CHARCOUNT(text, sizeof text - outLeft) > 1) return 0;
+  }
+  return widest;
+}
+
 bool OPENPAGE(std::string_view name) {
   CPCLEAR();
   const ShortString<127> page = CPNAME(name);
   if (!BytesOf.empty() && page.view() == BytesOf.view()) {
     Active = SingleByte = true;
+    Widest = WIDEST();
     return true;
   }
   if (!CVOPEN(Current, page)) return false;
   Active = true;
   BytesOf.clear();
   SingleByte = BYTETAB();
+  Widest = WIDEST();
   // A single-byte code page converts by its table alone.
   if (SingleByte) {
     BytesOf = page;
@@ -244,11 +281,16 @@ void CPCLEAR() {
   CVCLOSE(Current);
   Active = false;
   SingleByte = false;
+  Widest = 1;
   HeldCount = 0;
 }
 
 bool CPACTIVE() {
   return Active;
+}
+
+std::size_t CPCHARS() {
+  return Widest;
 }
 
 const ByteText* CPBYTES() {

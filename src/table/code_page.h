@@ -72,6 +72,11 @@ struct ByteText {
 // UTF-8).
 const ByteText* CPBYTES();
 
+// The most characters that the text of one stored byte holds under the selected code page
+// (1 with none selected, in a single-byte code page, UTF-8 and the double-byte ones); 0
+// where one byte may be several (TSCII).
+std::size_t CPCHARS();
+
 // How far one CPRUN went.
 struct PageRun {
   std::size_t written = 0;  // bytes of text written to out

@@ -31,7 +31,7 @@ inline std::string Banner(const std::string& name) {
 inline std::string UsageLines(const std::string& name) {
   const std::string usage =
       "   " + name +
-      " [-hHbcdijlmqrstuv*] [-e[cp]] [-fNAMES] [-nRANGE] [-oTAG] [-kKEY] dbfile... [> outfile]";
+      " [-hHbcdijlmpqrstuv*] [-e[cp]] [-fNAMES] [-nRANGE] [-oTAG] [-kKEY] dbfile... [> outfile]";
   if (usage.size() <= 79) return Lines({usage});
   const std::size_t cut = usage.rfind(' ', 78) + 1;
   return Lines({usage.substr(0, cut), std::string(11, ' ') + usage.substr(cut)});
@@ -55,6 +55,7 @@ inline std::string HelpScreen(const std::string& name) {
                 "   -m      Show memo text instead of memo block numbers",
                 "   -nRANGE List only the entries RANGE: A-B, -B, A- or A",
                 "   -oTAG   List the entries in the order of index tag TAG (or file TAG.NDX)",
+                "   -p      Write each table as SQL for PostgreSQL (COPY)",
                 "   -q      Write each table as SQL for PostgreSQL and SQLite",
                 "   -r      Show number of records",
                 "   -s      Show structure",

@@ -144,7 +144,7 @@ TEST(FieldNamesTest, RepeatedNamesGetNumbers) {
   struct NamesCase {
     std::vector<std::string> names;
     std::vector<std::string> keys;
-    std::string reserved = "";
+    bool deleted = false;  // the name of option d's own column is reserved
   };
   const std::vector<NamesCase> cases = {
       {{"A", "B", "C"}, {"A", "B", "C"}},
@@ -161,13 +161,14 @@ TEST(FieldNamesTest, RepeatedNamesGetNumbers) {
       {{"", ""}, {"", "_2"}},
       {{}, {}},
       // Under -d no field takes the name of the writers' own _deleted.
-      {{"_DELETED", "A"}, {"_DELETED_2", "A"}, "_deleted"},
-      {{"_deleted", "_deleted_2"}, {"_deleted_3", "_deleted_2"}, "_deleted"},
+      {{"_DELETED", "A"}, {"_DELETED_2", "A"}, true},
+      {{"_deleted", "_deleted_2"}, {"_deleted_3", "_deleted_2"}, true},
       {{"_deleted", ""}, {"_deleted", ""}},
   };
   for (const NamesCase& c : cases) {
     std::vector<KeyName> names(c.names.begin(), c.names.end());
-    KEYNAMES(names.data(), static_cast<std::int32_t>(names.size()), c.reserved);
+    KEYNAMES(names.data(), static_cast<std::int32_t>(names.size()),
+             c.deleted ? ReservedNames{SystemColumns + SystemCount, 1} : ReservedNames{});
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
       SCOPED_TRACE(c.names.empty() ? "" : c.names[0] + " ... " + std::to_string(i));
       EXPECT_EQ(std::string(names[i].view()), c.keys[i]);
@@ -178,7 +179,7 @@ TEST(FieldNamesTest, RepeatedNamesGetNumbers) {
 // As many fields as a table holds, all of one name: each gets the next number.
 TEST(FieldNamesTest, EveryFieldOfOneNameGetsTheNextNumber) {
   std::vector<KeyName> names(MaxFields, KeyName("A"));
-  KEYNAMES(names.data(), MaxFields, "");
+  KEYNAMES(names.data(), MaxFields);
   EXPECT_EQ(std::string(names[0].view()), "A");
   for (std::int32_t i = 1; i < MaxFields; ++i)
     ASSERT_EQ(std::string(names[i].view()), "A_" + std::to_string(i + 1));
@@ -187,7 +188,7 @@ TEST(FieldNamesTest, EveryFieldOfOneNameGetsTheNextNumber) {
 TEST(FieldNamesTest, ALongRepeatedNameIsCutForItsNumber) {
   const std::string longest(KeyName::capacity, 'N');
   std::vector<KeyName> names = {KeyName(longest), KeyName(longest)};
-  KEYNAMES(names.data(), 2, "");
+  KEYNAMES(names.data(), 2);
   EXPECT_EQ(std::string(names[1].view()), longest.substr(0, KeyName::capacity - 2) + "_2");
 }
 
