@@ -9,8 +9,11 @@
 // field, a memo NOTES, and a memo file beside it that holds about 1 KiB of text for every
 // record: a dBase III table (0x83) with NAME.DBT, or a FoxPro table (0xF5) with NAME.FPT.
 // With "-t cp850" the names, streets and cities are spelled with their umlauts and sharp s
-// in code page 850 (bytes above 127), which byte 29 then states. Only the C++ standard
-// library is used.
+// in code page 850 (bytes above 127), which byte 29 then states. With "-x NAME.NDX" it
+// also writes a dBase III index on the NAME field: 512-byte blocks, the leaves full (15
+// keys of 24 bytes each), the branches above them built bottom up, equal names in record
+// order. Only the C++ standard library is used.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -346,6 +349,78 @@ std::vector<unsigned char> header(const std::vector<Column>& table, std::uint32_
   return bytes;
 }
 
+// The dBase III index on NAME: one key a record, in the order of the names.
+constexpr std::size_t NdxBlock = 512;
+constexpr std::size_t NdxKey = 24;
+constexpr std::size_t NdxEntry = NdxKey + 8;
+constexpr std::size_t NdxPerBlock = (NdxBlock - 8) / NdxEntry;
+constexpr std::size_t NameAt = 1 + 8;  // after the deletion flag and ID
+
+struct NdxKeyOf {
+  std::array<char, NdxKey> key;
+  std::uint32_t record;
+};
+
+bool writeNdx(const char* path, std::vector<NdxKeyOf>& keys) {
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const NdxKeyOf& a, const NdxKeyOf& b) { return a.key < b.key; });
+  std::vector<unsigned char> file(NdxBlock, 0);
+  // Each node: its block and its greatest key, which the branch above it holds.
+  struct Node {
+    std::uint32_t block;
+    std::array<char, NdxKey> last;
+  };
+  std::vector<Node> level;
+  for (std::size_t at = 0; at < keys.size() || level.empty(); at += NdxPerBlock) {
+    const std::size_t count = std::min(NdxPerBlock, keys.size() - std::min(at, keys.size()));
+    const std::size_t start = file.size();
+    file.resize(start + NdxBlock, 0);
+    putLittle(&file[start], count, 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      unsigned char* entry = &file[start + 4 + i * NdxEntry];
+      putLittle(entry + 4, keys[at + i].record, 4);
+      std::memcpy(entry + 8, keys[at + i].key.data(), NdxKey);
+    }
+    level.push_back({static_cast<std::uint32_t>(start / NdxBlock),
+                     count > 0 ? keys[at + count - 1].key : std::array<char, NdxKey>{}});
+  }
+  // A branch of n + 1 children holds n entries, each a child and its greatest key, and the
+  // last child after them. The children are shared out evenly, so that no branch has a
+  // single child (a count of 0, which readers take for an empty leaf).
+  while (level.size() > 1) {
+    std::vector<Node> above;
+    const std::size_t branches = (level.size() + NdxPerBlock) / (NdxPerBlock + 1);
+    for (std::size_t b = 0, at = 0; b < branches; ++b) {
+      const std::size_t children = (level.size() - at) / (branches - b);
+      std::size_t next = at + children;
+      const std::size_t start = file.size();
+      file.resize(start + NdxBlock, 0);
+      putLittle(&file[start], children - 1, 4);
+      for (std::size_t i = 0; i + 1 < children; ++i) {
+        unsigned char* entry = &file[start + 4 + i * NdxEntry];
+        putLittle(entry, level[at + i].block, 4);
+        std::memcpy(entry + 8, level[at + i].last.data(), NdxKey);
+      }
+      putLittle(&file[start + 4 + (children - 1) * NdxEntry], level[at + children - 1].block, 4);
+      above.push_back(
+          {static_cast<std::uint32_t>(start / NdxBlock), level[at + children - 1].last});
+      at = next;
+    }
+    level = above;
+  }
+  putLittle(&file[0], level[0].block, 4);
+  putLittle(&file[4], file.size() / NdxBlock, 4);
+  putLittle(&file[12], NdxKey, 2);
+  putLittle(&file[14], NdxPerBlock, 2);
+  putLittle(&file[16], 0, 2);  // character keys
+  putLittle(&file[18], NdxEntry, 2);
+  std::memcpy(&file[24], "NAME", 4);
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) return false;
+  const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  return std::fclose(out) == 0 && ok;
+}
+
 bool parseCount(const char* text, std::uint64_t& value) {
   std::string_view view(text);
   auto result = std::from_chars(view.data(), view.data() + view.size(), value);
@@ -354,13 +429,15 @@ bool parseCount(const char* text, std::uint64_t& value) {
 
 int usage() {
   std::fputs(
-      "usage: karvel_make_table [-n RECORDS] [-f FIELDS] [-d K] [-m dbt|fpt] [-t TEXT] -o PATH\n"
+      "usage: karvel_make_table [-n RECORDS] [-f FIELDS] [-d K] [-m dbt|fpt] [-t TEXT] [-x PATH]\n"
+      "                         -o PATH\n"
       "  -n, --records RECORDS    number of records (default 1000000)\n"
       "  -f, --fields FIELDS      number of fields, 1 to 2000 (default 11)\n"
       "  -d, --deleted-every K    mark every K-th record deleted (default 0: none)\n"
       "  -m, --memo dbt|fpt       a memo field, its texts in PATH's .DBT or .FPT\n"
       "  -t, --text TEXT          ascii (default), or cp850: umlauts in code page 850\n"
-      "  -o, --output PATH        the table to write\n",
+      "  -o, --output PATH        the table to write\n"
+      "  -x, --index PATH         a dBase III index on NAME as well (PATH.NDX)\n",
       stderr);
   return 2;
 }
@@ -372,6 +449,7 @@ int main(int argc, char** argv) {
   std::uint64_t deletedEvery = 0;
   std::uint64_t fieldCount = Fields.size();
   const char* output = nullptr;
+  const char* indexPath = nullptr;
   bool cp850 = false;
   MemoFormat memoFormat = MemoFormat::None;
 
@@ -400,6 +478,8 @@ int main(int argc, char** argv) {
       cp850 = std::string_view(value) == "cp850";
     } else if (option == "-o" || option == "--output") {
       output = value;
+    } else if (option == "-x" || option == "--index") {
+      indexPath = value;
     } else {
       return usage();
     }
@@ -445,6 +525,8 @@ int main(int argc, char** argv) {
   const std::size_t length = fieldsLength + (memoFile ? MemoLength : 0);
   std::vector<char> chunk(RecordsPerChunk * length);
   std::string text;
+  std::vector<NdxKeyOf> keys;
+  if (indexPath != nullptr) keys.reserve(static_cast<std::size_t>(records));
   // The header goes first, written again at the end with the number of the next free block.
   if (memoFile) ok = ok && std::fwrite(memo.data(), 1, memo.size(), memoFile) == memo.size();
   for (std::uint64_t done = 0; ok && done < records;) {
@@ -455,6 +537,11 @@ int main(int argc, char** argv) {
       bool deleted = deletedEvery != 0 && number % deletedEvery == 0;
       char* record = &chunk[i * length];
       fillRecord(table, fieldsLength, record, number, deleted, cp850, random);
+      if (indexPath != nullptr) {
+        NdxKeyOf& key = keys.emplace_back();
+        std::memcpy(key.key.data(), record + NameAt, NdxKey);
+        key.record = static_cast<std::uint32_t>(number);
+      }
       if (memoFile) {
         fillMemo(text, memoRandom);
         std::memset(record + fieldsLength, ' ', MemoLength);
@@ -485,6 +572,10 @@ int main(int argc, char** argv) {
   }
   if (!ok) {
     std::perror(output);
+    return 1;
+  }
+  if (indexPath != nullptr && !writeNdx(indexPath, keys)) {
+    std::perror(indexPath);
     return 1;
   }
   return 0;

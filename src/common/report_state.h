@@ -20,6 +20,7 @@ extern bool InfoFlag;     // option i: full names, decimals and the table check
 extern bool CsvFlag;      // option c: CSV rows instead of the report
 extern bool JsonFlag;     // option j: JSON Lines instead of the report
 extern bool SqlFlag;      // option q: SQL instead of the report
+extern bool CopyFlag;     // option p: SQL for PostgreSQL (COPY) instead of the report
 extern bool MemoFlag;     // option m: memo text instead of block numbers
 extern bool BinaryFlag;   // option b: binary fields of Visual FoxPro tables decoded
 extern bool TextFlag;     // option e: values converted to UTF-8
@@ -27,6 +28,10 @@ extern bool RowFlag;      // option t: one line a record
 extern bool DeletedFlag;  // option d: deleted records listed too, with their mark
 // The field list of option f as given; empty for every field.
 extern ShortString<127> FieldText;
+// The tag or index file of option o, empty for none, and the key of option k.
+extern ShortString<127> OrderText;
+extern bool SeekGiven;
+extern ShortString<127> SeekText;
 // The records that option n asks for, by number; 1 to the largest number for all.
 extern std::uint32_t FirstRecord;
 extern std::uint32_t LastRecord;

@@ -118,6 +118,7 @@ void SETOPTS() {
   CsvFlag = false;
   JsonFlag = false;
   SqlFlag = false;
+  CopyFlag = false;
   MemoFlag = false;
   BinaryFlag = false;
   TextFlag = false;
@@ -125,6 +126,9 @@ void SETOPTS() {
   DeletedFlag = false;
   CodePageName.clear();
   FieldText.clear();
+  OrderText.clear();
+  SeekGiven = false;
+  SeekText.clear();
   // Only the last -f and -n count, and each is judged once the options are shown.
   bool fieldsGiven = false;
   ShortString<127> rangeText;
@@ -165,6 +169,9 @@ void SETOPTS() {
       case 'q':
         SqlFlag = true;
         break;
+      case 'p':
+        CopyFlag = true;
+        break;
       case 'm':
         MemoFlag = true;
         break;
@@ -185,6 +192,13 @@ void SETOPTS() {
         fieldsGiven = true;
         FieldText = OPTARG;
         break;
+      case 'o':
+        OrderText = OPTARG;
+        break;
+      case 'k':
+        SeekGiven = true;
+        SeekText = OPTARG;
+        break;
       case 'n':
         rangeGiven = true;
         rangeText = OPTARG;
@@ -194,9 +208,11 @@ void SETOPTS() {
     }
   }
   SHOWOPTS();
-  if (CsvFlag + JsonFlag + SqlFlag > 1) ERRORMSG("Options c, j, q exclude each other");
+  if (CsvFlag + JsonFlag + SqlFlag + CopyFlag > 1)
+    ERRORMSG("Options c, j, p, q exclude each other");
   if (TextFlag && !CodePageName.empty() && !CPKNOWN(CodePageName))
     ERRORMSG(JOINSTR<127>("Unknown code page \"", CodePageName, "\""));
+  if (SeekGiven && OrderText.empty()) ERRORMSG("Option k needs option o");
   FieldList fields;
   if (fieldsGiven && !FLDLIST(FieldText, fields))
     ERRORMSG(JOINSTR<127>("Bad field list \"", FieldText, "\""));

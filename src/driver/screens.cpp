@@ -12,8 +12,9 @@ void SHOWHELP(int status) {
   constexpr std::uint8_t Indent = 11;
   OUTPARA(Indent, " ");
   OUTPARA(Indent, "Usage:");
-  OUTPARA(Indent, JOINSTR<255>("   ", ProgName, " [-", OptionLetters,
-                               "] [-e[cp]] [-fNAMES] [-nRANGE] dbfile... [> outfile]"));
+  OUTPARA(Indent,
+          JOINSTR<255>("   ", ProgName, " [-", OptionLetters,
+                       "] [-e[cp]] [-fNAMES] [-nRANGE] [-oTAG] [-kKEY] dbfile... [> outfile]"));
   OUTPARA(Indent, " ");
   OUTPARA(Indent, "Options (if no option is given, -r -s is assumed):");
   OUTPARA(Indent, "   -h      Display this help screen");
@@ -25,9 +26,12 @@ void SHOWHELP(int status) {
   OUTPARA(Indent, "   -fNAMES List only the fields NAMES, comma-separated, in that order");
   OUTPARA(Indent, "   -i      Show full names and decimals, and check each table");
   OUTPARA(Indent, "   -j      Write each table as JSON Lines instead of the report");
+  OUTPARA(Indent, "   -kKEY   With -o, list only the entries whose key begins with KEY");
   OUTPARA(Indent, "   -l      List all entries to stdout");
   OUTPARA(Indent, "   -m      Show memo text instead of memo block numbers");
   OUTPARA(Indent, "   -nRANGE List only the entries RANGE: A-B, -B, A- or A");
+  OUTPARA(Indent, "   -oTAG   List the entries in the order of index tag TAG (or file TAG.NDX)");
+  OUTPARA(Indent, "   -p      Write each table as SQL for PostgreSQL (COPY)");
   OUTPARA(Indent, "   -q      Write each table as SQL for PostgreSQL and SQLite");
   OUTPARA(Indent, "   -r      Show number of records");
   OUTPARA(Indent, "   -s      Show structure");

@@ -9,13 +9,13 @@ namespace karvel {
 inline constexpr std::string_view PurposeText =
     "Display structure and contents of dBase III+ DBF files";
 inline constexpr std::string_view YearText = "1992";
-// The letters that the usage line shows in its first group: every accepted letter but e, f
-// and n, which take arguments and are shown on their own.
-inline constexpr std::string_view OptionLetters = "hHbcdijlmqrstuv*";
+// The letters that the usage line shows in its first group: every accepted letter but e, f,
+// k, n and o, which take arguments and are shown on their own.
+inline constexpr std::string_view OptionLetters = "hHbcdijlmpqrstuv*";
 // The letters that the command line accepts, in the same order. The option arguments of e,
-// f and n are the rest of their groups; those of f and n, the next argument when their
-// group ends with them (e's is optional: "-e T.DBF" names a table).
-inline constexpr std::string_view ScanLetters = "hHbcde:f=ijlmn=qrstuv*";
+// f, k, n and o are the rest of their groups; those of f, k, n and o, the next argument when
+// their group ends with them (e's is optional: "-e T.DBF" names a table).
+inline constexpr std::string_view ScanLetters = "hHbcde:f=ijk=lmn=o=pqrstuv*";
 inline constexpr std::string_view BuiltinName = "KARVEL";
 inline constexpr std::string_view RevisionText = "$Revision: 3.10 $";
 

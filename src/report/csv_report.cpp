@@ -6,8 +6,11 @@
 #include "report/csv_report.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "platform/heap.h"
 #include "report/csv_text.h"
+#include "report/field_names.h"
 #include "report/field_text.h"
 #include "report/memo_text.h"
 #include "report/report_room.h"
@@ -40,14 +43,22 @@ bool SINGLE(const ReportPlan& plan) {
   return plan.rowCount == 1 && !plan.options.deleted;
 }
 
+// The header: the names as shown, made unique as JSON's keys are, apart from the column of
+// deletion marks too.
 void PUTHEAD(const ReportPlan& plan, OutChannel& out) {
   const bool single = SINGLE(plan);
   const bool marks = plan.options.deleted;
   if (marks) CHWRITE(out, "_DELETED");
+  const auto count = static_cast<std::size_t>(plan.rowCount > 0 ? plan.rowCount : 1);
+  auto* names = static_cast<KeyName*>(HEAPGET(count * sizeof(KeyName)));
+  std::uninitialized_value_construct_n(names, count);
+  for (std::int32_t r = 0; r < plan.rowCount; ++r) names[r] = plan.rows[r].name;
+  KEYNAMES(names, plan.rowCount, {SystemColumns + SystemCount, marks ? 1u : 0u});
   for (std::int32_t r = 0; r < plan.rowCount; ++r) {
     if (r > 0 || marks) CHWRITE(out, ",");
-    PUTVALUE(out, plan.rows[r].name, single);
+    PUTVALUE(out, names[r], single);
   }
+  HEAPFREE(names);
   CHWRITE(out, plan.options.eol);
 }
 

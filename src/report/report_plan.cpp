@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 
 #include "cmdline/field_list.h"
@@ -117,7 +118,8 @@ ReportOptions REPORTOPTS(const OutChannel& out) {
   options.info = InfoFlag;
   options.csv = CsvFlag;
   options.json = JsonFlag;
-  options.sql = SqlFlag;
+  options.sql = SqlFlag || CopyFlag;
+  options.copy = CopyFlag;
   options.memo = MemoFlag;
   options.binary = BinaryFlag;
   options.text = TextFlag;
@@ -126,6 +128,9 @@ ReportOptions REPORTOPTS(const OutChannel& out) {
   options.rows = RowFlag;
   options.deleted = DeletedFlag;
   options.fields = FieldText;
+  options.order = OrderText;
+  options.seek = SeekGiven;
+  options.seekKey = SeekText;
   options.first = FirstRecord;
   options.last = LastRecord;
   options.eol = EolText;
@@ -231,6 +236,18 @@ void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut) {
   source.deleted = options.deleted;
   source.cut = cut;
   source.cutAt = 0;
+  source.order = nullptr;
+  if (!options.order.empty()) {
+    source.first = options.first;
+    source.last = options.last;
+    source.order = new (HEAPGET(sizeof(IndexOrder))) IndexOrder();
+    if (!ORDOPEN(plan, *source.order)) {
+      HEAPFREE(source.order);
+      source.order = nullptr;
+      source.last = 0;
+    }
+    return;
+  }
   if (source.next > 1 && source.next <= source.last)
     DBFSEEK(*plan.table, static_cast<std::uint32_t>(source.next));
 }
@@ -238,6 +255,11 @@ void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut) {
 void RECDONE(ReportPlan& plan) {
   HEAPFREE(plan.source.image);
   plan.source.image = nullptr;
+  if (plan.source.order != nullptr) {
+    ORDDONE(*plan.source.order);
+    HEAPFREE(plan.source.order);
+    plan.source.order = nullptr;
+  }
   if (plan.source.cutAt != 0)
     WARNNAME(JOINSTR<127>("Record ", NUMSTR(plan.source.cutAt), " of \""), plan.options.name,
              "\" cut short by the end of the file");
@@ -246,6 +268,11 @@ void RECDONE(ReportPlan& plan) {
 void RECMISS(RecordSource& source) {
   HEAPFREE(source.image);
   source.image = nullptr;
+  if (source.order != nullptr) {
+    ORDDONE(*source.order);
+    HEAPFREE(source.order);
+    source.order = nullptr;
+  }
   ERRORMSG("Cannot read record");
 }
 

@@ -14,6 +14,7 @@
 #include "common/short_string.h"
 #include "platform/channel.h"
 #include "report/entry_number.h"
+#include "report/index_order.h"
 #include "report/page_guess.h"
 #include "report/value_scan.h"
 #include "table/code_page.h"
@@ -29,13 +30,17 @@ struct ReportOptions {
   bool info = false;        // option i: full names, decimals and the table check
   bool csv = false;         // option c: CSV rows instead of the report
   bool json = false;        // option j: JSON Lines instead of the report
-  bool sql = false;         // option q: SQL instead of the report
+  bool sql = false;         // option q or p: SQL instead of the report
+  bool copy = false;        // option p: SQL for PostgreSQL, its rows as COPY's text
   bool memo = false;        // option m: memo text instead of block numbers
   bool binary = false;      // option b: binary fields of Visual FoxPro tables decoded
   bool text = false;        // option e: values converted to UTF-8
   bool rows = false;        // option t: one line a record instead of the listing's entries
   bool deleted = false;     // option d: deleted records are handed out too
   ShortString<127> fields;  // option f: the fields shown, by name; empty for all
+  ShortString<127> order;   // option o: the tag or index file whose order is used; empty for none
+  bool seek = false;        // option k: only the records whose key begins with seekKey
+  ShortString<127> seekKey;
   std::uint32_t first = 1;  // option n: the first and last record handed out
   std::uint32_t last = UINT32_MAX;
   // The report goes to a terminal: control bytes of values, memo text (its line ends
@@ -108,6 +113,10 @@ struct RecordSource {
   bool deleted = false;    // deleted records are handed out too
   CutRecord cut = CutRecord::Fatal;
   std::uint32_t cutAt = 0;  // the record the file ended inside, under CutRecord::EndsTable
+  // Under option o, the walk of the tag, from the heap; first and last then count
+  // positions in its order.
+  IndexOrder* order = nullptr;
+  std::uint32_t first = 1;
 };
 
 struct ReportPlan {
@@ -155,9 +164,11 @@ void PLANDONE(ReportPlan& plan);
 // Starts handing out the live records of plan's table (under option d the deleted ones
 // too) from the first of its range on, without reading those before it, and stops after
 // the last; inPlace lets the live records that the read buffer holds whole be taken where
-// they lie; cut says what a record the file ends inside does. RECDONE releases the image
-// and, when such a record ended the table, warns: 'Record N of "T.DBF" cut short by the
-// end of the file'.
+// they lie; cut says what a record the file ends inside does. Under option o the records
+// come in the tag's order and the range counts positions in it; an index or tag that is not
+// there is a warning, and no record comes. RECDONE releases the image and the index and,
+// when a cut record ended the table, warns: 'Record N of "T.DBF" cut short by the end of
+// the file'.
 void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut = CutRecord::EndsTable);
 void RECDONE(ReportPlan& plan);
 
@@ -168,6 +179,7 @@ void RECDONE(ReportPlan& plan);
 // inside or before: that ends the program (RECMISS), or the records handed out, as
 // source.cut says.
 inline bool RECNEXT(RecordSource& source, Record& record) {
+  if (source.order != nullptr) return ORDNEXT(source, record);
   TableFile& table = *source.table;
   while (source.next <= source.last) {
     record.number = static_cast<std::uint32_t>(source.next++);

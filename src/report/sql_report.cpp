@@ -6,10 +6,11 @@
 
 #include "common/path_split.h"
 #include "platform/channel.h"
+#include "platform/heap.h"
 #include "report/report_room.h"
-#include "report/sql_text.h"
 #include "report/typed_columns.h"
 #include "report/utf8_text.h"
+#include "table/code_page.h"
 
 namespace karvel {
 
@@ -17,47 +18,54 @@ namespace {
 
 // Rows in one INSERT statement: few statements to parse, none of them huge.
 inline constexpr std::uint32_t RowsPerInsert = 1000;
-// PostgreSQL's longest identifier, and the length a longer table name is cut to before
-// "_" and its digest.
-inline constexpr std::size_t NameLimit = 63;
-inline constexpr std::size_t DigestDigits = 8;
+// The most that stands around a value: a coded literal's calls, a separator.
+inline constexpr std::size_t AroundRoom = 64;
 
-// psql and sqlite3 both read a line that ends in CR LF as one that ends in LF, inside a
-// literal too: a literal is closed after each CR that an LF follows and goes on,
-// concatenated, on the next line, so that no CR ends a line of the output.
-inline constexpr std::string_view Rejoin = "'||'";
-
+// Text in a literal, as it stands: its stored bytes hold neither a backslash nor a CR. On a
+// terminal it may hold the escapes of control bytes (\x1B), whose backslash can end no
+// literal under either string setting.
 struct SqlEscape {
-  // A byte grows to three as SQLTEXT writes it; a CR before LF to five.
-  static constexpr std::size_t Growth = SQLROOM(1) + Rejoin.size();
-  static Piece Special(Piece piece) {
-    return (Piece)(piece == '\'') | (Piece)(piece == '\r') | (Piece)(piece == 0);
-  }
-  static std::size_t write(TypedTable& table, const char* text, std::size_t count, char* out,
+  static constexpr std::size_t Growth = SQLROOM(1);
+  static Piece Special(Piece piece) { return (Piece)(piece == '\''); }
+  static std::size_t write(TypedTable&, const char* text, std::size_t count, char* out,
                            TypedColumn& column, std::uint32_t record) {
     std::uint32_t zeros = 0;
-    char* at = out;
-    if (table.afterCr && count > 0 && text[0] == '\n') at = PUTJOIN(at);
-    std::size_t from = 0;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-      if (text[i] != '\r' || text[i + 1] != '\n') continue;
-      at += SQLTEXT(text + from, i + 1 - from, at, zeros);
-      at = PUTJOIN(at);
-      from = i + 1;
-    }
-    at += SQLTEXT(text + from, count - from, at, zeros);
-    if (count > 0) table.afterCr = text[count - 1] == '\r';
+    const std::size_t length = SQLTEXT(text, count, out, zeros);
     TYPEDZERO(column, record, zeros);
-    return static_cast<std::size_t>(at - out);
+    return length;
   }
-  static char* PUTJOIN(char* out) {
-    std::memcpy(out, Rejoin.data(), Rejoin.size());
-    return out + Rejoin.size();
+};
+
+// Text in a coded literal (sql_text.h).
+struct SqlCoded {
+  static constexpr std::size_t Growth = SQLROOM(1);
+  static Piece Special(Piece piece) {
+    return (Piece)(piece == '\'') | (Piece)(piece == '\\') | (Piece)(piece == '~');
+  }
+  static std::size_t write(TypedTable&, const char* text, std::size_t count, char* out,
+                           TypedColumn& column, std::uint32_t record) {
+    std::uint32_t zeros = 0;
+    const std::size_t length = SQLCODED(text, count, out, zeros);
+    TYPEDZERO(column, record, zeros);
+    return length;
+  }
+};
+
+// Text as a value of COPY's text format.
+struct CopyEscape {
+  static constexpr std::size_t Growth = SQLROOM(1);
+  static Piece Special(Piece piece) { return (Piece)(piece == '\\'); }
+  static std::size_t write(TypedTable&, const char* text, std::size_t count, char* out,
+                           TypedColumn& column, std::uint32_t record) {
+    std::uint32_t zeros = 0;
+    const std::size_t length = COPYTEXT(text, count, out, zeros);
+    TYPEDZERO(column, record, zeros);
+    return length;
   }
 };
 
 // The column's type in CREATE TABLE.
-ShortString<40> SQLTYPE(const TypedColumn& column) {
+ShortString<40> SQLTYPE(const TypedTable& table, const TypedColumn& column) {
   switch (column.take) {
     case Take::Memo:
     case Take::Bytes:
@@ -86,14 +94,30 @@ ShortString<40> SQLTYPE(const TypedColumn& column) {
     case Take::Sliced:
       break;
   }
-  // No character of the text takes less than a stored byte.
-  if (column.row->length == 0) return "TEXT";
-  return JOINSTR<40>("VARCHAR(", NUMSTR(column.row->length), ")");
+  // No character of the text takes less than a stored byte; a code page that turns a byte
+  // into several characters bounds nothing.
+  const std::size_t widest = CPCHARS(table.report->text.page);
+  if (column.row->length == 0 || widest == 0) return "TEXT";
+  return JOINSTR<40>("VARCHAR(", NUMSTR(widest * column.row->length), ")");
 }
 
-// The value of column in record as an SQL literal, into room from out on; where it ends.
-char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, OutRoom& room,
-               char* out) {
+// The marks (sql_text.h) of a value's text: of its stored bytes, or of a memo's, which is then
+// read again from its start. On a terminal a CR shows as its escape, and needs no code.
+std::uint8_t MARKSOF(TypedTable& table, TypedColumn& column, const Record& record, Held held,
+                     const std::uint8_t* text, std::size_t count) {
+  const std::uint8_t shown = table.controls == Controls::Escaped ? MarkCr : 0;
+  if (held == Held::Text) return SQLMARKS(text, count) & ~shown;
+  std::uint8_t found = 0;
+  while (MEMOPIECE(table.report->memo, text, count)) found |= SQLMARKS(text, count);
+  const FieldRow& row = *column.row;
+  MEMOFROM(table.report->memo, table.report->plan, row, VALUEAT(record, row), row.length);
+  return found & ~shown;
+}
+
+// The value of column in record as an SQL literal (copy false) or as COPY's text, into room
+// from out on; where it ends.
+char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, bool copy,
+               OutRoom& room, char* out) {
   TypedValue& value = table.value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
@@ -102,7 +126,7 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, Out
   switch (held) {
     case Held::Null:
     case Held::Odd:
-      return PUTFIXED(out, "NULL");
+      return copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
     case Held::Digits:
       // The record has Chunk bytes after its last value.
       return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
@@ -111,10 +135,11 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, Out
         case ValueKind::Number:
           return PUTTYPED(out, value.Text);
         case ValueKind::Bool:
+          if (copy) return value.Text == "true" ? PUTFIXED(out, "t") : PUTFIXED(out, "f");
           return value.Text == "true" ? PUTFIXED(out, "TRUE") : PUTFIXED(out, "FALSE");
         case ValueKind::Null:
         case ValueKind::String:
-          return PUTFIXED(out, "NULL");
+          return copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
         case ValueKind::Date:
         case ValueKind::Timestamp:
         case ValueKind::Hex:
@@ -124,13 +149,26 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, Out
     default:
       break;
   }
-  // A new literal: no CR of another ends its text so far.
-  table.afterCr = false;
-  return TYPEDQUOTED<SqlEscape>(table, column, number, held, value, text, count, '\'', room, out);
+  if (copy)
+    return TYPEDQUOTED<CopyEscape>(table, column, number, held, value, text, count, 0, room, out);
+  const std::uint8_t marks = held == Held::Text || held == Held::Memo
+                                 ? MARKSOF(table, column, record, held, text, count)
+                                 : 0;
+  const std::string_view open = SQLOPEN(marks);
+  if (open.empty())
+    return TYPEDQUOTED<SqlEscape>(table, column, number, held, value, text, count, '\'', room, out);
+  std::memcpy(out, open.data(), open.size());
+  out = TYPEDQUOTED<SqlCoded>(table, column, number, held, value, text, count, '\'', room,
+                              out + open.size());
+  const std::string_view close = SQLCLOSE(marks);
+  out = ROOMNEED(room, out, close.size(), TypedRoom);
+  std::memcpy(out, close.data(), close.size());
+  return out + close.size();
 }
 
-// One row, after the INSERT (before) or, when before is ",\n", the row before it.
-void PUTROW(TypedTable& table, const Record& record, std::string_view before) {
+// One row: before it, the INSERT (before) or, when before is ",\n", the end of the row
+// before; under p (copy) one line of COPY's text.
+void PUTROW(TypedTable& table, const Record& record, std::string_view before, bool copy) {
   OutRoom room{table.report->out};
   char* out = ROOMOPEN(room, TypedRoom);
   if (before.size() == 2) {
@@ -139,19 +177,25 @@ void PUTROW(TypedTable& table, const Record& record, std::string_view before) {
     std::memcpy(out, before.data(), before.size());
     out += before.size();
   }
+  if (!copy) *out++ = '(';
   // In locals: the bytes written through out might otherwise be read as changing them.
   TypedColumn* const columns = table.columns;
   const std::int32_t count = table.count;
   for (std::int32_t c = 0; c < count; ++c) {
-    out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + 4, TypedRoom);
-    *out++ = c == 0 ? '(' : ',';
-    out = PUTVALUE(table, columns[c], record, room, out);
+    out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + AroundRoom, TypedRoom);
+    if (c > 0) *out++ = copy ? '\t' : ',';
+    out = PUTVALUE(table, columns[c], record, copy, room, out);
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
-  if (table.report->plan.options.deleted)
-    out = record.deleted ? PUTFIXED(out, ",TRUE") : PUTFIXED(out, ",FALSE");
-  *out++ = ')';
+  if (table.report->plan.options.deleted) {
+    if (copy) {
+      out = record.deleted ? PUTFIXED(out, "\tt") : PUTFIXED(out, "\tf");
+    } else {
+      out = record.deleted ? PUTFIXED(out, ",TRUE") : PUTFIXED(out, ",FALSE");
+    }
+  }
+  *out++ = copy ? '\n' : ')';
   ROOMKEEP(room, out);
 }
 
@@ -181,90 +225,127 @@ void PUTCOMMENT(const ReportPlan& plan, OutChannel& out) {
   CHWRITE(out, DBFRECS(*plan.table) == 1 ? " record\n" : " records\n");
 }
 
+// The start of a table, up to its first row: the table made afresh.
 void PUTHEAD(TypedTable& table, const QuotedName& name) {
   const ReportPlan& plan = table.report->plan;
   OutChannel& out = *table.report->out;
   PUTCOMMENT(plan, out);
-  CHWRITE(out, "BEGIN;\nCREATE TABLE ");
+  if (plan.options.copy)
+    CHWRITE(out, "SET standard_conforming_strings = on;\nSET client_encoding = 'UTF8';\n");
+  CHWRITE(out, "BEGIN;\nDROP TABLE IF EXISTS ");
+  CHWRITE(out, name);
+  CHWRITE(out, ";\nCREATE TABLE ");
   CHWRITE(out, name);
   CHWRITE(out, " (");
   for (std::int32_t c = 0; c < table.count; ++c) {
     const TypedColumn& column = table.columns[c];
     CHWRITE(out, c == 0 ? "\n  " : ",\n  ");
-    CHWRITE(out, SQLNAME(column.name));
+    CHWRITE(out, SQLNAME(column.sqlName));
     CHWRITE(out, " ");
-    CHWRITE(out, SQLTYPE(column));
+    CHWRITE(out, SQLTYPE(table, column));
   }
   if (plan.options.deleted) CHWRITE(out, ",\n  \"_deleted\" BOOLEAN");
   CHWRITE(out, "\n);\n");
+  if (plan.options.copy) {
+    CHWRITE(out, "COPY ");
+    CHWRITE(out, name);
+    CHWRITE(out, " FROM STDIN;\n");
+  }
+}
+
+// The end of a table after rows rows of its last INSERT (q) or of its COPY (p).
+void PUTEND(const ReportPlan& plan, OutChannel& out, std::uint32_t rows) {
+  if (plan.options.copy) {
+    CHWRITE(out, "\\.\n");
+  } else if (rows > 0) {
+    CHWRITE(out, ";\n");
+  }
+  CHWRITE(out, "COMMIT;\n");
 }
 
 char LOWER(char byte) {
   return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
-// FNV-1a of text.
-std::uint32_t DIGEST(std::string_view text) {
-  std::uint32_t digest = 2166136261u;
-  for (const char byte : text) {
-    digest ^= static_cast<std::uint8_t>(byte);
-    digest *= 16777619u;
+// The tables named so far in this run, by the hashes of their names (FOLDHASH), in open
+// addressing that grows as it fills: a table named as an earlier one (T.DBF in two
+// directories) gets "_2", "_3" and so on, so that both load into one database; each name
+// keeps the suffix its next repetition tries first, so that many of one name cost no more
+// than as many names.
+struct TableSlot {
+  std::uint64_t hash;  // 0 for none
+  std::uint32_t next;
+};
+struct TableNames {
+  TableSlot* slots = nullptr;
+  std::size_t size = 0;  // a power of two, or 0 before the first table
+  std::size_t count = 0;
+};
+TableNames Named;
+
+// The slot of hash (never 0), a new one when the name is not yet there.
+TableSlot& NAMESLOT(std::uint64_t hash) {
+  if (4 * (Named.count + 1) > 3 * Named.size) {
+    const TableNames old = Named;
+    Named.size = old.size == 0 ? 256 : 2 * old.size;
+    Named.slots = static_cast<TableSlot*>(HEAPGET(Named.size * sizeof(TableSlot)));
+    std::memset(Named.slots, 0, Named.size * sizeof(TableSlot));
+    for (std::size_t i = 0; i < old.size; ++i) {
+      if (old.slots[i].hash == 0) continue;
+      std::size_t at = static_cast<std::size_t>(old.slots[i].hash) & (Named.size - 1);
+      while (Named.slots[at].hash != 0) at = (at + 1) & (Named.size - 1);
+      Named.slots[at] = old.slots[i];
+    }
+    HEAPFREE(old.slots);
   }
-  return digest;
+  std::size_t at = static_cast<std::size_t>(hash) & (Named.size - 1);
+  while (Named.slots[at].hash != 0 && Named.slots[at].hash != hash)
+    at = (at + 1) & (Named.size - 1);
+  TableSlot& slot = Named.slots[at];
+  if (slot.hash == 0) {
+    slot = TableSlot{hash, 0};
+    ++Named.count;
+  }
+  return slot;
 }
 
-// The tables named so far in this run, by the digests of their names: a table named as an
-// earlier one (T.DBF in two directories) gets "_2", "_3" and so on, so that both load into
-// one database. The first NamesKept names are kept.
-inline constexpr std::size_t NamesKept = 4096;
-std::uint32_t Named[NamesKept];
-std::size_t NamedCount = 0;
-
-bool NAMED(std::uint32_t digest) {
-  for (std::size_t i = 0; i < NamedCount; ++i)
-    if (Named[i] == digest) return true;
-  return false;
+std::uint64_t TABLEHASH(std::string_view name) {
+  const std::uint64_t hash = FOLDHASH(name);
+  return hash == 0 ? 1 : hash;
 }
 
-ShortString<63> UNIQUE(const ShortString<63>& name) {
-  ShortString<63> candidate = name;
-  for (std::uint32_t suffix = 2; NAMED(DIGEST(candidate)); ++suffix) {
+SqlName UNIQUE(const SqlName& name) {
+  TableSlot& first = NAMESLOT(TABLEHASH(name));
+  if (first.next == 0) {
+    first.next = 2;
+    return name;
+  }
+  // The slots may move as they grow: first is looked up again at the end.
+  for (std::uint32_t suffix = first.next;; ++suffix) {
     const ShortString<20> digits = NUMSTR(suffix);
     // Cut at a character's start, to leave room for the suffix.
-    std::size_t keep = name.size() < 62 - digits.size() ? name.size() : 62 - digits.size();
-    while (keep > 0 && (static_cast<std::uint8_t>(name[keep]) & 0xC0) == 0x80) --keep;
-    candidate = JOINSTR<63>(std::string_view(name).substr(0, keep), "_", digits);
+    const std::size_t room = SqlNameLimit - 1 - digits.size();
+    std::size_t keep = name.size() < room ? name.size() : room;
+    while (keep > 0 && keep < name.size() && (static_cast<std::uint8_t>(name[keep]) & 0xC0) == 0x80)
+      --keep;
+    const SqlName candidate =
+        JOINSTR<SqlNameLimit>(std::string_view(name).substr(0, keep), "_", digits);
+    TableSlot& slot = NAMESLOT(TABLEHASH(candidate));
+    if (slot.next != 0) continue;
+    slot.next = 2;
+    NAMESLOT(TABLEHASH(name)).next = suffix + 1;
+    return candidate;
   }
-  if (NamedCount < NamesKept) Named[NamedCount++] = DIGEST(candidate);
-  return candidate;
 }
 
 }  // namespace
 
-ShortString<63> SQLTABLE(std::string_view path) {
+SqlName SQLTABLE(std::string_view path) {
   std::string_view base = BARENAME(path);
   if (base.size() >= 4 && base.substr(base.size() - 4) == ".DBF") base.remove_suffix(4);
-  // The name made well formed and lower case, and where it may be cut: after its last
-  // whole character that leaves room for the digest.
-  ShortString<3 * 255> name;
-  std::size_t cut = 0;
-  constexpr std::size_t Kept = NameLimit - 1 - DigestDigits;
-  for (std::size_t i = 0; i < base.size() && name.size() + 4 <= name.capacity;) {
-    const std::size_t length = UTF8LEN(base.data() + i, base.size() - i);
-    if (static_cast<std::uint8_t>(base[i]) < 0x80) {
-      name.push_back(LOWER(base[i]));
-      ++i;
-    } else {
-      name.append(length == 0 ? std::string_view(Replacement, 3) : base.substr(i, length));
-      i += length == 0 ? 1 : length;
-    }
-    if (name.size() <= Kept) cut = name.size();
-  }
-  if (name.size() <= NameLimit) return ShortString<63>(name);
-  ShortString<63> cutName = JOINSTR<63>(std::string_view(name).substr(0, cut), "_");
-  const ShortString<20> digits = NUMSTR(DIGEST(name), 16, DigestDigits);
-  for (const char digit : std::string_view(digits)) cutName.push_back(LOWER(digit));
-  return cutName;
+  ShortString<255> lower(base);
+  for (std::size_t i = 0; i < lower.size(); ++i) lower[i] = LOWER(lower[i]);
+  return SQLSHORT(lower);
 }
 
 void SHOWSQL(TableReport& report) {
@@ -272,6 +353,7 @@ void SHOWSQL(TableReport& report) {
   OutChannel& out = *report.out;
   TypedTable table;
   TYPEDOPEN(report, table);
+  const bool copy = plan.options.copy;
   const QuotedName name = SQLNAME(UNIQUE(SQLTABLE(plan.options.name)));
   if (table.count == 0) {
     // Neither database takes a table without columns.
@@ -288,17 +370,20 @@ void SHOWSQL(TableReport& report) {
     RECSTART(plan, true);
     Record record;
     while (RECNEXT(plan.source, record)) {
+      if (copy) {
+        PUTROW(table, record, "", true);
+        continue;
+      }
       if (rows == RowsPerInsert) {
         CHWRITE(out, ";\n");
         rows = 0;
       }
-      PUTROW(table, record, rows == 0 ? std::string_view(insert) : ",\n");
+      PUTROW(table, record, rows == 0 ? std::string_view(insert) : ",\n", false);
       ++rows;
     }
     RECDONE(plan);
   }
-  if (rows > 0) CHWRITE(out, ";\n");
-  CHWRITE(out, "COMMIT;\n");
+  PUTEND(plan, out, rows);
   TYPEDDONE(table, true);
 }
 

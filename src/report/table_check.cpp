@@ -13,6 +13,7 @@
 #include "platform/channel.h"
 #include "platform/heap.h"
 #include "report/field_text.h"
+#include "report/index_check.h"
 #include "report/page_guess.h"
 #include "table/code_page.h"
 #include "table/language_driver.h"
@@ -62,27 +63,6 @@ void CHKHEX(TableCheck& check, std::uint8_t byte) {
   CHWRITE(*check.out, NUMSTR(byte, 16, 2));
 }
 
-// Bytes between double quotes, every byte that would not show as itself (control bytes,
-// bytes above 126, and the backslash that starts the escape) written as \xNN.
-void CHKQUOTE(TableCheck& check, std::string_view bytes) {
-  CHKPUT(check, "\"");
-  for (char ch : bytes) {
-    const auto byte = static_cast<std::uint8_t>(ch);
-    if (byte < 0x20 || byte > 0x7E || byte == '\\') {
-      CHKPUT(check, CTRLTEXT(byte));
-    } else {
-      CHWRITE(*check.out, &ch, 1);
-    }
-  }
-  CHKPUT(check, "\"");
-}
-
-void PUTLABEL(TableCheck& check, std::string_view label) {
-  CHKPUT(check, label);
-  CHKPUT(check, ":");
-  CHBLANKS(*check.out, FactColumn - label.size() - 1);
-}
-
 // The field types that the table's kind defines: dBase II's three; dBase 7's; and for the
 // others those that dBase III and IV, FoxPro and Visual FoxPro define between them, "0"
 // being the system field of Visual FoxPro's null flags.
@@ -128,7 +108,7 @@ void PUTMEMONAME(TableCheck& check, bool escape) {
 
 void SHOWFACT(TableCheck& check, const TableFile& table, const PageFound& found, bool escape) {
   const std::uint8_t version = table.HeaderStart[0];
-  PUTLABEL(check, "Version");
+  CHKLABEL(*check.out, "Version");
   CHKHEX(check, version);
   CHKPUT(check, " (");
   CHKPUT(check, KINDNAME(table));
@@ -137,7 +117,7 @@ void SHOWFACT(TableCheck& check, const TableFile& table, const PageFound& found,
 
   // The year counts from 1900; a byte below 80 is a year of two digits, as the FoxPro
   // family writes it: no table was written before 1980.
-  PUTLABEL(check, "Last update");
+  CHKLABEL(*check.out, "Last update");
   const std::uint8_t year = table.HeaderStart[1];
   PUTNUM(check, year < 80 ? 2000 + year : 1900 + year);
   CHKPUT(check, "-");
@@ -146,20 +126,20 @@ void SHOWFACT(TableCheck& check, const TableFile& table, const PageFound& found,
   CHKPUT(check, NUMSTR(table.HeaderStart[3], 10, 2));
   CHKEOL(check);
 
-  PUTLABEL(check, "Header length");
+  CHKLABEL(*check.out, "Header length");
   PUTNUM(check, table.HeaderLength);
   CHKEOL(check);
-  PUTLABEL(check, "Record length");
+  CHKLABEL(*check.out, "Record length");
   PUTNUM(check, table.RecordLength);
   CHKEOL(check);
-  PUTLABEL(check, "Records");
+  CHKLABEL(*check.out, "Records");
   PUTNUM(check, table.RecordCount);
   CHKEOL(check);
-  PUTLABEL(check, "File size");
+  CHKLABEL(*check.out, "File size");
   PUTNUM(check, table.Reader.FileLength);
   CHKEOL(check);
 
-  PUTLABEL(check, "Code page");
+  CHKLABEL(*check.out, "Code page");
   if (table.LanguageDriver == 0) {
     CHKPUT(check, "not stated");
   } else {
@@ -177,7 +157,7 @@ void SHOWFACT(TableCheck& check, const TableFile& table, const PageFound& found,
       break;
     case CpgFile::Read:
       CHKPUT(check, ", .CPG ");
-      CHKQUOTE(check, cpgLine);
+      CHKQUOTE(*check.out, cpgLine);
       break;
   }
   // Where nothing states a page that the program converts, what the text showed.
@@ -190,7 +170,7 @@ void SHOWFACT(TableCheck& check, const TableFile& table, const PageFound& found,
   CHKEOL(check);
 
   // The memo file that option m reads: none for a table without memo fields.
-  PUTLABEL(check, "Memo file");
+  CHKLABEL(*check.out, "Memo file");
   MemoLookup& memo = check.memo;
   MEMOFIND(table, memo);
   if (memo.State == MemoState::None) {
@@ -344,7 +324,7 @@ void CHKNAMES(TableCheck& check, const TableFile& table) {
       CHKPUT(check, "Field ");
       PUTNUM(check, k + 1);
       CHKPUT(check, " name ");
-      CHKQUOTE(check, field.StoredName);
+      CHKQUOTE(*check.out, field.StoredName);
       CHKPUT(check, " holds bytes other than letters, digits and \"_\"");
       CHKEOL(check);
     }
@@ -361,7 +341,7 @@ void CHKNAMES(TableCheck& check, const TableFile& table) {
       if (!repeated) {
         NEWPROB(check);
         CHKPUT(check, "Field name ");
-        CHKQUOTE(check, table.Fields[k].StoredName);
+        CHKQUOTE(*check.out, table.Fields[k].StoredName);
         CHKPUT(check, " repeated: fields ");
         PUTNUM(check, k + 1);
         repeated = true;
@@ -385,9 +365,9 @@ void CHKTYPES(TableCheck& check, const TableFile& table) {
     CHKPUT(check, "Field ");
     PUTNUM(check, k + 1);
     CHKPUT(check, " ");
-    CHKQUOTE(check, field.StoredName);
+    CHKQUOTE(*check.out, field.StoredName);
     CHKPUT(check, " has type ");
-    CHKQUOTE(check, std::string_view(&field.FieldType, 1));
+    CHKQUOTE(*check.out, std::string_view(&field.FieldType, 1));
     CHKPUT(check, ", which ");
     CHKPUT(check, TYPEKIND(table.Layout));
     CHKPUT(check, table.Layout == TableLayout::Common ? " defines" : " does not define");
@@ -484,15 +464,39 @@ void CHKBLOCKS(TableCheck& check, ReportPlan& plan, bool escape) {
 
 }  // namespace
 
+void CHKTEXT(OutChannel& out, std::string_view bytes) {
+  for (char ch : bytes) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte < 0x20 || byte > 0x7E || byte == '\\') {
+      CHWRITE(out, CTRLTEXT(byte));
+    } else {
+      CHWRITE(out, &ch, 1);
+    }
+  }
+}
+
+void CHKQUOTE(OutChannel& out, std::string_view bytes) {
+  CHWRITE(out, "\"");
+  CHKTEXT(out, bytes);
+  CHWRITE(out, "\"");
+}
+
+void CHKLABEL(OutChannel& out, std::string_view label) {
+  CHWRITE(out, label);
+  CHWRITE(out, ":");
+  CHBLANKS(out, FactColumn - label.size() - 1);
+}
+
 void SHOWCHK(ReportPlan& plan, OutChannel& out) {
   TableFile& table = *plan.table;
   TableCheck check;
   check.out = &out;
   check.lineEnd = plan.options.eol;
-  check.problemCount = 0;
   CHKPUT(check, "Table Check ------------");
   CHKEOL(check);
   SHOWFACT(check, table, plan.found, plan.options.escape);
+  IndexReport indexes;
+  INDFACTS(plan, out, indexes);
 
   RecordScan scan;
   DBFSCAN(table, scan);
@@ -504,6 +508,7 @@ void SHOWCHK(ReportPlan& plan, OutChannel& out) {
   CHKTYPES(check, table);
   CHKMEMO(check, plan.options.escape);
   CHKBLOCKS(check, plan, plan.options.escape);
+  check.problemCount += INDPROBS(plan, indexes);
   if (check.problemCount == 0) {
     CHKPUT(check, "No problems found");
     CHKEOL(check);

@@ -7,6 +7,7 @@
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
+#include "report/sql_text.h"
 
 namespace karvel {
 
@@ -125,8 +126,18 @@ void TYPEDOPEN(TableReport& report, TypedTable& table) {
       table.highBytes =
           table.highBytes || (table.guessed && static_cast<std::uint8_t>(byte) > 0x7F);
   }
-  KEYNAMES(names, table.count);
+  // The column of deletion marks takes its name before any field.
+  const bool deleted = plan.options.deleted;
+  KEYNAMES(names, table.count, {SystemColumns + SystemCount, deleted ? 1u : 0u});
   for (std::int32_t c = 0; c < table.count; ++c) table.columns[c].name = names[c];
+  table.controls = Controls::Kept;
+  if (plan.options.sql) {
+    // SQL's columns in lower case, and unique apart from PostgreSQL's system columns too.
+    for (std::int32_t c = 0; c < table.count; ++c) names[c] = SQLCOLUMN(table.columns[c].name);
+    KEYNAMES(names, table.count, {SystemColumns, SystemCount + (deleted ? 1u : 0u)}, SqlNameLimit);
+    for (std::int32_t c = 0; c < table.count; ++c) table.columns[c].sqlName = names[c];
+    if (plan.options.escape) table.controls = Controls::Escaped;
+  }
   HEAPFREE(names);
 }
 

@@ -51,8 +51,9 @@ struct TypedColumn {
   char type = 0;
   std::int16_t nullBit = -1;    // in the table's _NullFlags, -1 for none
   std::int16_t lengthBit = -1;  // likewise
-  KeyName name;
-  std::uint32_t odd = 0;  // values its type cannot hold
+  KeyName name;                 // its key in JSON
+  KeyName sqlName;              // its column in SQL (SQLCOLUMN), made unique apart
+  std::uint32_t odd = 0;        // values its type cannot hold
   std::uint32_t firstOdd = 0;
   std::uint32_t zeros = 0;  // zero bytes left out of its text (SQL)
   std::uint32_t firstZero = 0;
@@ -74,8 +75,8 @@ struct TypedTable {
   bool highBytes = false;  // a byte above 127 was read so
   // The value a writer takes from a column, made afresh for each.
   TypedValue value;
-  // SQL: the last text written into the current literal ended in CR.
-  bool afterCr = false;
+  // How text shows control bytes: SQL on a terminal escapes them as the listing does.
+  Controls controls = Controls::Kept;
 };
 
 // The room that a record is written into at a time, more than the longest piece of a value
@@ -196,7 +197,7 @@ template <typename Escape>
     // A slice goes as far as the text holds it: a code page may grow a byte far beyond four
     // bytes of text, and the rest then follows in the next.
     const std::size_t taken =
-        TEXTRUN(table.report->text, text, count < 255 ? count : 255, Controls::Kept, converted);
+        TEXTRUN(table.report->text, text, count < 255 ? count : 255, table.controls, converted);
     KARVEL_ASSERT(taken > 0);
     text += taken;
     count -= taken;
@@ -289,12 +290,12 @@ char* TYPEDBLOB(TypedTable& table, OutRoom& room, char* out);
 
 // A value that both outputs write between quotes, each in its own quote and escape: a day,
 // text, hexadecimal, memo text, a binary memo, or a typed date, time or hexadecimal text in
-// value; where it ends.
+// value; where it ends. A quote of 0 writes none (COPY's text).
 template <typename Escape>
 char* TYPEDQUOTED(TypedTable& table, TypedColumn& column, std::uint32_t record, Held held,
                   const TypedValue& value, const std::uint8_t* text, std::size_t count, char quote,
                   OutRoom& room, char* out) {
-  *out++ = quote;
+  if (quote != 0) *out++ = quote;
   switch (held) {
     case Held::Day:
       out = DATETEXT(text, out);
@@ -316,7 +317,7 @@ char* TYPEDQUOTED(TypedTable& table, TypedColumn& column, std::uint32_t record, 
       break;
   }
   out = ROOMNEED(room, out, 1, TypedRoom);
-  *out++ = quote;
+  if (quote != 0) *out++ = quote;
   return out;
 }
 

@@ -102,18 +102,53 @@ bool BYTETAB(CodePage& page) {
   return true;
 }
 
+// The characters of UTF-8 text: its bytes that are no continuation byte.
+std::size_t CHARCOUNT(const char* text, std::size_t length) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    count += (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80;
+  return count;
+}
+
+// The widest of page's code page: of a byte table, its longest text in characters; of
+// another code page, 1 when no byte alone converts to more than one character (a byte that
+// starts a sequence converts to none), as in the double-byte code pages, else 0 (TSCII
+// turns one byte into as many as four).
+std::size_t WIDEST(CodePage& page) {
+  std::size_t widest = 1;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (page.singleByte) {
+      const std::size_t count = CHARCOUNT(page.bytes[b].bytes, page.bytes[b].length);
+      widest = count > widest ? count : widest;
+      continue;
+    }
+    const char byte = static_cast<char>(b);
+    const char* in = &byte;
+    std::size_t inLeft = 1;
+    char text[64];
+    char* out = text;
+    std::size_t outLeft = sizeof text;
+    const ConvertStop stop = CVRUN(page.current, in, inLeft, out, outLeft);
+    CVRESET(page.current, out, outLeft);
+    if (stop != ConvertStop::Invalid && CHARCOUNT(text, sizeof text - outLeft) > 1) return 0;
+  }
+  return widest;
+}
+
 bool OPENPAGE(CodePage& page, std::string_view name) {
   CPCLEAR(page);
   const ShortString<127> converterName = CPNAME(name);
   if (!LastBytes.name.empty() && converterName.view() == LastBytes.name.view()) {
     std::memcpy(page.bytes, LastBytes.bytes, sizeof page.bytes);
     page.active = page.singleByte = true;
+    page.widest = WIDEST(page);
     return true;
   }
   if (!CVOPEN(page.current, converterName)) return false;
   page.active = true;
   LastBytes.name.clear();
   page.singleByte = BYTETAB(page);
+  page.widest = WIDEST(page);
   // A single-byte code page converts by its table alone.
   if (page.singleByte) {
     LastBytes.name = converterName;
@@ -243,11 +278,16 @@ void CPCLEAR(CodePage& page) {
   CVCLOSE(page.current);
   page.active = false;
   page.singleByte = false;
+  page.widest = 1;
   page.heldCount = 0;
 }
 
 bool CPACTIVE(const CodePage& page) {
   return page.active;
+}
+
+std::size_t CPCHARS(const CodePage& page) {
+  return page.widest;
 }
 
 const ByteText* CPBYTES(const CodePage& page) {

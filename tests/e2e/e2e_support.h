@@ -30,7 +30,8 @@ inline std::string Banner(const std::string& name) {
 // name of six letters or more) goes on after a blank on a line indented by 11.
 inline std::string UsageLines(const std::string& name) {
   const std::string usage =
-      "   " + name + " [-hHbcdijlmqrstuv*] [-e[cp]] [-fNAMES] [-nRANGE] dbfile... [> outfile]";
+      "   " + name +
+      " [-hHbcdijlmpqrstuv*] [-e[cp]] [-fNAMES] [-nRANGE] [-oTAG] [-kKEY] dbfile... [> outfile]";
   if (usage.size() <= 79) return Lines({usage});
   const std::size_t cut = usage.rfind(' ', 78) + 1;
   return Lines({usage.substr(0, cut), std::string(11, ' ') + usage.substr(cut)});
@@ -49,9 +50,12 @@ inline std::string HelpScreen(const std::string& name) {
                 "   -fNAMES List only the fields NAMES, comma-separated, in that order",
                 "   -i      Show full names and decimals, and check each table",
                 "   -j      Write each table as JSON Lines instead of the report",
+                "   -kKEY   With -o, list only the entries whose key begins with KEY",
                 "   -l      List all entries to stdout",
                 "   -m      Show memo text instead of memo block numbers",
                 "   -nRANGE List only the entries RANGE: A-B, -B, A- or A",
+                "   -oTAG   List the entries in the order of index tag TAG (or file TAG.NDX)",
+                "   -p      Write each table as SQL for PostgreSQL (COPY)",
                 "   -q      Write each table as SQL for PostgreSQL and SQLite",
                 "   -r      Show number of records",
                 "   -s      Show structure",

@@ -94,7 +94,7 @@ TEST_F(JsonValuesTest, AnOFieldOfEightBytesIsDbase7sDoubleInEveryKindOfTable) {
                     "",
                     0}});
     const Outcome sql = Karvel({"-q", "O.DBF"});
-    EXPECT_NE(sql.out.find("\"DOUBLE2\" DOUBLE PRECISION"), std::string::npos) << sql.out;
+    EXPECT_NE(sql.out.find("\"double2\" DOUBLE PRECISION"), std::string::npos) << sql.out;
   }
   // The listing decodes it under -b in the Visual FoxPro table, as it does in a dBase 7 one.
   const Outcome listed = Karvel({"-lbu", "-n3", "O.DBF"});

@@ -3,7 +3,8 @@
 //
 // PostgreSQL runs from Debian's postgresql package (initdb and pg_ctl under
 // /usr/lib/postgresql/<version>/bin) with its data and its Unix socket in a temporary
-// directory and no TCP port, started once a test process and stopped when it ends. initdb
+// directory and no TCP port, started once a test process and stopped when it ends; its
+// notices (the "does not exist, skipping" of each DROP TABLE IF EXISTS) are not sent. initdb
 // refuses to run as root, so under root (as in CI) the server runs as the user nobody,
 // which then owns the directory. Each load goes into a fresh database. A program that is
 // not installed makes the test skip with a message that names its package.
@@ -142,7 +143,8 @@ class PostgresServer {
     const Outcome started =
         Server(ctl_, {"start", "-D", data_, "-w", "-s", "-l", dir_.at("server.log"), "-o",
                       "-c listen_addresses='' -c unix_socket_directories='" + dir_.path() +
-                          "' -p " + Port + " -c fsync=off -c full_page_writes=off"});
+                          "' -p " + Port + " -c fsync=off -c full_page_writes=off" +
+                          " -c client_min_messages=warning"});
     if (started.status != 0) {
       why() = "the PostgreSQL server did not start: " + started.err;
       return;

@@ -25,13 +25,13 @@ TEST(ReadmeTest, TheExampleShowsWhatTheProgramWritesForTheShippedTable) {
   EXPECT_EQ(got.status, 0);
 }
 
-// The runs of -j and -q on the same table, from the project's root, each shown whole.
+// The runs of -j, -q and -p on the same table, from the project's root, each shown whole.
 TEST(ReadmeTest, TheJsonAndSqlExamplesShowWhatTheProgramWrites) {
   std::ifstream file(KARVEL_SOURCE_DIR "/README.md", std::ios::binary);
   std::stringstream readme;
   readme << file.rdbuf();
   const std::string text = readme.str();
-  for (const char* option : {"-j", "-q"}) {
+  for (const char* option : {"-j", "-q", "-p"}) {
     SCOPED_TRACE(option);
     const std::string command = std::string("$ karvel ") + option + " examples/CDS.DBF\n";
     const std::size_t start = text.find(command);

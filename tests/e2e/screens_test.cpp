@@ -77,8 +77,8 @@ TEST_F(ScreensTest, ARenamedProgramShowsItsRunNameAndSaysSoInTheVersionLine) {
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(got.status, 1);
   }
-  Outcome error = RunKarvel({.args = {"-k"}, .workDir = dir.path(), .program = renamed});
-  EXPECT_EQ(error.err, "VIEW: Error: Illegal option -k! Type VIEW -h/-H for help\r\n");
+  Outcome error = RunKarvel({.args = {"-z"}, .workDir = dir.path(), .program = renamed});
+  EXPECT_EQ(error.err, "VIEW: Error: Illegal option -z! Type VIEW -h/-H for help\r\n");
   EXPECT_EQ(error.status, 255);
 }
 

@@ -38,11 +38,12 @@ class TerminalTest : public ::testing::Test {
   TempDir dir;
 };
 
-// True when text holds no byte a terminal acts on but the line ends CR and LF.
+// True when text holds no byte a terminal acts on but the line ends CR and LF and the tab,
+// which parts COPY's values.
 bool Harmless(const std::string& text) {
   for (const char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);
-    if ((byte < 0x20 && byte != '\r' && byte != '\n') || byte == 0x7F) return false;
+    if ((byte < 0x20 && byte != '\r' && byte != '\n' && byte != '\t') || byte == 0x7F) return false;
   }
   return true;
 }
@@ -53,6 +54,7 @@ TEST_F(TerminalTest, OnATerminalControlBytesAreWrittenAsEscapes) {
   struct Case {
     std::vector<std::string> args;
     std::string shown;
+    int status = 0;
   };
   const std::vector<Case> cases = {
       {{"-l", Name},
@@ -78,14 +80,22 @@ TEST_F(TerminalTest, OnATerminalControlBytesAreWrittenAsEscapes) {
       {{"-cm", Name},
        Lines({"N\\x1B]0;x\\x07,AGE,NOTES", "\\x1B]0;pwned\\x07,42,\"line\\x1B[2J one",
               "line two\\x07\"", "a\\x0Db\\x08c\\x7F\xE9,7,"})},
+      // SQL's values too, each escape's backslash coded as any other (-q) or escaped (-p).
+      {{"-q", Name}, "-- T?[2J.DBF: 2 records\n", 2},
+      {{"-p", Name}, "-- T?[2J.DBF: 2 records\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     const Outcome got = Run(c.args, true);
     EXPECT_EQ(got.out.substr(0, c.shown.size()), c.shown);
     EXPECT_TRUE(Harmless(got.out)) << got.out;
-    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.status, c.status);
   }
+  const Outcome sql = Run({"-q", Name}, true);
+  EXPECT_NE(sql.out.find("('\\x1B]0;pwned\\x07',42,'line\\x1B[2J one\\x0D\\x0Aline two\\x07'),\n"
+                         "('a\\x0Db\\x08c\\x7F\xCE\x98',7,NULL);"),
+            std::string::npos)
+      << sql.out;
 }
 
 // Names in the table check, in warnings and in debug lines are escaped as well.
@@ -130,12 +140,19 @@ TEST_F(TerminalTest, ThroughAPipeEveryByteIsAsStored) {
       {{"-si", Name}, Title(Name) + "\r\n"},
       {{"-c", Name}, "N\\x1B]0;x\\x07,AGE,NOTES\r\n\x1B]0;pwned\x07,42,"},
       {{"-cm", Name}, ",\"line\x1B[2J one\r\nline two\x07\"\r\n"},
+      {{"-q", Name},
+       "('\x1B]0;pwned\x07',42,replace('line\x1B[2J one~2\nline two\x07','~2','\r')),\n"
+       "(replace('a~2b\x08"
+       "c\x7F\xCE\x98','~2','\r'),7,NULL);"},
+      {{"-p", Name},
+       "\x1B]0;pwned\x07\t42\tline\x1B[2J one\\r\\nline two\x07\na\\rb\x08"
+       "c\x7F\xCE\x98\t7\t\\N\n"},
   };
   for (const auto& [args, bytes] : cases) {
     SCOPED_TRACE(args.front());
     const Outcome got = Run(args, false);
     EXPECT_NE(got.out.find(bytes), std::string::npos) << got.out;
-    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.status, args.front() == "-q" || args.front() == "-p" ? 2 : 0);
   }
   dir.write("X\x1B[2J.TXT", "no table");
   const Outcome warned = Run({"-r", "X\x1B[2J.TXT"}, false);

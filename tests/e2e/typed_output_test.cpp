@@ -148,20 +148,43 @@ TEST_F(TypedOutputTest, SqlOfEveryTableLoadsIntoSqliteAndComesBackAsDbfreadReads
   }
 }
 
+// The rows of a query, one a line, in order: PostgreSQL returns a table's rows in the order
+// of its pages, which two ways of loading may fill apart.
+std::string Sorted(const std::string& rows) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = rows.find('\n', from)) != std::string::npos; from = end + 1)
+    lines.push_back(rows.substr(from, end + 1 - from));
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string& line : lines) sorted += line;
+  return sorted;
+}
+
+// Both SQLs: -q's INSERTs and -p's COPY give the same rows.
 TEST_F(TypedOutputTest, SqlOfEveryTableLoadsIntoPostgresAndComesBackAsDbfreadReadsIt) {
   KARVEL_NEED_POSTGRES(server);
   for (const fs::path& table : Tables()) {
     SCOPED_TRACE(table.string());
-    const Outcome sql = Karvel(table, "-q");
-    EXPECT_TRUE(sql.status == 0 || sql.status == 2) << sql.err;
-    const std::string database = server->NewDatabase();
-    const Outcome loaded = server->Psql(database, sql.out);
-    EXPECT_EQ(loaded.status, 0) << loaded.err;
-    EXPECT_EQ(loaded.err, "");
-    const Outcome rows =
-        server->Psql(database, "SELECT row_to_json(t) FROM \"" + SqlTable(table) + "\" t;");
-    EXPECT_EQ(rows.status, 0) << rows.err;
-    EXPECTSAME(table, "pg", rows.out);
+    std::string inserted;
+    for (const std::string option : {"-q", "-p"}) {
+      SCOPED_TRACE(option);
+      const Outcome sql = Karvel(table, option);
+      EXPECT_TRUE(sql.status == 0 || sql.status == 2) << sql.err;
+      const std::string database = server->NewDatabase();
+      const Outcome loaded = server->Psql(database, sql.out);
+      EXPECT_EQ(loaded.status, 0) << loaded.err;
+      EXPECT_EQ(loaded.err, "");
+      const Outcome rows =
+          server->Psql(database, "SELECT row_to_json(t) FROM \"" + SqlTable(table) + "\" t;");
+      EXPECT_EQ(rows.status, 0) << rows.err;
+      EXPECTSAME(table, "pg", rows.out);
+      if (option == "-q") {
+        inserted = Sorted(rows.out);
+      } else {
+        EXPECT_EQ(Sorted(rows.out), inserted);
+      }
+    }
   }
 }
 
@@ -211,9 +234,10 @@ TEST_F(TypedOutputTest, OddValuesAreKeptOrNullAndEachFieldWarnsOnceWithItsCountA
   const std::string sqlite = FindProgram("sqlite3");
   KARVEL_NEED_PROGRAM(sqlite, "sqlite3");
   const std::string first = sql.out.substr(0, sql.out.find("-- ", 1));
-  EXPECT_EQ(first.substr(0, first.find("INSERT")),
-            "-- ODD.DBF: 4 records\nBEGIN;\nCREATE TABLE \"odd\" (\n  \"NAME\" VARCHAR(6),\n"
-            "  \"PRICE\" NUMERIC,\n  \"DAY\" DATE,\n  \"OK\" BOOLEAN\n);\n");
+  EXPECT_EQ(
+      first.substr(0, first.find("INSERT")),
+      "-- ODD.DBF: 4 records\nBEGIN;\nDROP TABLE IF EXISTS \"odd\";\nCREATE TABLE \"odd\" (\n"
+      "  \"name\" VARCHAR(6),\n  \"price\" NUMERIC,\n  \"day\" DATE,\n  \"ok\" BOOLEAN\n);\n");
   const Outcome both = Sqlite(dir.at("both.db"), sql.out + "SELECT count(*) FROM odd_2;");
   EXPECT_EQ(both.out, "4\n") << both.err;
   const Outcome loaded = Sqlite(dir.at("odd.db"), first + "SELECT * FROM odd;");
@@ -283,14 +307,43 @@ TEST_F(TypedOutputTest, DeletedRecordsComeWithTheirMarkUnderDAndFieldsAndRangesC
   EXPECT_EQ(loaded.out, "Ann|0\nBob|1\nCy|0\n") << loaded.err;
 }
 
-// One of CSV, JSON Lines and SQL at a time: two of them are an error before any table.
+// Under -d a field named as the mark (in any case) is renamed as a repeated name is, so that
+// the mark's key stays one of its own and the SQL loads into both databases.
+TEST_F(TypedOutputTest, AFieldNamedAsTheDeletedMarkIsRenamedUnderD) {
+  TableBuilder()
+      .Field("_deleted", 'C', 1)
+      .Field("_DELETED", 'C', 1)
+      .Record({"a", "b"})
+      .DeletedRecord({"c", "d"})
+      .Write(dir, "MARK.DBF");
+  auto run = [&](const char* options) {
+    return RunKarvel({.args = {options, "MARK.DBF"}, .workDir = dir.path()}).out;
+  };
+  EXPECT_EQ(run("-j"), "{\"_deleted\":\"a\",\"_DELETED_2\":\"b\"}\n");
+  EXPECT_EQ(run("-jd"),
+            "{\"_deleted_2\":\"a\",\"_DELETED_3\":\"b\"}\n"
+            "{\"_deleted_2\":\"c\",\"_DELETED_3\":\"d\",\"_deleted\":true}\n");
+  const std::string sql = run("-qd");
+  const std::string query = "SELECT _deleted_2, _deleted_3 FROM mark WHERE _deleted;";
+  KARVEL_NEED_PROGRAM(FindProgram("sqlite3"), "sqlite3");
+  const Outcome lite = Sqlite(dir.at("mark.db"), sql + query);
+  EXPECT_EQ(lite.out, "c|d\n") << lite.err;
+  KARVEL_NEED_POSTGRES(server);
+  const Outcome pg = server->Psql(server->NewDatabase(), sql + query);
+  EXPECT_EQ(pg.out, "c|d\n") << pg.err;
+}
+
+// One of CSV, JSON Lines and the two SQLs at a time: two of them are an error before any
+// table.
 TEST_F(TypedOutputTest, CsvJsonAndSqlExcludeEachOther) {
   TestTable().Write(dir, "TEST.DBF");
-  for (const char* options : {"-jq", "-cj", "-qc"}) {
+  for (const char* options : {"-jq", "-cj", "-qc", "-pq", "-jp", "-pc"}) {
     SCOPED_TRACE(options);
     const Outcome got = RunKarvel({.args = {options, "TEST.DBF"}, .workDir = dir.path()});
     EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, ErrorLine("Options c, j, q exclude each other"));
+    EXPECT_EQ(got.err, Lines({"KARVEL: Error: Options c, j, p, q exclude each other! Type "
+                              "KARVEL -h/-H for ",
+                              "               help"}));
     EXPECT_EQ(got.status, 255);
   }
 }
@@ -302,13 +355,16 @@ TEST_F(TypedOutputTest, TheReadmesQueriesGiveItsAnswers) {
   const std::string sqlite = FindProgram("sqlite3");
   KARVEL_NEED_PROGRAM(sqlite, "sqlite3");
   const Outcome lite = Sqlite(dir.at("music.db"),
-                              sql.out + "SELECT ARTIST, YEAR FROM cds WHERE LENT ORDER BY YEAR;");
+                              sql.out + "SELECT artist, year FROM cds WHERE lent ORDER BY year;");
   EXPECT_EQ(lite.out, "Glenn Gould|1981\n");
   KARVEL_NEED_POSTGRES(server);
   const std::string database = server->NewDatabase();
-  const Outcome pg =
-      server->Psql(database, sql.out + "SELECT \"ARTIST\", \"PRICE\" FROM cds WHERE NOT \"LENT\";");
+  const std::string query = "SELECT artist, price FROM cds WHERE NOT lent;";
+  const Outcome pg = server->Psql(database, sql.out + query);
   EXPECT_EQ(pg.out, "Miles Davis|12.90\nKraftwerk|9.99\nArvo Part|18.00\n");
+  const Outcome copy = RunKarvel({.args = {"-p", "examples/CDS.DBF"}, .workDir = Source.string()});
+  const Outcome pgCopy = server->Psql(server->NewDatabase(), copy.out + query);
+  EXPECT_EQ(pgCopy.out, pg.out) << pgCopy.err;
 }
 
 TEST_F(TypedOutputTest, ALongTableNameStaysApartFromAnotherInPostgres) {

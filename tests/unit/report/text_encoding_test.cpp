@@ -144,6 +144,7 @@ TEST(FieldNamesTest, RepeatedNamesGetNumbers) {
   struct NamesCase {
     std::vector<std::string> names;
     std::vector<std::string> keys;
+    bool deleted = false;  // the name of option d's own column is reserved
   };
   const std::vector<NamesCase> cases = {
       {{"A", "B", "C"}, {"A", "B", "C"}},
@@ -151,18 +152,37 @@ TEST(FieldNamesTest, RepeatedNamesGetNumbers) {
       {{"NAME", "name", "Name"}, {"NAME", "name_2", "Name_3"}},
       {{"A", "A", "A_2"}, {"A", "A_3", "A_2"}},
       {{"A", "A_2", "A"}, {"A", "A_2", "A_3"}},
+      // A suffix refused once is never given later: the search goes on after the last.
+      {{"A", "A_3", "A", "A"}, {"A", "A_3", "A_2", "A_4"}},
+      {{"a", "A", "a", "A_2"}, {"a", "A_3", "a_4", "A_2"}},
+      {{"A", "A", "A_2", "A_2"}, {"A", "A_3", "A_2", "A_2_2"}},
+      {{"A", "B", "A", "B", "A"}, {"A", "B", "A_2", "B_2", "A_3"}},
       {{"X", "Y", "X", "Y"}, {"X", "Y", "X_2", "Y_2"}},
       {{"", ""}, {"", "_2"}},
       {{}, {}},
+      // Under -d no field takes the name of the writers' own _deleted.
+      {{"_DELETED", "A"}, {"_DELETED_2", "A"}, true},
+      {{"_deleted", "_deleted_2"}, {"_deleted_3", "_deleted_2"}, true},
+      {{"_deleted", ""}, {"_deleted", ""}},
   };
   for (const NamesCase& c : cases) {
     std::vector<KeyName> names(c.names.begin(), c.names.end());
-    KEYNAMES(names.data(), static_cast<std::int32_t>(names.size()));
+    KEYNAMES(names.data(), static_cast<std::int32_t>(names.size()),
+             c.deleted ? ReservedNames{SystemColumns + SystemCount, 1} : ReservedNames{});
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
       SCOPED_TRACE(c.names.empty() ? "" : c.names[0] + " ... " + std::to_string(i));
       EXPECT_EQ(std::string(names[i].view()), c.keys[i]);
     }
   }
+}
+
+// As many fields as a table holds, all of one name: each gets the next number.
+TEST(FieldNamesTest, EveryFieldOfOneNameGetsTheNextNumber) {
+  std::vector<KeyName> names(MaxFields, KeyName("A"));
+  KEYNAMES(names.data(), MaxFields);
+  EXPECT_EQ(std::string(names[0].view()), "A");
+  for (std::int32_t i = 1; i < MaxFields; ++i)
+    ASSERT_EQ(std::string(names[i].view()), "A_" + std::to_string(i + 1));
 }
 
 TEST(FieldNamesTest, ALongRepeatedNameIsCutForItsNumber) {

@@ -1,0 +1,458 @@
+// Index files end to end: -o lists the records in a tag's order for every output, as the
+// Perl reader of Debian's libdbd-xbase-perl orders them; -k finds what a full scan finds;
+// -i lists every index and tag and finds nothing on the intact ones, and each kind of
+// finding on an index made stale or damaged after it was written.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "e2e_support.h"
+#include "outside_programs.h"
+
+namespace karvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path IndexTables = KARVEL_INDEX_TABLES;
+
+std::vector<std::string> SplitLines(const std::string& text, const std::string& eol = "\r\n") {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find(eol, at)) != std::string::npos; at = end + eol.size())
+    lines.push_back(text.substr(at, end - at));
+  return lines;
+}
+
+// The record numbers of a row listing (-t), in the order listed.
+std::vector<int> Listed(const std::string& out) {
+  std::vector<int> records;
+  const std::vector<std::string> lines = SplitLines(out);
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    std::istringstream line(lines[i]);
+    int record = 0;
+    if (line >> record) records.push_back(record);
+  }
+  return records;
+}
+
+// The Perl reader's order of a tag (an empty tag for a file of one key).
+const char* const PerlOrder =
+    "use XBase::Index; $i = XBase::Index->new($ARGV[0], ($ARGV[1] ne '' ? (tag => $ARGV[1]) : "
+    "()), type => 'char') or die XBase::Index->errstr; $i->prepare_select; "
+    "while (($k, $r) = $i->fetch) { print \"$r\\n\" }";
+
+struct IndexCase {
+  std::string table;  // relative to IndexTables
+  std::string order;  // what -o gets: a tag, or an index file's name
+  std::string index;  // the index file, for the Perl reader
+  std::string tag;    // the tag, for the Perl reader; empty for a file of one key
+};
+
+// Every tag of every real index.
+std::vector<IndexCase> RealIndexes() {
+  std::vector<IndexCase> cases = {
+      {"dbd-xbase/ndx-char.dbf", "ndx-char.ndx", "ndx-char.ndx", ""},
+      {"dbd-xbase/ndx-num.dbf", "ndx-num.ndx", "ndx-num.ndx", ""},
+      {"dbd-xbase/ndx-date.dbf", "ndx-date.ndx", "ndx-date.ndx", ""},
+      {"dbd-xbase/ntx-char.dbf", "ntx-char.ntx", "ntx-char.ntx", ""},
+  };
+  for (const char* tag : {"AUDIO", "FACILITY", "FILM", "MAIN", "ROOMNAME"})
+    cases.push_back({"dbd-xbase/rooms.dbf", tag, "rooms.cdx", tag});
+  const std::pair<const char*, const char*> fox[] = {
+      {"calls", "CALL_ID"},    {"calls", "CONTACT_ID"}, {"contacts", "CONTACT_ID"},
+      {"contacts", "TYPE_ID"}, {"setup", "KEY_NAME"},   {"types", "TYPE_ID"}};
+  for (const auto& [table, tag] : fox)
+    cases.push_back(
+        {std::string("ruby-dbf/") + table + ".dbf", tag, std::string(table) + ".CDX", tag});
+  return cases;
+}
+
+class IndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    perl = FindProgram("perl");
+    KARVEL_NEED_PROGRAM(perl, "perl");
+    if (RunOutside(perl, {"-MXBase::Index", "-e", "1"}).status != 0)
+      GTEST_SKIP() << "libdbd-xbase-perl is not installed (./dev test installs it)";
+  }
+  static Outcome Karvel(const fs::path& table, std::vector<std::string> options,
+                        const std::string& workDir = "") {
+    options.push_back(table.filename().string());
+    return RunKarvel({.args = options,
+                      .workDir = workDir.empty() ? table.parent_path().string() : workDir,
+                      .timeLimit = 60});
+  }
+  std::vector<int> Perl(const fs::path& where, const std::string& index, const std::string& tag) {
+    const Outcome got = RunOutside(perl, {"-e", PerlOrder, index, tag}, "", where.string());
+    EXPECT_EQ(got.status, 0) << got.err;
+    std::vector<int> records;
+    std::istringstream lines(got.out);
+    for (int record; lines >> record;) records.push_back(record);
+    return records;
+  }
+
+  std::string perl;
+  TempDir dir;
+};
+
+TEST_F(IndexTest, EveryRealTagListsItsRecordsInThePerlReadersOrder) {
+  for (const IndexCase& c : RealIndexes()) {
+    SCOPED_TRACE(c.table + " -o" + c.order);
+    const fs::path table = IndexTables / c.table;
+    const Outcome got = Karvel(table, {"-t", "-d", "-o" + c.order});
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+    const std::vector<int> expected = Perl(table.parent_path(), c.index, c.tag);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(Listed(got.out), expected);
+  }
+}
+
+// The rows of each output in index order are the rows of the table's own order, taken in
+// the order of the tag's records; -n counts positions in that order, -f and -d apply.
+TEST_F(IndexTest, EveryOutputComesInIndexOrderAndTheRangeCountsPositions) {
+  const fs::path table = IndexTables / "dbd-xbase/rooms.dbf";
+  const std::vector<int> order = Perl(table.parent_path(), "rooms.cdx", "ROOMNAME");
+  ASSERT_EQ(order.size(), 42u);
+  const struct {
+    std::vector<std::string> options;
+    std::size_t skip;  // lines before the first record's
+  } outputs[] = {
+      {{"-c"}, 1},
+      {{"-c", "-fFACILITY,ROOMNAME"}, 1},
+      {{"-j"}, 0},
+      {{"-t", "-u"}, 3},
+  };
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.options[0] + (o.options.size() > 1 ? " " + o.options[1] : ""));
+    const std::string eol = o.options[0] == "-c" ? "\r\n" : "\n";
+    const std::vector<std::string> plain = SplitLines(Karvel(table, o.options).out, eol);
+    std::vector<std::string> options = o.options;
+    options.push_back("-oROOMNAME");
+    const Outcome got = Karvel(table, options);
+    EXPECT_EQ(got.err, "");
+    std::vector<std::string> expected(plain.begin(), plain.begin() + o.skip);
+    for (int record : order) expected.push_back(plain[o.skip + record - 1]);
+    EXPECT_EQ(SplitLines(got.out, eol), expected);
+    options.push_back("-n3-5");
+    expected.erase(expected.begin() + o.skip, expected.begin() + o.skip + 2);
+    expected.resize(o.skip + 3);
+    EXPECT_EQ(SplitLines(Karvel(table, options).out, eol), expected);
+  }
+  // The listing's entries carry each record's own number.
+  const Outcome listing = Karvel(table, {"-l", "-oROOMNAME", "-n1-3"});
+  std::vector<int> numbers;
+  for (const std::string& line : SplitLines(listing.out))
+    if (line.rfind("--------- ", 0) == 0) numbers.push_back(std::stoi(line.substr(10)));
+  EXPECT_EQ(numbers, std::vector<int>(order.begin(), order.begin() + 3));
+  // SQL: the rows inserted in index order.
+  const Outcome sql = Karvel(table, {"-q", "-oROOMNAME", "-fROOMNAME"});
+  EXPECT_LT(sql.out.find("'ADR-Foley'"), sql.out.find("'Bay  1'"));
+}
+
+TEST_F(IndexTest, DeletedRecordsAreLeftOutOfTheOrderUnlessDAsksForThem) {
+  std::ifstream in(IndexTables / "dbd-xbase/rooms.dbf", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  bytes[97 + 21 * 1] = '*';  // record 2
+  dir.write("ROOMS.DBF", bytes);
+  fs::copy_file(IndexTables / "dbd-xbase/rooms.cdx", dir.at("ROOMS.CDX"));
+  const std::vector<int> order = Perl(IndexTables / "dbd-xbase", "rooms.cdx", "ROOMNAME");
+  std::vector<int> live = order;
+  live.erase(std::find(live.begin(), live.end(), 2));
+  EXPECT_EQ(Listed(Karvel(dir.at("ROOMS.DBF"), {"-t", "-oROOMNAME"}).out), live);
+  EXPECT_EQ(Listed(Karvel(dir.at("ROOMS.DBF"), {"-t", "-d", "-oROOMNAME"}).out), order);
+}
+
+// -k: the records whose key begins with the value (equals it, for a number), in index
+// order: those of the full listing in that order whose field holds such a value, as a full
+// scan of the table (-cb) reads it.
+TEST_F(IndexTest, AKeyLooksUpTheRecordsAFullScanFinds) {
+  const struct {
+    const char* table;
+    const char* order;
+    const char* field;
+    const char* key;
+    bool number;
+  } cases[] = {
+      {"dbd-xbase/rooms.dbf", "ROOMNAME", "ROOMNAME", "Bay", false},
+      {"dbd-xbase/rooms.dbf", "ROOMNAME", "ROOMNAME", "\"Bay  1\"", false},
+      {"dbd-xbase/rooms.dbf", "FACILITY", "FACILITY", "Audio", false},
+      {"dbd-xbase/rooms.dbf", "ROOMNAME", "ROOMNAME", "Nothing", false},
+      {"ruby-dbf/calls.dbf", "CONTACT_ID", "CONTACT_ID", "3", true},
+      {"ruby-dbf/calls.dbf", "CALL_ID", "CALL_ID", "16", true},
+      {"ruby-dbf/contacts.dbf", "TYPE_ID", "CONTACT_TY", "1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.order) + " " + c.key);
+    const fs::path table = IndexTables / c.table;
+    const std::vector<std::string> values =
+        SplitLines(Karvel(table, {"-c", "-b", "-f" + std::string(c.field)}).out);
+    std::string key = c.key;
+    key.erase(std::remove(key.begin(), key.end(), '"'), key.end());
+    std::vector<int> expected;
+    for (int record : Listed(Karvel(table, {"-t", "-o" + std::string(c.order)}).out)) {
+      const std::string& value = values[record];
+      if (c.number ? value == key : value.rfind(key, 0) == 0) expected.push_back(record);
+    }
+    const Outcome got =
+        Karvel(table, {"-t", "-o" + std::string(c.order), "-k" + std::string(c.key)});
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), expected);
+    if (std::string(c.key) != "Nothing") {
+      EXPECT_FALSE(expected.empty());
+    }
+  }
+}
+
+// Every key of each NDX, NTX and CDX tag looked up: the records found are those that the
+// full walk lists with a key that begins so.
+TEST_F(IndexTest, EveryKeyOfEveryRealIndexIsFoundByLookingItUp) {
+  const struct {
+    const char* table;
+    const char* order;
+    const char* peer;  // the keys as the Perl reader read them: record, tab, key
+  } cases[] = {
+      {"dbd-xbase/ndx-char.dbf", "ndx-char.ndx", "dbd-xbase/ndx-char.ndx.order.tsv"},
+      {"dbd-xbase/ndx-num.dbf", "ndx-num.ndx", "dbd-xbase/ndx-num.ndx.order.tsv"},
+      {"dbd-xbase/ntx-char.dbf", "ntx-char.ntx", "dbd-xbase/ntx-char.ntx.order.tsv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    std::map<std::string, std::vector<int>> byKey;
+    std::vector<std::string> keys;
+    std::ifstream in(IndexTables / c.peer);
+    for (std::string line; std::getline(in, line);) {
+      const std::string key = line.substr(line.find('\t') + 1);
+      if (byKey.find(key) == byKey.end()) keys.push_back(key);
+      byKey[key].push_back(std::stoi(line));
+    }
+    const fs::path table = IndexTables / c.table;
+    for (const std::string& key : keys) {
+      SCOPED_TRACE(key);
+      const Outcome got = Karvel(table, {"-t", "-d", "-o" + std::string(c.order), "-k" + key});
+      // A character key matches as a prefix: every key that begins with it.
+      std::vector<int> expected;
+      std::ifstream again(IndexTables / c.peer);
+      const bool number = std::string(c.order) == "ndx-num.ndx";
+      for (std::string line; std::getline(again, line);) {
+        const std::string other = line.substr(line.find('\t') + 1);
+        if (number ? other == key : other.rfind(key, 0) == 0) expected.push_back(std::stoi(line));
+      }
+      EXPECT_EQ(Listed(got.out), expected);
+    }
+  }
+  // A date key is looked up as YYYYMMDD: Julian day 2450701 is 1997-09-09.
+  std::vector<int> expected;
+  std::ifstream dates(IndexTables / "dbd-xbase/ndx-date.ndx.order.tsv");
+  for (std::string line; std::getline(dates, line);)
+    if (line.substr(line.find('\t') + 1) == "2450701") expected.push_back(std::stoi(line));
+  EXPECT_EQ(Listed(Karvel(IndexTables / "dbd-xbase/ndx-date.dbf",
+                          {"-t", "-d", "-ondx-date.ndx", "-k19970909"})
+                       .out),
+            expected);
+}
+
+TEST_F(IndexTest, AMissingTagOrIndexIsAWarningAndListsNoRecord) {
+  const fs::path rooms = IndexTables / "dbd-xbase/rooms.dbf";
+  const fs::path plain = IndexTables / "dbd-xbase/ndx-char.dbf";
+  const struct {
+    fs::path table;
+    std::vector<std::string> options;
+    std::string err;
+    int status;
+  } cases[] = {
+      {rooms, {"-t", "-oNOSUCH"}, "KARVEL: Warning: Tag \"NOSUCH\" not in \"ROOMS.DBF\"!\r\n", 2},
+      {plain, {"-t", "-oNAME"}, "KARVEL: Warning: Tag \"NAME\" not in \"NDX-CHAR.DBF\"!\r\n", 2},
+      {plain, {"-t", "-oNONE.NDX"}, "KARVEL: Warning: Index \"NONE.NDX\" not found!\r\n", 2},
+      {plain,
+       {"-t", "-ondx-char.dbf"},
+       "KARVEL: Warning: Index \"ndx-char.dbf\" is of no format the program reads!\r\n",
+       2},
+      {rooms, {"-t", "-oROOMNAME", "-kx"}, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    const Outcome got = Karvel(c.table, c.options);
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_TRUE(Listed(got.out).empty()) << got.out;
+  }
+  const Outcome alone = Karvel(rooms, {"-t", "-kBay"});
+  EXPECT_EQ(alone.err, "KARVEL: Error: Option k needs option o! Type KARVEL -h/-H for help\r\n");
+  EXPECT_EQ(alone.status, 255);
+}
+
+// The lines of -i from the first index line on.
+std::vector<std::string> IndexLines(const std::string& out) {
+  const std::vector<std::string> lines = SplitLines(out);
+  auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("Index file:", 0) == 0;
+  });
+  return std::vector<std::string>(first, lines.end());
+}
+
+TEST_F(IndexTest, TheCheckListsEveryRealIndexAndFindsNothingFalse) {
+  const Outcome rooms = Karvel(IndexTables / "dbd-xbase/rooms.dbf", {"-i"});
+  EXPECT_EQ(rooms.status, 0);
+  EXPECT_EQ(
+      IndexLines(rooms.out),
+      (std::vector<std::string>{
+          "Index file:    ROOMS.CDX, CDX (FoxPro compound), 5 tags",
+          "Tag AUDIO: key roomname; for TRIM(UPPER(facility))==\"AUDIO\"; type C, length 10; 13 "
+          "keys",
+          "Tag FACILITY: key facility; type C, length 10; 42 keys",
+          "Tag FILM: key roomname; for TRIM(UPPER(facility))==\"FILM\"; type C, length 10; 6 keys",
+          "Tag MAIN: key roomname; for TRIM(UPPER(facility))==\"MAIN\"; type C, length 10; 21 keys",
+          "Tag ROOMNAME: key roomname; type C, length 10; 42 keys",
+          "File holds 42 whole records of 42, 1 byte left over after the 0x1A", ""}));
+  const struct {
+    const char* table;
+    std::vector<std::string> options;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"dbd-xbase/ndx-num.dbf",
+       {"-i", "-ondx-num.ndx"},
+       {"Index file:    ndx-num.ndx, NDX (dBase III), 1 tag",
+        "Tag NDX-NUM: key field1; type N, length 8; 594 keys", "No problems found", ""}},
+      {"dbd-xbase/ndx-date.dbf",
+       {"-i", "-ondx-date.ndx"},
+       {"Index file:    ndx-date.ndx, NDX (dBase III), 1 tag",
+        "Tag NDX-DATE: key field1; type D, length 8; 297 keys", "No problems found", ""}},
+      {"dbd-xbase/ntx-char.dbf",
+       {"-i", "-ontx-char.ntx"},
+       {"Index file:    ntx-char.ntx, NTX (Clipper), 1 tag",
+        "Tag NTX-CHAR: key ntx_char->v1; type C, length 78; 68 keys",
+        "No 0x1A after the last record (harmless)", ""}},
+      {"ruby-dbf/contacts.dbf",
+       {"-i"},
+       {"Index file:    CONTACTS.CDX, CDX (FoxPro compound), 2 tags",
+        "Tag CONTACT_ID: key contact_id; type I, length 4; 5 keys",
+        "Tag TYPE_ID: key contact_type_id; type I, length 4; 5 keys",
+        "Header length 1224 is 263 bytes more than 33 + 32 * 29 = 961: the Visual FoxPro block "
+        "(harmless)",
+        ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const Outcome got = Karvel(IndexTables / c.table, c.options);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(IndexLines(got.out), c.lines);
+  }
+  // Every real table: each tag listed, no finding about any.
+  for (const IndexCase& c : RealIndexes()) {
+    SCOPED_TRACE(c.table + " " + c.order);
+    std::vector<std::string> options = {"-i"};
+    if (c.tag.empty()) options.push_back("-o" + c.order);
+    const Outcome got = Karvel(IndexTables / c.table, options);
+    EXPECT_EQ(got.status, 0) << got.out;
+    const std::vector<std::string> lines = IndexLines(got.out);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& line) {
+                             return line.rfind("Tag ", 0) == 0 &&
+                                    line.find(" keys") != std::string::npos;
+                           }),
+              lines.end());
+    for (const std::string& line : lines)
+      EXPECT_EQ(line.find("Tag " + std::string(c.tag.empty() ? "" : c.tag) + ": 1"),
+                std::string::npos)
+          << line;
+  }
+}
+
+// Copies of a real table and its index, changed after the index was written.
+TEST_F(IndexTest, AStaleOrDamagedIndexShowsEachFinding) {
+  const fs::path source = IndexTables / "dbd-xbase";
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string table = read(source / "ndx-char.dbf");
+  const std::string index = read(source / "ndx-char.ndx");
+  const std::size_t header =
+      static_cast<unsigned char>(table[8]) | static_cast<unsigned char>(table[9]) << 8;
+  const std::size_t length = static_cast<unsigned char>(table[10]);
+  auto field = [&](int record) { return header + (record - 1) * length + 1; };
+  // The first leaf (block 1): its count, then entries of 88 bytes: child, record, key.
+  const std::size_t leaf = 512;
+  auto entry = [&](int i) { return leaf + 4 + 88 * i; };
+
+  std::string changed = table;
+  changed.replace(field(17), 3, "ZZZ");
+  std::string shorter = table;
+  shorter[4] = static_cast<char>(shorter[4] - 1);  // the count one record less
+  std::string longer = table;                      // one record more, which the index never saw
+  longer[4] = static_cast<char>(longer[4] + 1);
+  longer.insert(longer.size() - 1, " " + std::string(length - 1, 'Q'));
+  std::string swapped = index;  // the first two keys of the first leaf exchanged
+  std::swap_ranges(swapped.begin() + entry(0) + 8, swapped.begin() + entry(0) + 88,
+                   swapped.begin() + entry(2) + 8);
+  std::string twice = index;  // the first entry's record number that of the second
+  twice.replace(entry(0) + 4, 4, index.substr(entry(1) + 4, 4));
+  std::string pastEnd = index;  // the root's first child past the end of the file
+  const std::size_t root = 512 * static_cast<unsigned char>(index[0]);
+  pastEnd.replace(root + 4, 4, std::string("\x63\x00\x00\x00", 4));
+
+  const struct {
+    const char* what;
+    std::string table;
+    std::string index;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"intact", table, index, {"No problems found"}},
+      {"a record changed",
+       changed,
+       index,
+       {"Tag T: 1 key does not match its record (first: record 17, key \"4\", record holds "
+        "\"ZZZ\")"}},
+      {"a record removed",
+       shorter,
+       index,
+       {"Tag T: 1 key points to no record (first: record 28 of 27)"}},
+      {"a record added", longer, index, {"Tag T: 1 live record not indexed (first: record 29)"}},
+      {"two keys exchanged",
+       table,
+       swapped,
+       {"Tag T: 1 key out of order (first: record 20, key \"1\" after \"10\")",
+        "Tag T: 2 keys do not match their records (first: record 4, key \"10\", record "
+        "holds \"1\")"}},
+      {"a record indexed twice",
+       table,
+       twice,
+       {"Tag T: 1 record indexed more than once (first: record 20)",
+        "Tag T: 1 live record not indexed (first: record 4)"}},
+      {"a pointer past the end",
+       table,
+       pastEnd,
+       {"Tag T: the index is damaged: a pointer leads past the end of the file (node at "
+        "50688)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("T.DBF", c.table);
+    dir.write("T.NDX", c.index);
+    const Outcome got = Karvel(dir.at("T.DBF"), {"-i", "-oT.NDX"}, dir.path());
+    // The tag's findings, after its own line; the table's own are another test's.
+    const std::vector<std::string> lines = IndexLines(got.out);
+    ASSERT_GE(lines.size(), 3u) << got.out;
+    EXPECT_EQ(lines[1].rfind("Tag T: key v1; type C, length 78; ", 0), 0u) << lines[1];
+    std::vector<std::string> findings;
+    for (auto line = lines.begin() + 2; line != lines.end(); ++line)
+      if (line->rfind("Tag T: ", 0) == 0 || *line == "No problems found") findings.push_back(*line);
+    EXPECT_EQ(findings, c.findings) << got.out;
+    EXPECT_EQ(got.status, c.findings[0] == "No problems found" ? 0 : 2);
+  }
+  // The listing in the order of the damaged index warns, after the records it reached.
+  dir.write("T.NDX", pastEnd);
+  const Outcome listed = Karvel(dir.at("T.DBF"), {"-t", "-oT.NDX"}, dir.path());
+  EXPECT_EQ(listed.err,
+            "KARVEL: Warning: Index \"T.NDX\" is damaged: a pointer leads past the end of the \r\n"
+            "                 file!\r\n");
+  EXPECT_EQ(listed.status, 2);
+}
+
+}  // namespace
+}  // namespace karvel::test
