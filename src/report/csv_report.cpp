@@ -138,25 +138,23 @@ void PUTROW(const ReportPlan& plan, OutChannel& channel, const Record& record) {
   ROOMKEEP(room, out + plan.options.eol.size());
 }
 
-}  // namespace
-
-void SHOWCSV(TableReport& report, bool decoded) {
-  ReportPlan& plan = report.plan;
-  PUTHEAD(plan, *report.out);
-  if (DBFRECS(*plan.table) == 0) return;
-  const bool memos = decoded && MEMOSOPEN(report.memo);
+void CSVBEGIN(TableReport& report) {
+  PUTHEAD(report.plan, *report.out);
   // Rows of stored bytes take a live record that the read buffer holds with room for the
   // pieces after it where it lies.
-  RECSTART(plan, !decoded);
-  Record record;
-  while (RECNEXT(plan.source, record)) {
-    if (decoded) {
-      PUTDECODED(report, record, memos);
-    } else {
-      PUTROW(plan, *report.out, record);
-    }
-  }
-  RECDONE(plan);
+  report.inPlace = !report.decoded;
 }
+
+void CSVREC(TableReport& report, const Record& record) {
+  if (report.decoded) {
+    PUTDECODED(report, record, MEMOSOPEN(report.memo));
+  } else {
+    PUTROW(report.plan, *report.out, record);
+  }
+}
+
+}  // namespace
+
+const ReportWriter CsvWriter = {Decoding::Asked, nullptr, CSVBEGIN, CSVREC, nullptr, nullptr};
 
 }  // namespace karvel

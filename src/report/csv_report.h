@@ -16,11 +16,11 @@
 
 namespace karvel {
 
-// Writes report's table as CSV on its channel, the fields of its rows in their order. With
-// decoded on (TEXTOPEN and MEMOBEGIN done for the table), every value is the text FLDPUT
-// gives (as in the decoded listing); otherwise the stored bytes, through a fast path. A
-// table that ends before its record count ends the program with "Cannot read record" after
-// the rows of the records before.
-void SHOWCSV(TableReport& report, bool decoded);
+// The writer of option c: report's table as CSV on its channel, the fields of its rows in
+// their order. Where values are decoded (report.decoded), every value is the text FLDPUT
+// gives (as in the decoded listing); otherwise the stored bytes, through a fast path. A table
+// that ends inside or before a record of its count ends with the rows of the records before,
+// and a warning.
+extern const ReportWriter CsvWriter;
 
 }  // namespace karvel

@@ -105,11 +105,8 @@ void PUTLINE(JsonLines& json, const Record& record) {
   ROOMKEEP(room, out);
 }
 
-}  // namespace
-
-void SHOWJSON(TableReport& report) {
-  ReportPlan& plan = report.plan;
-  JsonLines json;
+void JSONBEGIN(TableReport& report) {
+  JsonLines& json = SCRATCHNEW<JsonLines>(report);
   TYPEDOPEN(report, json.table);
   const auto count = static_cast<std::size_t>(json.table.count > 0 ? json.table.count : 1);
   json.keys = static_cast<Key*>(HEAPGET(count * sizeof(Key)));
@@ -121,16 +118,20 @@ void SHOWJSON(TableReport& report) {
     key.append(std::string_view(text, JSONTEXT(name.data(), name.size(), text)));
     key.append("\":");
   }
-  if (DBFRECS(*plan.table) > 0) {
-    RECSTART(plan, true);
-    Record record;
-    while (RECNEXT(plan.source, record)) {
-      PUTLINE(json, record);
-    }
-    RECDONE(plan);
-  }
+}
+
+void JSONREC(TableReport& report, const Record& record) {
+  PUTLINE(SCRATCH<JsonLines>(report), record);
+}
+
+void JSONDONE(TableReport& report) {
+  JsonLines& json = SCRATCH<JsonLines>(report);
   TYPEDDONE(json.table, false);
   HEAPFREE(json.keys);
 }
+
+}  // namespace
+
+const ReportWriter JsonWriter = {Decoding::Always, nullptr, JSONBEGIN, JSONREC, nullptr, JSONDONE};
 
 }  // namespace karvel

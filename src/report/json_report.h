@@ -16,9 +16,9 @@
 
 namespace karvel {
 
-// Writes report's table as JSON Lines on its channel, the fields of its rows in their order. A
-// table that ends inside or before a record of its count ends with the lines of the records
-// before, and a warning.
-void SHOWJSON(TableReport& report);
+// The writer of option j: report's table as JSON Lines on its channel, the fields of its
+// rows in their order. A table that ends inside or before a record of its count ends with the
+// lines of the records before, and a warning.
+extern const ReportWriter JsonWriter;
 
 }  // namespace karvel

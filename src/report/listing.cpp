@@ -86,27 +86,45 @@ void PUTENTRY(TableReport& report, const EntryNumber& number, const Record& reco
   ROOMKEEP(room, out);
 }
 
-}  // namespace
-
-void SHOWLIST(TableReport& report, bool decoded) {
-  ReportPlan& plan = report.plan;
-  if (DBFRECS(*plan.table) == 0) return;
-  const ValueWay way = VALUEWAY(report.text, decoded);
-  const bool memos = decoded && MEMOSOPEN(report.memo);
-  // Values longer than 255 bytes, and every value of a code page that may grow a byte
-  // beyond four bytes of text, go by FLDTEXT.
-  const std::size_t longFrom = !decoded || TEXTBOUNDED(report.text) ? 255 : 0;
-  // A live record held whole by the read buffer is taken where it lies, unless null flags
-  // are shown, which are found through an image.
-  RECSTART(plan, !decoded || !TEXTNULLS(report.text), CutRecord::Fatal);
+// What the listing keeps from one record to the next.
+struct ListState {
+  ValueWay way = ValueWay::AsStored;
+  bool memos = false;  // memo fields show their memo's text
+  // Values longer than this go by FLDTEXT.
+  std::size_t longFrom = 255;
   EntryNumber number;
   std::uint32_t counted = 0;
-  Record record;
-  while (RECNEXT(plan.source, record)) {
-    NUMSTEP(number, counted, record.number);
-    PUTENTRY(report, number, record, way, memos, longFrom);
-  }
-  RECDONE(plan);
+};
+
+// The head of the table report; the records follow under option l alone.
+void LISTHEAD(TableReport& report) {
+  REPORTHEAD(report);
+  report.walk = report.plan.options.list;
 }
+
+void LISTBEGIN(TableReport& report) {
+  if (!report.walk) return;
+  const bool decoded = report.decoded;
+  ListState& state = SCRATCHNEW<ListState>(report);
+  state.way = VALUEWAY(report.text, decoded);
+  state.memos = decoded && MEMOSOPEN(report.memo);
+  // Values longer than 255 bytes, and every value of a code page that may grow a byte
+  // beyond four bytes of text, go by FLDTEXT.
+  state.longFrom = !decoded || TEXTBOUNDED(report.text) ? 255 : 0;
+  // A live record held whole by the read buffer is taken where it lies, unless null flags
+  // are shown, which are found through an image.
+  report.inPlace = !decoded || !TEXTNULLS(report.text);
+  report.cut = CutRecord::Fatal;
+}
+
+void LISTREC(TableReport& report, const Record& record) {
+  ListState& state = SCRATCH<ListState>(report);
+  NUMSTEP(state.number, state.counted, record.number);
+  PUTENTRY(report, state.number, record, state.way, state.memos, state.longFrom);
+}
+
+}  // namespace
+
+const ReportWriter ListWriter = {Decoding::Asked, LISTHEAD, LISTBEGIN, LISTREC, nullptr, nullptr};
 
 }  // namespace karvel

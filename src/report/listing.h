@@ -9,10 +9,9 @@
 
 namespace karvel {
 
-// Lists every live record of report's table on its channel, each line ended with the plan's
-// line end. decoded: values are shown as the decoding options ask, with TEXTOPEN and
-// MEMOBEGIN done for the table. A record that cannot be read ends the program with "Cannot
-// read record".
-void SHOWLIST(TableReport& report, bool decoded);
+// The table report's writer: its head (REPORTHEAD) and, under option l, every record handed
+// out, each line ended with the plan's line end; values are shown as the decoding options
+// ask. A record that cannot be read ends the program with "Cannot read record".
+extern const ReportWriter ListWriter;
 
 }  // namespace karvel

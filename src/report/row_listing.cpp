@@ -65,6 +65,11 @@ struct RowListing {
   char* aside = nullptr;
   // A memo's first line as gathered.
   ValueText memoHead;
+  ValueWay way = ValueWay::AsStored;
+  std::size_t numberWidth = 1;  // the columns of the record number
+  EntryNumber number;
+  std::uint32_t counted = 0;
+  bool headed = false;  // the head line is written, with the first record
 };
 
 // True when no byte of text has its top bit set: it is then one column a byte. A word at a
@@ -321,37 +326,40 @@ void SETCOLS(RowListing& listing, bool decoded, bool memos, std::size_t numberWi
     listing.fixedSize = 0;
 }
 
-}  // namespace
-
-void SHOWROWS(TableReport& report, bool decoded) {
-  ReportPlan& plan = report.plan;
-  if (DBFRECS(*plan.table) == 0) return;
-  RowListing listing;
+void ROWSBEGIN(TableReport& report) {
+  const ReportPlan& plan = report.plan;
+  const bool decoded = report.decoded;
+  RowListing& listing = SCRATCHNEW<RowListing>(report);
   listing.report = &report;
   const auto rowCount = static_cast<std::size_t>(plan.rowCount > 0 ? plan.rowCount : 1);
   listing.columns = static_cast<Column*>(HEAPGET(rowCount * sizeof(Column)));
   std::uninitialized_value_construct_n(listing.columns, rowCount);
   listing.aside = static_cast<char*>(HEAPGET(MaxValueText + Chunk));
-  const ValueWay way = VALUEWAY(report.text, decoded);
-  const bool memos = decoded && MEMOSOPEN(report.memo);
-  const std::size_t numberWidth = NUMCOLS(plan);
-  SETCOLS(listing, decoded, memos, numberWidth);
+  listing.way = VALUEWAY(report.text, decoded);
+  listing.numberWidth = NUMCOLS(plan);
+  SETCOLS(listing, decoded, decoded && MEMOSOPEN(report.memo), listing.numberWidth);
   // As in the listing, a live record held whole by the read buffer is taken where it lies,
   // unless null flags are shown.
-  RECSTART(plan, !decoded || !TEXTNULLS(report.text), CutRecord::Fatal);
-  EntryNumber number;
-  std::uint32_t counted = 0;
-  bool headed = false;
-  Record record;
-  while (RECNEXT(plan.source, record)) {
-    if (!headed) PUTHEAD(listing, numberWidth);
-    headed = true;
-    NUMSTEP(number, counted, record.number);
-    PUTLINE(listing, numberWidth, number, record, way);
-  }
-  RECDONE(plan);
+  report.inPlace = !decoded || !TEXTNULLS(report.text);
+  report.cut = CutRecord::Fatal;
+}
+
+void ROWSREC(TableReport& report, const Record& record) {
+  RowListing& listing = SCRATCH<RowListing>(report);
+  if (!listing.headed) PUTHEAD(listing, listing.numberWidth);
+  listing.headed = true;
+  NUMSTEP(listing.number, listing.counted, record.number);
+  PUTLINE(listing, listing.numberWidth, listing.number, record, listing.way);
+}
+
+void ROWSEND(TableReport& report) {
+  RowListing& listing = SCRATCH<RowListing>(report);
   HEAPFREE(listing.columns);
   HEAPFREE(listing.aside);
 }
+
+}  // namespace
+
+const ReportWriter RowWriter = {Decoding::Asked, REPORTHEAD, ROWSBEGIN, ROWSREC, ROWSEND, nullptr};
 
 }  // namespace karvel

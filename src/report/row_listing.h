@@ -16,10 +16,9 @@
 
 namespace karvel {
 
-// Lists the records of report's table as above on its channel, each line ended with the plan's
-// line end. decoded: values are shown as the decoding options ask, with TEXTOPEN and
-// MEMOBEGIN done for the table. A record that cannot be read ends the program with "Cannot
-// read record".
-void SHOWROWS(TableReport& report, bool decoded);
+// The writer of option t: the table report's head (REPORTHEAD), then the records as above,
+// each line ended with the plan's line end; values are shown as the decoding options ask.
+// A record that cannot be read ends the program with "Cannot read record".
+extern const ReportWriter RowWriter;
 
 }  // namespace karvel

@@ -338,6 +338,54 @@ SqlName UNIQUE(const SqlName& name) {
   }
 }
 
+// What SQL keeps while it writes a table.
+struct SqlTable {
+  TypedTable table;
+  // "INSERT INTO name VALUES" and a line end: each statement's start.
+  ShortString<QuotedName::capacity + 20> insert;
+  std::uint32_t rows = 0;  // rows in the current INSERT
+  bool columns = true;     // the table has columns: neither database takes one without
+};
+
+void SQLBEGIN(TableReport& report) {
+  const ReportPlan& plan = report.plan;
+  SqlTable& sql = SCRATCHNEW<SqlTable>(report);
+  TYPEDOPEN(report, sql.table);
+  const QuotedName name = SQLNAME(UNIQUE(SQLTABLE(plan.options.name)));
+  if (sql.table.count == 0) {
+    PUTCOMMENT(plan, *report.out);
+    CHWRITE(*report.out, "-- no fields: no table\n");
+    sql.columns = false;
+    report.walk = false;
+    return;
+  }
+  PUTHEAD(sql.table, name);
+  sql.insert = JOINSTR<QuotedName::capacity + 20>("INSERT INTO ", name, " VALUES\n");
+}
+
+void SQLREC(TableReport& report, const Record& record) {
+  SqlTable& sql = SCRATCH<SqlTable>(report);
+  if (report.plan.options.copy) {
+    PUTROW(sql.table, record, "", true);
+    return;
+  }
+  if (sql.rows == RowsPerInsert) {
+    CHWRITE(*report.out, ";\n");
+    sql.rows = 0;
+  }
+  PUTROW(sql.table, record, sql.rows == 0 ? std::string_view(sql.insert) : ",\n", false);
+  ++sql.rows;
+}
+
+void SQLEND(TableReport& report) {
+  const SqlTable& sql = SCRATCH<SqlTable>(report);
+  if (sql.columns) PUTEND(report.plan, *report.out, sql.rows);
+}
+
+void SQLDONE(TableReport& report) {
+  TYPEDDONE(SCRATCH<SqlTable>(report).table, true);
+}
+
 }  // namespace
 
 SqlName SQLTABLE(std::string_view path) {
@@ -348,43 +396,6 @@ SqlName SQLTABLE(std::string_view path) {
   return SQLSHORT(lower);
 }
 
-void SHOWSQL(TableReport& report) {
-  ReportPlan& plan = report.plan;
-  OutChannel& out = *report.out;
-  TypedTable table;
-  TYPEDOPEN(report, table);
-  const bool copy = plan.options.copy;
-  const QuotedName name = SQLNAME(UNIQUE(SQLTABLE(plan.options.name)));
-  if (table.count == 0) {
-    // Neither database takes a table without columns.
-    PUTCOMMENT(plan, out);
-    CHWRITE(out, "-- no fields: no table\n");
-    TYPEDDONE(table, true);
-    return;
-  }
-  PUTHEAD(table, name);
-  const ShortString<QuotedName::capacity + 20> insert =
-      JOINSTR<QuotedName::capacity + 20>("INSERT INTO ", name, " VALUES\n");
-  std::uint32_t rows = 0;
-  if (DBFRECS(*plan.table) > 0) {
-    RECSTART(plan, true);
-    Record record;
-    while (RECNEXT(plan.source, record)) {
-      if (copy) {
-        PUTROW(table, record, "", true);
-        continue;
-      }
-      if (rows == RowsPerInsert) {
-        CHWRITE(out, ";\n");
-        rows = 0;
-      }
-      PUTROW(table, record, rows == 0 ? std::string_view(insert) : ",\n", false);
-      ++rows;
-    }
-    RECDONE(plan);
-  }
-  PUTEND(plan, out, rows);
-  TYPEDDONE(table, true);
-}
+const ReportWriter SqlWriter = {Decoding::Always, nullptr, SQLBEGIN, SQLREC, SQLEND, SQLDONE};
 
 }  // namespace karvel

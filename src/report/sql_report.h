@@ -31,9 +31,10 @@
 
 namespace karvel {
 
-// Writes report's table as SQL on its channel. A table that ends before its record count ends
-// the program with "Cannot read record" after the rows of the records before.
-void SHOWSQL(TableReport& report);
+// The writer of options q and p: report's table as SQL on its channel. A table that ends
+// inside or before a record of its count ends with the rows of the records before, and a
+// warning.
+extern const ReportWriter SqlWriter;
 
 // The table's name in SQL, unquoted: the base name of path without its ".DBF", lower case,
 // as SQLSHORT keeps it.

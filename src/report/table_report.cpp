@@ -1,6 +1,7 @@
-// The table report; see table_report.h. It makes the table's report plan, writes the
-// title, count and structure itself, and leaves the table check, the listing and the CSV
-// rows to their writers; all of it goes to ReportOut without a flush per line.
+// The table report; see table_report.h. It makes the table's report plan, chooses its writer
+// and drives it over the one record loop; it writes the title, count and structure itself
+// and leaves the table check, the records and the other outputs to their writers; all of it
+// goes to the report's channel without a flush per line.
 #include "report/table_report.h"
 
 #include "common/control_text.h"
@@ -94,57 +95,52 @@ void SHOWSTRU(TableReport& report) {
   LINEEND(report);
 }
 
-// The CSV rows, the row listing or the listing. Values are decoded only when an option asks for it,
-// and only then are the decoding and the memo file set up, for the time of the records alone; the
-// plain values keep a fast path.
-void SHOWRECS(TableReport& report) {
+// The writers, chosen by the first option that asks for one; the listing where none does.
+struct WriterChoice {
+  bool ReportOptions::*option;
+  const ReportWriter* writer;
+};
+constexpr WriterChoice Writers[] = {
+    {&ReportOptions::csv, &CsvWriter},
+    {&ReportOptions::json, &JsonWriter},
+    {&ReportOptions::sql, &SqlWriter},
+    {&ReportOptions::rows, &RowWriter},
+    {nullptr, &ListWriter},
+};
+
+const ReportWriter* WRITEROF(const ReportOptions& options) {
+  for (const WriterChoice& choice : Writers)
+    if (choice.option == nullptr || options.*choice.option) return choice.writer;
+  return nullptr;
+}
+
+// Sets up the decoding of values as the writer asks, once it takes records: the decoder
+// and the memo file, which the writer's steps then find in report.
+void DECODEOPEN(TableReport& report) {
   const ReportOptions& options = report.plan.options;
-  const bool decoded = options.text || options.binary || options.memo || options.escape;
-  if (decoded) {
-    TEXTOPEN(report.text, report.plan);
-    MEMOBEGIN(report.memo, report.plan, report.text, *report.out);
-  }
-  if (options.csv) {
-    SHOWCSV(report, decoded);
-  } else if (options.rows) {
-    SHOWROWS(report, decoded);
-  } else {
-    SHOWLIST(report, decoded);
-  }
-  if (decoded) {
-    MEMOEND(report.memo);
-    TEXTDONE(report.text);
-  }
+  const bool asked = options.text || options.binary || options.memo || options.escape;
+  report.decoded = report.walk && (report.writer->decoding == Decoding::Always || asked);
+  if (!report.decoded) return;
+  TEXTOPEN(report.text, report.plan);
+  MEMOBEGIN(report.memo, report.plan, report.text, *report.out);
+}
+
+void DECODEDONE(TableReport& report) {
+  if (!report.decoded) return;
+  MEMOEND(report.memo);
+  TEXTDONE(report.text);
+  report.decoded = false;
+}
+
+// True when report's table is left out: it has none of the fields that option f asks for.
+bool LEFTOUT(const TableReport& report) {
+  return !report.plan.options.fields.empty() && report.plan.rowCount == 0;
 }
 
 }  // namespace
 
-void REPORTOPEN(TableReport& report, TableFile& table, const ReportOptions& options,
-                OutChannel& out) {
-  report.out = &out;
-  PLANMAKE(table, options, report.plan);
-}
-
-void REPORTCLOSE(TableReport& report) {
-  PLANDONE(report.plan);
-}
-
-void REPORTWRITE(TableReport& report) {
+void REPORTHEAD(TableReport& report) {
   const ReportOptions& options = report.plan.options;
-  // A table without any of the fields that option f asks for is left out.
-  if (!options.fields.empty() && report.plan.rowCount == 0) return;
-  if (options.csv) {
-    SHOWRECS(report);
-    return;
-  }
-  if (options.json) {
-    SHOWJSON(report);
-    return;
-  }
-  if (options.sql) {
-    SHOWSQL(report);
-    return;
-  }
   SHOWHEAD(report);
   if (options.count) SHOWCNT(report);
   if (options.structure) SHOWSTRU(report);
@@ -153,7 +149,54 @@ void REPORTWRITE(TableReport& report) {
     if (options.count && !options.structure) LINEEND(report);
     SHOWCHK(report.plan, *report.out);
   }
-  if (options.list || options.rows) SHOWRECS(report);
+}
+
+void REPORTOPEN(TableReport& report, TableFile& table, const ReportOptions& options,
+                OutChannel& out) {
+  report.out = &out;
+  PLANMAKE(table, options, report.plan);
+  report.writer = WRITEROF(report.plan.options);
+}
+
+void REPORTCLOSE(TableReport& report) {
+  PLANDONE(report.plan);
+}
+
+void REPORTBEGIN(TableReport& report) {
+  report.walk = !LEFTOUT(report);
+  if (!report.walk) return;
+  const ReportWriter& writer = *report.writer;
+  if (writer.head != nullptr) writer.head(report);
+  DECODEOPEN(report);
+  if (writer.begin != nullptr) writer.begin(report);
+  // A table without records is not read at all.
+  report.walk = report.walk && DBFRECS(*report.plan.table) > 0;
+  if (report.walk) RECSTART(report.plan, report.inPlace, report.cut);
+}
+
+bool REPORTSTEP(TableReport& report) {
+  Record record;
+  if (!report.walk || !RECNEXT(report.plan.source, record)) return false;
+  report.writer->record(report, record);
+  return true;
+}
+
+void REPORTEND(TableReport& report) {
+  if (LEFTOUT(report)) return;
+  const ReportWriter& writer = *report.writer;
+  if (report.walk) RECDONE(report.plan);
+  if (writer.end != nullptr) writer.end(report);
+  DECODEDONE(report);
+  if (writer.done != nullptr) writer.done(report);
+  HEAPFREE(report.scratch);
+  report.scratch = nullptr;
+}
+
+void REPORTWRITE(TableReport& report) {
+  REPORTBEGIN(report);
+  while (REPORTSTEP(report)) {
+  }
+  REPORTEND(report);
 }
 
 void SHOWDBF(TableFile& table) {

@@ -9,7 +9,12 @@
 // tables, so two reports can be written side by side, each on its own channel.
 #pragma once
 
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
 #include "platform/channel.h"
+#include "platform/heap.h"
 #include "report/field_text.h"
 #include "report/memo_text.h"
 #include "report/report_plan.h"
@@ -17,22 +22,74 @@
 
 namespace karvel {
 
+struct ReportWriter;
+
 struct TableReport {
   ReportPlan plan;
-  OutChannel* out = nullptr;  // where the report goes
-  TextDecoder text;           // how values are shown, once TEXTOPEN prepared it
-  MemoReader memo;            // the memo file, once MEMOBEGIN opened it
+  OutChannel* out = nullptr;             // where the report goes
+  TextDecoder text;                      // how values are shown, once TEXTOPEN prepared it
+  MemoReader memo;                       // the memo file, once MEMOBEGIN opened it
+  const ReportWriter* writer = nullptr;  // the writer that options chose
+  // Set by the writer's first steps: whether it takes the records at all, and how the
+  // record source hands them out.
+  bool walk = true;
+  bool inPlace = true;
+  CutRecord cut = CutRecord::EndsTable;
+  bool decoded = false;     // values are decoded: TEXTOPEN and MEMOBEGIN done
+  void* scratch = nullptr;  // the writer's own state, from the heap, from begin to done
 };
 
-// Makes report for table, open by DBFOPEN, from options, to be written on out: its plan.
-// REPORTCLOSE releases what it holds.
+// How a writer's values are decoded: as the options e, b and m and a terminal ask, or always
+// (JSON and SQL, whose text is UTF-8 and whose binary values are typed).
+enum class Decoding : std::uint8_t { Asked, Always };
+
+// A writer: the steps one record loop drives it through, each taking the table's report.
+// Any step but record may be null. head comes before the values are set up for decoding,
+// and may say the records are not walked (walk); begin comes after, once a table; record
+// once for each record handed out; end after the last, while the decoder is still there;
+// done once it is gone.
+struct ReportWriter {
+  Decoding decoding = Decoding::Asked;
+  void (*head)(TableReport& report) = nullptr;
+  void (*begin)(TableReport& report) = nullptr;
+  void (*record)(TableReport& report, const Record& record) = nullptr;
+  void (*end)(TableReport& report) = nullptr;
+  void (*done)(TableReport& report) = nullptr;
+};
+
+// The writer's own state in report: State made on the heap (SCRATCHNEW, in its first step),
+// released after its last step by the record loop; it holds nothing that needs releasing
+// itself.
+template <typename State>
+State& SCRATCHNEW(TableReport& report) {
+  static_assert(std::is_trivially_destructible_v<State>);
+  report.scratch = new (HEAPGET(sizeof(State))) State{};
+  return *static_cast<State*>(report.scratch);
+}
+template <typename State>
+State& SCRATCH(TableReport& report) {
+  return *static_cast<State*>(report.scratch);
+}
+
+// Makes report for table, open by DBFOPEN, from options, to be written on out: its plan, and
+// the writer the options choose from the table of writers. REPORTCLOSE releases what it
+// holds.
 void REPORTOPEN(TableReport& report, TableFile& table, const ReportOptions& options,
                 OutChannel& out);
 void REPORTCLOSE(TableReport& report);
 
-// Writes the report that report's options ask for. A record that cannot be read ends the
-// program with "Cannot read record".
+// The record loop, in steps, so that reports can be written side by side: REPORTBEGIN runs
+// the writer's first steps and starts the record source; REPORTSTEP hands the next record
+// to the writer, false after the last; REPORTEND runs its last steps. REPORTWRITE is the
+// three in turn. A record that cannot be read ends the program with "Cannot read record".
+void REPORTBEGIN(TableReport& report);
+bool REPORTSTEP(TableReport& report);
+void REPORTEND(TableReport& report);
 void REPORTWRITE(TableReport& report);
+
+// The head of the table report, as the listings begin: the title, and as the options ask
+// the count, the structure and the table check.
+void REPORTHEAD(TableReport& report);
 
 // Writes the report for table, open by DBFOPEN, under the name CurName, on ReportOut, as
 // the switches ask.

@@ -85,8 +85,6 @@ void TYPEDOPEN(TableReport& report, TypedTable& table) {
   const TableFile& file = *plan.table;
   table.report = &report;
   table.layout = LAYOUTOF(file);
-  TEXTOPEN(report.text, plan);
-  MEMOBEGIN(report.memo, plan, report.text, *report.out);
   table.plain = ASCIISTORED(report.text);
   table.guessed = TEXTGUESSED(report.text);
   table.highBytes = false;
@@ -142,8 +140,6 @@ void TYPEDOPEN(TableReport& report, TypedTable& table) {
 }
 
 void TYPEDDONE(TypedTable& table, bool sql) {
-  MEMOEND(table.report->memo);
-  TEXTDONE(table.report->text);
   const std::string_view name = table.report->plan.options.name;
   for (std::int32_t c = 0; c < table.count; ++c) {
     const TypedColumn& column = table.columns[c];

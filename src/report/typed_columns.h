@@ -83,8 +83,9 @@ struct TypedTable {
 // with its escapes.
 inline constexpr std::size_t TypedRoom = 65536;
 
-// Makes the columns of report's table and prepares its text and memos; TYPEDDONE warns as
-// above (sql: odd values were written as NULL, and zero bytes left out) and releases them.
+// Makes the columns of report's table, whose decoder and memo reader are open; TYPEDDONE,
+// once they are closed, warns as above (sql: odd values were written as NULL, and zero bytes
+// left out) and releases the columns.
 void TYPEDOPEN(TableReport& report, TypedTable& table);
 void TYPEDDONE(TypedTable& table, bool sql);
 
