@@ -145,7 +145,7 @@ void CSVBEGIN(TableReport& report) {
   report.inPlace = !report.decoded;
 }
 
-void CSVREC(TableReport& report, const Record& record) {
+[[gnu::always_inline]] inline void CSVREC(TableReport& report, const Record& record) {
   if (report.decoded) {
     PUTDECODED(report, record, MEMOSOPEN(report.memo));
   } else {
@@ -155,6 +155,7 @@ void CSVREC(TableReport& report, const Record& record) {
 
 }  // namespace
 
-const ReportWriter CsvWriter = {Decoding::Asked, nullptr, CSVBEGIN, CSVREC, nullptr, nullptr};
+const ReportWriter CsvWriter = {Decoding::Asked, nullptr, CSVBEGIN, CSVREC,
+                                RECWALK<CSVREC>, nullptr, nullptr};
 
 }  // namespace karvel

@@ -120,7 +120,7 @@ void JSONBEGIN(TableReport& report) {
   }
 }
 
-void JSONREC(TableReport& report, const Record& record) {
+[[gnu::always_inline]] inline void JSONREC(TableReport& report, const Record& record) {
   PUTLINE(SCRATCH<JsonLines>(report), record);
 }
 
@@ -132,6 +132,7 @@ void JSONDONE(TableReport& report) {
 
 }  // namespace
 
-const ReportWriter JsonWriter = {Decoding::Always, nullptr, JSONBEGIN, JSONREC, nullptr, JSONDONE};
+const ReportWriter JsonWriter = {Decoding::Always, nullptr, JSONBEGIN, JSONREC,
+                                 RECWALK<JSONREC>, nullptr, JSONDONE};
 
 }  // namespace karvel

@@ -31,8 +31,9 @@ static_assert(EntryRoom >= 22 + 10 + LineRoom && EntryRoom <= ReportBufferSize);
 // The number line of a deleted record ends in this mark.
 inline constexpr std::string_view DeletedMark = " (deleted)";
 
-void PUTENTRY(TableReport& report, const EntryNumber& number, const Record& record, ValueWay way,
-              bool memos, std::size_t longFrom) {
+[[gnu::always_inline]] inline void PUTENTRY(TableReport& report, const EntryNumber& number,
+                                            const Record& record, ValueWay way, bool memos,
+                                            std::size_t longFrom) {
   const ReportPlan& plan = report.plan;
   const ReportOptions& options = plan.options;
   const std::size_t eolSize = options.eol.size();
@@ -117,7 +118,7 @@ void LISTBEGIN(TableReport& report) {
   report.cut = CutRecord::Fatal;
 }
 
-void LISTREC(TableReport& report, const Record& record) {
+[[gnu::always_inline]] inline void LISTREC(TableReport& report, const Record& record) {
   ListState& state = SCRATCH<ListState>(report);
   NUMSTEP(state.number, state.counted, record.number);
   PUTENTRY(report, state.number, record, state.way, state.memos, state.longFrom);
@@ -125,6 +126,7 @@ void LISTREC(TableReport& report, const Record& record) {
 
 }  // namespace
 
-const ReportWriter ListWriter = {Decoding::Asked, LISTHEAD, LISTBEGIN, LISTREC, nullptr, nullptr};
+const ReportWriter ListWriter = {Decoding::Asked,  LISTHEAD, LISTBEGIN, LISTREC,
+                                 RECWALK<LISTREC>, nullptr,  nullptr};
 
 }  // namespace karvel

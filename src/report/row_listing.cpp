@@ -344,7 +344,7 @@ void ROWSBEGIN(TableReport& report) {
   report.cut = CutRecord::Fatal;
 }
 
-void ROWSREC(TableReport& report, const Record& record) {
+[[gnu::always_inline]] inline void ROWSREC(TableReport& report, const Record& record) {
   RowListing& listing = SCRATCH<RowListing>(report);
   if (!listing.headed) PUTHEAD(listing, listing.numberWidth);
   listing.headed = true;
@@ -360,6 +360,7 @@ void ROWSEND(TableReport& report) {
 
 }  // namespace
 
-const ReportWriter RowWriter = {Decoding::Asked, REPORTHEAD, ROWSBEGIN, ROWSREC, ROWSEND, nullptr};
+const ReportWriter RowWriter = {Decoding::Asked,  REPORTHEAD, ROWSBEGIN, ROWSREC,
+                                RECWALK<ROWSREC>, ROWSEND,    nullptr};
 
 }  // namespace karvel

@@ -363,7 +363,7 @@ void SQLBEGIN(TableReport& report) {
   sql.insert = JOINSTR<QuotedName::capacity + 20>("INSERT INTO ", name, " VALUES\n");
 }
 
-void SQLREC(TableReport& report, const Record& record) {
+[[gnu::always_inline]] inline void SQLREC(TableReport& report, const Record& record) {
   SqlTable& sql = SCRATCH<SqlTable>(report);
   if (report.plan.options.copy) {
     PUTROW(sql.table, record, "", true);
@@ -396,6 +396,7 @@ SqlName SQLTABLE(std::string_view path) {
   return SQLSHORT(lower);
 }
 
-const ReportWriter SqlWriter = {Decoding::Always, nullptr, SQLBEGIN, SQLREC, SQLEND, SQLDONE};
+const ReportWriter SqlWriter = {Decoding::Always, nullptr, SQLBEGIN, SQLREC,
+                                RECWALK<SQLREC>,  SQLEND,  SQLDONE};
 
 }  // namespace karvel

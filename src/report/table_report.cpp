@@ -194,8 +194,7 @@ void REPORTEND(TableReport& report) {
 
 void REPORTWRITE(TableReport& report) {
   REPORTBEGIN(report);
-  while (REPORTSTEP(report)) {
-  }
+  if (report.walk) report.writer->walk(report);
   REPORTEND(report);
 }
 

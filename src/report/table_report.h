@@ -44,18 +44,29 @@ struct TableReport {
 enum class Decoding : std::uint8_t { Asked, Always };
 
 // A writer: the steps one record loop drives it through, each taking the table's report.
-// Any step but record may be null. head comes before the values are set up for decoding,
-// and may say the records are not walked (walk); begin comes after, once a table; record
-// once for each record handed out; end after the last, while the decoder is still there;
-// done once it is gone.
+// Any step but record and walk may be null. head comes before the values are set up for
+// decoding, and may say the records are not walked (walk); begin comes after, once a table;
+// record once for each record handed out; end after the last, while the decoder is still
+// there; done once it is gone. walk is the record loop with record inlined: RECWALK<record>.
+using RecordStep = void (*)(TableReport& report, const Record& record);
 struct ReportWriter {
   Decoding decoding = Decoding::Asked;
   void (*head)(TableReport& report) = nullptr;
   void (*begin)(TableReport& report) = nullptr;
-  void (*record)(TableReport& report, const Record& record) = nullptr;
+  RecordStep record = nullptr;
+  void (*walk)(TableReport& report) = nullptr;
   void (*end)(TableReport& report) = nullptr;
   void (*done)(TableReport& report) = nullptr;
 };
+
+// The record loop: every record the record source hands out, to Step. REPORTWRITE runs it
+// whole, so that the step is inlined into it rather than called a record, as the listing's
+// speed needs; REPORTSTEP takes one turn of it at a time.
+template <RecordStep Step>
+void RECWALK(TableReport& report) {
+  Record record;
+  while (RECNEXT(report.plan.source, record)) Step(report, record);
+}
 
 // The writer's own state in report: State made on the heap (SCRATCHNEW, in its first step),
 // released after its last step by the record loop; it holds nothing that needs releasing
