@@ -18,8 +18,7 @@ std::vector<std::string> Problems(const std::string& out) {
   std::size_t at = out.find("Memo file:");
   if (at == std::string::npos) return lines;
   at = out.find("\r\n", at) + 2;
-  for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos && end > at;
-       at = end + 2)
+  for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos && end > at; at = end + 2)
     lines.push_back(out.substr(at, end - at));
   return lines;
 }
