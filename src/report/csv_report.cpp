@@ -6,8 +6,6 @@
 // that before its text is written.
 #include "report/csv_report.h"
 
-#include <new>
-
 #include "common/control_text.h"
 #include "platform/heap.h"
 #include "report/csv_text.h"
@@ -281,8 +279,11 @@ void PUTHEAD(const CsvTable& csv) {
 }  // namespace
 
 void SHOWCSV(ReportPlan& plan) {
-  // A table's columns are many; they live on the heap for the time of the table.
-  auto* csv = new (HEAPGET(sizeof(CsvTable))) CsvTable;
+  // The room for a table's columns is large; it is taken from the heap for the time of the
+  // table, and TYPEDOPEN writes only the columns the table has, so that a table of a few
+  // fields touches little of it.
+  auto* csv = static_cast<CsvTable*>(HEAPGET(sizeof(CsvTable)));
+  csv->value = TypedValue{};
   TYPEDOPEN(plan, csv->typed);
   csv->shown = plan.options.escape;
   csv->marks = plan.options.deleted;
@@ -297,7 +298,6 @@ void SHOWCSV(ReportPlan& plan) {
     RECDONE(plan);
   }
   TYPEDDONE(csv->typed, false);
-  csv->~CsvTable();
   HEAPFREE(csv);
 }
 
