@@ -272,9 +272,10 @@ void LONGGROW(std::size_t size, std::size_t kept) {
 
 void TEXTOPEN(const ReportPlan& plan) {
   const TableFile& table = *plan.table;
-  // JSON Lines and SQL are UTF-8 whatever the options say: their text is always converted,
-  // from code page 437 where no other is known, and their binary fields are typed values.
-  const bool typed = plan.options.json || plan.options.sql;
+  // CSV, JSON Lines and SQL are UTF-8 whatever the options say: their text is always
+  // converted, from code page 437 where no other is known, and their binary fields are typed
+  // values.
+  const bool typed = plan.options.csv || plan.options.json || plan.options.sql;
   CPCLEAR();
   Guessed = false;
   if (plan.options.text || typed) {

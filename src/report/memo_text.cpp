@@ -2,7 +2,7 @@
 // file's read buffer holds them; the line rule is applied as they come, holding back only
 // counts (blanks at the end of a line, line ends at the end of the memo), never bytes.
 // Text that goes out as stored is written straight into the channel's buffer; converted
-// text and CSV values go through a sink, a run of a line's bytes at a time.
+// text goes through a sink, a run of a line's bytes at a time.
 #include "report/memo_text.h"
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 
 #include "messages/messages.h"
 #include "platform/channel.h"
-#include "report/csv_text.h"
 #include "report/field_text.h"
 #include "report/report_room.h"
 #include "report/typed_value.h"
@@ -105,47 +104,26 @@ void ESCAPE(std::uint8_t byte, char* out) {
 // Where a memo's converted text is made, a slice at a time.
 ValueText Converted;
 
-// Writes text on ReportOut, each double quote doubled for CSV.
-void EMIT(std::string_view text, bool csv) {
-  if (csv) {
-    CSVPIECE(text);
-  } else {
-    CHWRITE(ReportOut, text);
-  }
-}
-
 // Writes a memo's bytes as text, converted as values are under -e: in slices of what a
 // ValueText holds, a character split between two of them held back for the next.
-void CONVMEMO(const std::uint8_t* bytes, std::size_t count, bool csv) {
+void CONVMEMO(const std::uint8_t* bytes, std::size_t count) {
   const Controls controls = EscapeText ? Controls::Escaped : Controls::Kept;
   while (count > 0) {
     Converted.clear();
     const std::size_t taken = TEXTRUN(bytes, count < 255 ? count : 255, controls, Converted);
     // The text of one character always fits into an empty ValueText.
     KARVEL_ASSERT(taken > 0);
-    EMIT(Converted, csv);
+    CHWRITE(ReportOut, Converted);
     bytes += taken;
     count -= taken;
   }
 }
 
-// Writes stored memo text as a CSV value shows it on a terminal: CR and LF, its line ends,
-// as they are, the runs between them converted under -e and escaped as values are.
-void SHOWRUNS(std::string_view text, bool csv) {
-  while (!text.empty()) {
-    const std::size_t run = std::min(text.find_first_of("\r\n"), text.size());
-    CONVMEMO(BYTES(text), run, csv);
-    if (run == text.size()) return;
-    EMIT(text.substr(run, 1), csv);
-    text.remove_prefix(run + 1);
-  }
-}
-
 // Ends converted text: what is still held back goes out, as U+FFFD.
-void CONVEND(bool csv) {
+void CONVEND() {
   Converted.clear();
   TEXTEND(Converted);
-  EMIT(Converted, csv);
+  CHWRITE(ReportOut, Converted);
 }
 
 // Memo lines written on ReportOut as the listing shows them, converted under -e: a further
@@ -163,18 +141,18 @@ struct ListSink {
   // Line ends, then (after any) the indent of a further line, blanks, and a line's bytes.
   void writeRun(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes,
                 std::size_t count) {
-    if (ConvertText && breaks > 0) CONVEND(false);
+    if (ConvertText && breaks > 0) CONVEND();
     for (std::size_t i = 0; i < breaks; ++i) CHWRITE(ReportOut, eol);
     if (breaks > 0) CHWRITE(ReportOut, Indent);
     CHBLANKS(ReportOut, blanks);
     if (ConvertText) {
-      CONVMEMO(bytes, count, false);
+      CONVMEMO(bytes, count);
     } else {
       CHWRITE(ReportOut, std::string_view(reinterpret_cast<const char*>(bytes), count));
     }
   }
   void endMemo() {
-    if (ConvertText) CONVEND(false);
+    if (ConvertText) CONVEND();
   }
   static constexpr bool finished() { return false; }
 };
@@ -408,52 +386,6 @@ bool MEMOWALK(const FieldRow& row, std::uint64_t block, Sink& sink, bool control
   return shown || run.CutShort;
 }
 
-// Hands the text of the memo at block, a memo of text, to take as a CSV value shows it:
-// take(text) for each run of its bytes up to its end, as the file holds them (no line
-// rule, no mark of a memo cut short). take returns false when it needs no more of the
-// memo. False when the memo holds nothing.
-template <typename Take>
-bool CSVWALK(std::uint64_t block, Take take) {
-  MemoRun run;
-  MEMOSEEK(CurMemo, block, run);
-  bool shown = false;
-  const std::uint8_t* bytes;
-  std::size_t count;
-  while (MEMOPART(CurMemo, run, bytes, count)) {
-    if (count == 0) continue;
-    shown = true;
-    if (!take(std::string_view(reinterpret_cast<const char*>(bytes), count))) break;
-  }
-  return shown;
-}
-
-// A binary memo as a CSV value: its bytes in upper-case hexadecimal, which needs no quotes;
-// of one cut short, the bytes there are. False, with nothing written, for a memo of text.
-bool HEXMEMO(const FieldRow& row, std::uint64_t block, bool single) {
-  MemoRun run;
-  MEMOSEEK(CurMemo, block, run);
-  if (!BINARY(row, run)) return false;
-  bool shown = false;
-  const std::uint8_t* bytes;
-  std::size_t count;
-  char hex[2 * Slice];
-  while (MEMOPART(CurMemo, run, bytes, count)) {
-    shown = shown || count > 0;
-    while (count > 0) {
-      const std::size_t slice = count < Slice ? count : Slice;
-      HEXRUN(bytes, slice, hex);
-      CHWRITE(ReportOut, std::string_view(hex, 2 * slice));
-      bytes += slice;
-      count -= slice;
-    }
-  }
-  if (!shown && single) {
-    // The empty value of a row's only field is quoted, so that the row is no empty line.
-    CHWRITE(ReportOut, "\"\"");
-  }
-  return true;
-}
-
 // The start of a memo's first line, gathered as text: the walk stops at its first line end
 // or once the text holds the bytes wanted.
 struct HeadSink {
@@ -488,7 +420,7 @@ struct HeadSink {
 
 void MEMOBEGIN(const ReportPlan& plan) {
   MemoOpen = false;
-  if (!plan.options.memo && !plan.options.json && !plan.options.sql) return;
+  if (!plan.options.memo && !plan.options.csv && !plan.options.json && !plan.options.sql) return;
   MemoLookup lookup;
   MEMOFIND(*plan.table, lookup);
   if (lookup.State == MemoState::None) return;
@@ -539,38 +471,6 @@ bool MEMOHEAD(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* v
     HeadSink sink{head, wanted < ValueText::capacity ? wanted : ValueText::capacity};
     MEMOWALK(row, block, sink, plan.options.binary || plan.options.escape);
   }
-  return true;
-}
-
-bool CSVMEMO(const ReportPlan& plan, const FieldRow& row, const std::uint8_t* value,
-             std::size_t length, bool single) {
-  std::uint64_t block;
-  const MemoRef ref = MEMOREF(*plan.table, value, length, block);
-  if (ref == MemoRef::Invalid) return false;
-  if (ref == MemoRef::Block && HEXMEMO(row, block, single)) return true;
-  // A first pass finds whether the value needs quotes, and stops once it does.
-  bool quote = false;
-  const bool shown = ref == MemoRef::Block && CSVWALK(block, [&](std::string_view text) {
-                       quote = NEEDQUOT(BYTES(text), text.size());
-                       return !quote;
-                     });
-  // The empty value of a row's only field is quoted, so that the row is no empty line.
-  const bool quoted = quote || (single && !shown);
-  if (quoted) CHWRITE(ReportOut, "\"");
-  if (shown) {
-    CSVWALK(block, [&](std::string_view text) {
-      if (EscapeText) {
-        SHOWRUNS(text, quoted);
-      } else if (ConvertText) {
-        CONVMEMO(BYTES(text), text.size(), quoted);
-      } else {
-        EMIT(text, quoted);
-      }
-      return true;
-    });
-    if (ConvertText) CONVEND(quoted);
-  }
-  if (quoted) CHWRITE(ReportOut, "\"");
   return true;
 }
 

@@ -31,8 +31,8 @@
 
 namespace karvel {
 
-// Writes plan's table as SQL on ReportOut. A table that ends before its record count ends
-// the program with "Cannot read record" after the rows of the records before.
+// Writes plan's table as SQL on ReportOut. A table that ends inside or before a record of its
+// count ends with the rows of the records before, committed, and a warning.
 void SHOWSQL(ReportPlan& plan);
 
 // The table's name in SQL, unquoted: the base name of path without its ".DBF", lower case,

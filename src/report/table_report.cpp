@@ -94,9 +94,9 @@ void SHOWSTRU(const ReportPlan& plan) {
   LINEEND(plan);
 }
 
-// The CSV rows, the row listing or the listing. Values are decoded only when an option asks for it,
-// and only then are the decoding and the memo file set up, for the time of the records alone; the
-// plain values keep a fast path.
+// The row listing or the listing. Values are decoded only when an option asks for it, and only
+// then are the decoding and the memo file set up, for the time of the records alone; the plain
+// values keep a fast path.
 void SHOWRECS(ReportPlan& plan) {
   const ReportOptions& options = plan.options;
   const bool decoded = options.text || options.binary || options.memo || options.escape;
@@ -104,9 +104,7 @@ void SHOWRECS(ReportPlan& plan) {
     TEXTOPEN(plan);
     MEMOBEGIN(plan);
   }
-  if (options.csv) {
-    SHOWCSV(plan, decoded);
-  } else if (options.rows) {
+  if (options.rows) {
     SHOWROWS(plan, decoded);
   } else {
     SHOWLIST(plan, decoded);
@@ -125,7 +123,7 @@ void SHOWDBF(TableFile& table) {
   // A table without any of the fields that option f asks for is left out.
   if (!options.fields.empty() && Plan.rowCount == 0) return;
   if (options.csv) {
-    SHOWRECS(Plan);
+    SHOWCSV(Plan);
     return;
   }
   if (options.json) {

@@ -10,7 +10,7 @@ namespace karvel {
 
 // Writes the report for table, open by DBFOPEN, under the name CurName, as the switches
 // ask; the report's plan is made for it here. A record that cannot be read ends the
-// program with "Cannot read record".
+// program with "Cannot read record" in the listings, and the table in CSV, JSON and SQL.
 void SHOWDBF(TableFile& table);
 
 }  // namespace karvel
