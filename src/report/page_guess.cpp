@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/path_split.h"
 #include "messages/debug.h"
 #include "platform/channel.h"
 #include "platform/charset_guess.h"
@@ -513,11 +514,12 @@ void PAGEFIND(TableFile& table, PageFound& found) {
                                                                                : PageHint::None;
   PAGEGUESS(sample, hint, found);
   HEAPFREE(sample.bytes);
+  // The table's name without its directory, so that the line keeps its end.
   DEBUGTXT(
-      JOINSTR<127>("Code page from the text of ", table.TableName, " : "), found.highBytes,
-      JOINSTR<127>(" bytes above 127, detector ",
+      JOINSTR<127>("Code page of ", BARENAME(table.TableName), " from its text: "), found.highBytes,
+      JOINSTR<127>(" bytes above 127; detector ",
                    found.detector.empty() ? std::string_view("none") : found.detector.view(),
-                   ", page ", found.page.empty() ? std::string_view("none") : found.page.view()));
+                   "; page ", found.page.empty() ? std::string_view("none") : found.page.view()));
 }
 
 ShortString<31> PAGESHOWN(std::string_view page) {

@@ -51,6 +51,12 @@ TEST(PageFoundTest, TheFoundPageIsUsedAsAStatedOneAndTheCheckSaysHow) {
   EXPECT_NE(check.out.find("Code page:     not stated; UTF-8 found in the values"),
             std::string::npos)
       << check.out;
+  // -* traces the look: the bytes above 127 of the values and the name, and the page.
+  const Outcome traced = RunKarvel({.args = {"-j*", "K.DBF"}, .workDir = dir.path()});
+  EXPECT_NE(traced.err.find("Debug: Code page of K.DBF from its text: 22 bytes above 127; "),
+            std::string::npos)
+      << traced.err;
+  EXPECT_NE(traced.err.find("; page KOI8-R\r\n"), std::string::npos) << traced.err;
   CheckAll(dir, {
                     {{"-ce", "K.DBF"}, Lines({town, moscow, novosibirsk}), "", 0},
                     {{"-j", "K.DBF"},
