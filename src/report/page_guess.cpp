@@ -481,7 +481,9 @@ void PAGEFIND(TableFile& table, PageFound& found) {
     RecordRead result;
     DBFREAD(table, image, result);
     if (result == RecordRead::Missing) break;
-    read += table.RecordLength;
+    // The bytes the record takes in the file, as DBFREAD steps, whatever the header says.
+    read +=
+        table.ImageSize - static_cast<std::uint32_t>(table.FieldCount) + 1 + table.RecordPadding;
     std::uint32_t at = 0;
     for (std::int32_t k = 0; k < table.FieldCount; ++k) {
       const FieldDescriptor& field = table.Fields[k];
