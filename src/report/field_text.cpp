@@ -278,7 +278,7 @@ void TEXTOPEN(const ReportPlan& plan) {
   const bool typed = plan.options.csv || plan.options.json || plan.options.sql;
   CPCLEAR();
   Guessed = false;
-  if (plan.options.text || typed) {
+  if (TEXTCONVERTS(plan.options)) {
     ShortString<127> name;
     bool found = false;
     switch (PLANPAGE(plan, name, found)) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/path_split.h"
 #include "messages/debug.h"
 #include "platform/channel.h"
 #include "platform/charset_guess.h"
@@ -480,7 +481,9 @@ void PAGEFIND(TableFile& table, PageFound& found) {
     RecordRead result;
     DBFREAD(table, image, result);
     if (result == RecordRead::Missing) break;
-    read += table.RecordLength;
+    // The bytes the record takes in the file, as DBFREAD steps, whatever the header says.
+    read +=
+        table.ImageSize - static_cast<std::uint32_t>(table.FieldCount) + 1 + table.RecordPadding;
     std::uint32_t at = 0;
     for (std::int32_t k = 0; k < table.FieldCount; ++k) {
       const FieldDescriptor& field = table.Fields[k];
@@ -513,11 +516,12 @@ void PAGEFIND(TableFile& table, PageFound& found) {
                                                                                : PageHint::None;
   PAGEGUESS(sample, hint, found);
   HEAPFREE(sample.bytes);
+  // The table's name without its directory, so that the line keeps its end.
   DEBUGTXT(
-      JOINSTR<127>("Code page from the text of ", table.TableName, " : "), found.highBytes,
-      JOINSTR<127>(" bytes above 127, detector ",
+      JOINSTR<127>("Code page of ", BARENAME(table.TableName), " from its text: "), found.highBytes,
+      JOINSTR<127>(" bytes above 127; detector ",
                    found.detector.empty() ? std::string_view("none") : found.detector.view(),
-                   ", page ", found.page.empty() ? std::string_view("none") : found.page.view()));
+                   "; page ", found.page.empty() ? std::string_view("none") : found.page.view()));
 }
 
 ShortString<31> PAGESHOWN(std::string_view page) {

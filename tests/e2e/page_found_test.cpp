@@ -27,10 +27,16 @@ TEST(PageFoundTest, RealWordsOfEveryPageAreReadInTheirPageOrInNone) {
 
 TEST(PageFoundTest, TheFoundPageIsUsedAsAStatedOneAndTheCheckSaysHow) {
   TempDir dir;
-  // "Москва" and "Новосибирск" in KOI8-R, and the same in UTF-8, with nothing stating a page.
+  // A field "ГОРОД" holding "Москва" and "Новосибирск" in KOI8-R, and "Москва" in UTF-8,
+  // with nothing stating a page.
   const std::string koi = "\xED\xCF\xD3\xCB\xD7\xC1";
   const std::string koi2 = "\xEE\xCF\xD7\xCF\xD3\xC9\xC2\xC9\xD2\xD3\xCB";
-  TableBuilder().Field("NAME", 'C', 12).Record({koi}).Record({koi2}).Write(dir, "K.DBF");
+  const std::string town = "ГОРОД";
+  TableBuilder()
+      .Field("\xE7\xEF\xF2\xEF\xE4", 'C', 12)
+      .Record({koi})
+      .Record({koi2})
+      .Write(dir, "K.DBF");
   TableBuilder()
       .Field("NAME", 'C', 12)
       .Record({"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"})
@@ -45,10 +51,22 @@ TEST(PageFoundTest, TheFoundPageIsUsedAsAStatedOneAndTheCheckSaysHow) {
   EXPECT_NE(check.out.find("Code page:     not stated; UTF-8 found in the values"),
             std::string::npos)
       << check.out;
+  // -* traces the look: the bytes above 127 of the values and the name, and the page.
+  const Outcome traced = RunKarvel({.args = {"-j*", "K.DBF"}, .workDir = dir.path()});
+  EXPECT_NE(traced.err.find("Debug: Code page of K.DBF from its text: 22 bytes above 127; "),
+            std::string::npos)
+      << traced.err;
+  EXPECT_NE(traced.err.find("; page KOI8-R\r\n"), std::string::npos) << traced.err;
   CheckAll(dir, {
-                    {{"-ce", "K.DBF"}, Lines({"NAME", moscow, novosibirsk}), "", 0},
+                    {{"-ce", "K.DBF"}, Lines({town, moscow, novosibirsk}), "", 0},
                     {{"-j", "K.DBF"},
-                     "{\"NAME\":\"" + moscow + "\"}\n{\"NAME\":\"" + novosibirsk + "\"}\n",
+                     "{\"" + town + "\":\"" + moscow + "\"}\n{\"" + town + "\":\"" + novosibirsk +
+                         "\"}\n",
+                     "",
+                     0},
+                    {{"-se", "K.DBF"},
+                     Lines({"K.DBF ==================", "", "", "File Structure ---------",
+                            town + "           12     C", "Total:          13 Bytes", ""}),
                      "",
                      0},
                     {{"-j", "U.DBF"}, "{\"NAME\":\"" + moscow + "\"}\n", "", 0},
