@@ -50,9 +50,9 @@ enum class Controls : std::uint8_t { Kept, Escaped };
 // it holds.
 void TEXTOPEN(const ReportPlan& plan);
 // True when TEXTOPEN converts the values of a table reported with options: under -e, and
-// for JSON Lines and SQL.
+// for CSV, JSON Lines and SQL.
 inline bool TEXTCONVERTS(const ReportOptions& options) {
-  return options.text || options.json || options.sql;
+  return options.text || options.csv || options.json || options.sql;
 }
 void TEXTDONE();
 // True when every value of the table TEXTOPEN prepared that holds only the bytes 0x20 to
