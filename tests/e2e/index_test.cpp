@@ -62,10 +62,11 @@ std::vector<IndexCase> RealIndexes() {
   for (const char* tag : {"AUDIO", "FACILITY", "FILM", "MAIN", "ROOMNAME"})
     cases.push_back({"dbd-xbase/rooms.dbf", tag, "rooms.cdx", tag});
   const std::pair<const char*, const char*> fox[] = {
-      {"calls", "CALL_ID"},          {"calls", "CONTACT_ID"}, {"contacts", "CONTACT_ID"},
-      {"contacts", "TYPE_ID"},       {"setup", "KEY_NAME"},   {"types", "TYPE_ID"}};
+      {"calls", "CALL_ID"},    {"calls", "CONTACT_ID"}, {"contacts", "CONTACT_ID"},
+      {"contacts", "TYPE_ID"}, {"setup", "KEY_NAME"},   {"types", "TYPE_ID"}};
   for (const auto& [table, tag] : fox)
-    cases.push_back({std::string("ruby-dbf/") + table + ".dbf", tag, std::string(table) + ".CDX", tag});
+    cases.push_back(
+        {std::string("ruby-dbf/") + table + ".dbf", tag, std::string(table) + ".CDX", tag});
   return cases;
 }
 
@@ -196,7 +197,8 @@ TEST_F(IndexTest, AKeyLooksUpTheRecordsAFullScanFinds) {
       const std::string& value = values[record];
       if (c.number ? value == key : value.rfind(key, 0) == 0) expected.push_back(record);
     }
-    const Outcome got = Karvel(table, {"-t", "-o" + std::string(c.order), "-k" + std::string(c.key)});
+    const Outcome got =
+        Karvel(table, {"-t", "-o" + std::string(c.order), "-k" + std::string(c.key)});
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(Listed(got.out), expected);
     if (std::string(c.key) != "Nothing") {
@@ -265,8 +267,10 @@ TEST_F(IndexTest, AMissingTagOrIndexIsAWarningAndListsNoRecord) {
       {rooms, {"-t", "-oNOSUCH"}, "KARVEL: Warning: Tag \"NOSUCH\" not in \"ROOMS.DBF\"!\r\n", 2},
       {plain, {"-t", "-oNAME"}, "KARVEL: Warning: Tag \"NAME\" not in \"NDX-CHAR.DBF\"!\r\n", 2},
       {plain, {"-t", "-oNONE.NDX"}, "KARVEL: Warning: Index \"NONE.NDX\" not found!\r\n", 2},
-      {plain, {"-t", "-ondx-char.dbf"},
-       "KARVEL: Warning: Index \"ndx-char.dbf\" is of no format the program reads!\r\n", 2},
+      {plain,
+       {"-t", "-ondx-char.dbf"},
+       "KARVEL: Warning: Index \"ndx-char.dbf\" is of no format the program reads!\r\n",
+       2},
       {rooms, {"-t", "-oROOMNAME", "-kx"}, "", 0},
   };
   for (const auto& c : cases) {
@@ -284,39 +288,46 @@ TEST_F(IndexTest, AMissingTagOrIndexIsAWarningAndListsNoRecord) {
 // The lines of -i from the first index line on.
 std::vector<std::string> IndexLines(const std::string& out) {
   const std::vector<std::string> lines = SplitLines(out);
-  auto first = std::find_if(lines.begin(), lines.end(),
-                            [](const std::string& line) { return line.rfind("Index file:", 0) == 0; });
+  auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("Index file:", 0) == 0;
+  });
   return std::vector<std::string>(first, lines.end());
 }
 
 TEST_F(IndexTest, TheCheckListsEveryRealIndexAndFindsNothingFalse) {
   const Outcome rooms = Karvel(IndexTables / "dbd-xbase/rooms.dbf", {"-i"});
   EXPECT_EQ(rooms.status, 0);
-  EXPECT_EQ(IndexLines(rooms.out),
-            (std::vector<std::string>{
-                "Index file:    ROOMS.CDX, CDX (FoxPro compound), 5 tags",
-                "Tag AUDIO: key roomname; for TRIM(UPPER(facility))==\"AUDIO\"; type C, length 10; 13 keys",
-                "Tag FACILITY: key facility; type C, length 10; 42 keys",
-                "Tag FILM: key roomname; for TRIM(UPPER(facility))==\"FILM\"; type C, length 10; 6 keys",
-                "Tag MAIN: key roomname; for TRIM(UPPER(facility))==\"MAIN\"; type C, length 10; 21 keys",
-                "Tag ROOMNAME: key roomname; type C, length 10; 42 keys",
-                "File holds 42 whole records of 42, 1 byte left over after the 0x1A", ""}));
+  EXPECT_EQ(
+      IndexLines(rooms.out),
+      (std::vector<std::string>{
+          "Index file:    ROOMS.CDX, CDX (FoxPro compound), 5 tags",
+          "Tag AUDIO: key roomname; for TRIM(UPPER(facility))==\"AUDIO\"; type C, length 10; 13 "
+          "keys",
+          "Tag FACILITY: key facility; type C, length 10; 42 keys",
+          "Tag FILM: key roomname; for TRIM(UPPER(facility))==\"FILM\"; type C, length 10; 6 keys",
+          "Tag MAIN: key roomname; for TRIM(UPPER(facility))==\"MAIN\"; type C, length 10; 21 keys",
+          "Tag ROOMNAME: key roomname; type C, length 10; 42 keys",
+          "File holds 42 whole records of 42, 1 byte left over after the 0x1A", ""}));
   const struct {
     const char* table;
     std::vector<std::string> options;
     std::vector<std::string> lines;
   } cases[] = {
-      {"dbd-xbase/ndx-num.dbf", {"-i", "-ondx-num.ndx"},
+      {"dbd-xbase/ndx-num.dbf",
+       {"-i", "-ondx-num.ndx"},
        {"Index file:    ndx-num.ndx, NDX (dBase III), 1 tag",
         "Tag NDX-NUM: key field1; type N, length 8; 594 keys", "No problems found", ""}},
-      {"dbd-xbase/ndx-date.dbf", {"-i", "-ondx-date.ndx"},
+      {"dbd-xbase/ndx-date.dbf",
+       {"-i", "-ondx-date.ndx"},
        {"Index file:    ndx-date.ndx, NDX (dBase III), 1 tag",
         "Tag NDX-DATE: key field1; type D, length 8; 297 keys", "No problems found", ""}},
-      {"dbd-xbase/ntx-char.dbf", {"-i", "-ontx-char.ntx"},
+      {"dbd-xbase/ntx-char.dbf",
+       {"-i", "-ontx-char.ntx"},
        {"Index file:    ntx-char.ntx, NTX (Clipper), 1 tag",
         "Tag NTX-CHAR: key ntx_char->v1; type C, length 78; 68 keys",
         "No 0x1A after the last record (harmless)", ""}},
-      {"ruby-dbf/contacts.dbf", {"-i"},
+      {"ruby-dbf/contacts.dbf",
+       {"-i"},
        {"Index file:    CONTACTS.CDX, CDX (FoxPro compound), 2 tags",
         "Tag CONTACT_ID: key contact_id; type I, length 4; 5 keys",
         "Tag TYPE_ID: key contact_type_id; type I, length 4; 5 keys",
@@ -341,11 +352,13 @@ TEST_F(IndexTest, TheCheckListsEveryRealIndexAndFindsNothingFalse) {
     const std::vector<std::string> lines = IndexLines(got.out);
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                            [&](const std::string& line) {
-                             return line.rfind("Tag ", 0) == 0 && line.find(" keys") != std::string::npos;
+                             return line.rfind("Tag ", 0) == 0 &&
+                                    line.find(" keys") != std::string::npos;
                            }),
               lines.end());
     for (const std::string& line : lines)
-      EXPECT_EQ(line.find("Tag " + std::string(c.tag.empty() ? "" : c.tag) + ": 1"), std::string::npos)
+      EXPECT_EQ(line.find("Tag " + std::string(c.tag.empty() ? "" : c.tag) + ": 1"),
+                std::string::npos)
           << line;
   }
 }
@@ -359,7 +372,8 @@ TEST_F(IndexTest, AStaleOrDamagedIndexShowsEachFinding) {
   };
   const std::string table = read(source / "ndx-char.dbf");
   const std::string index = read(source / "ndx-char.ndx");
-  const std::size_t header = static_cast<unsigned char>(table[8]) | static_cast<unsigned char>(table[9]) << 8;
+  const std::size_t header =
+      static_cast<unsigned char>(table[8]) | static_cast<unsigned char>(table[9]) << 8;
   const std::size_t length = static_cast<unsigned char>(table[10]);
   auto field = [&](int record) { return header + (record - 1) * length + 1; };
   // The first leaf (block 1): its count, then entries of 88 bytes: child, record, key.
@@ -370,7 +384,7 @@ TEST_F(IndexTest, AStaleOrDamagedIndexShowsEachFinding) {
   changed.replace(field(17), 3, "ZZZ");
   std::string shorter = table;
   shorter[4] = static_cast<char>(shorter[4] - 1);  // the count one record less
-  std::string longer = table;  // one record more, which the index never saw
+  std::string longer = table;                      // one record more, which the index never saw
   longer[4] = static_cast<char>(longer[4] + 1);
   longer.insert(longer.size() - 1, " " + std::string(length - 1, 'Q'));
   std::string swapped = index;  // the first two keys of the first leaf exchanged
@@ -389,21 +403,30 @@ TEST_F(IndexTest, AStaleOrDamagedIndexShowsEachFinding) {
     std::vector<std::string> findings;
   } cases[] = {
       {"intact", table, index, {"No problems found"}},
-      {"a record changed", changed, index,
+      {"a record changed",
+       changed,
+       index,
        {"Tag T: 1 key does not match its record (first: record 17, key \"4\", record holds "
         "\"ZZZ\")"}},
-      {"a record removed", shorter, index,
+      {"a record removed",
+       shorter,
+       index,
        {"Tag T: 1 key points to no record (first: record 28 of 27)"}},
-      {"a record added", longer, index,
-       {"Tag T: 1 live record not indexed (first: record 29)"}},
-      {"two keys exchanged", table, swapped,
+      {"a record added", longer, index, {"Tag T: 1 live record not indexed (first: record 29)"}},
+      {"two keys exchanged",
+       table,
+       swapped,
        {"Tag T: 1 key out of order (first: record 20, key \"1\" after \"10\")",
         "Tag T: 2 keys do not match their records (first: record 4, key \"10\", record "
         "holds \"1\")"}},
-      {"a record indexed twice", table, twice,
+      {"a record indexed twice",
+       table,
+       twice,
        {"Tag T: 1 record indexed more than once (first: record 20)",
         "Tag T: 1 live record not indexed (first: record 4)"}},
-      {"a pointer past the end", table, pastEnd,
+      {"a pointer past the end",
+       table,
+       pastEnd,
        {"Tag T: the index is damaged: a pointer leads past the end of the file (node at "
         "50688)"}},
   };
@@ -429,6 +452,145 @@ TEST_F(IndexTest, AStaleOrDamagedIndexShowsEachFinding) {
             "KARVEL: Warning: Index \"T.NDX\" is damaged: a pointer leads past the end of the \r\n"
             "                 file!\r\n");
   EXPECT_EQ(listed.status, 2);
+}
+
+// Tables written by the Perl writer, indexed by libxbase64 (NDX on a character, a numeric
+// and a date field), then changed after the index was written. The library builds a sound
+// index of one node only (its splits leave the leaves without a branch above them, which
+// the check reports), so the tables are small; the real indexes have trees of many levels.
+class WrittenIndexTest : public IndexTest {
+ protected:
+  void SetUp() override {
+    IndexTest::SetUp();
+    if (IsSkipped()) return;
+#ifdef KARVEL_NDX_WRITER
+    writer = KARVEL_NDX_WRITER;
+#endif
+    if (writer.empty()) GTEST_SKIP() << "libxbase64-dev is not installed (./dev test installs it)";
+  }
+  // Writes PEOPLE.dbf with the Perl writer: one record a line of name, tab, id, tab, date;
+  // a line that starts with "*" is a deleted record.
+  void WriteTable(const std::string& rows) {
+    const char* const script =
+        "use XBase; my $t = XBase->create(name => 'PEOPLE', field_names => ['NAME', 'ID', "
+        "'BORN'], field_types => ['C', 'N', 'D'], field_lengths => [12, 5, 8], "
+        "field_decimals => [0, 0, 0]) or die XBase->errstr; my $n = 0; while (<STDIN>) { "
+        "chomp; my $del = s/^\\*//; $t->set_record($n, split /\\t/); $t->delete_record($n) "
+        "if $del; $n++ } $t->close";
+    const Outcome got = RunOutside(perl, {"-e", script}, rows, dir.path());
+    ASSERT_EQ(got.status, 0) << got.err;
+  }
+  // Sets record (1-based) of PEOPLE.dbf with the Perl writer, or appends it.
+  void SetRecord(int record, const std::string& name, const std::string& id,
+                 const std::string& born) {
+    const char* const script =
+        "use XBase; my $t = XBase->new('PEOPLE.dbf') or die XBase->errstr; "
+        "$t->set_record($ARGV[0] - 1, @ARGV[1..3]) or die $t->errstr; $t->close";
+    const Outcome got =
+        RunOutside(perl, {"-e", script, std::to_string(record), name, id, born}, "", dir.path());
+    ASSERT_EQ(got.status, 0) << got.err;
+  }
+  void Index(const std::string& index, const std::string& expression) {
+    const Outcome got =
+        RunOutside(writer, {dir.at("PEOPLE.dbf"), dir.at(index), expression}, "", dir.path());
+    ASSERT_EQ(got.status, 0) << got.err;
+  }
+  // The findings of -i on the index: the lines about its tag after the tag's own, or
+  // "No problems found".
+  std::vector<std::string> Findings(const std::string& index) {
+    const Outcome got = Karvel(dir.at("PEOPLE.DBF"), {"-i", "-o" + index}, dir.path());
+    const std::vector<std::string> lines = IndexLines(got.out);
+    std::vector<std::string> findings;
+    for (std::size_t i = 2; i < lines.size(); ++i)
+      if (lines[i].rfind("Tag ", 0) == 0 || lines[i] == "No problems found")
+        findings.push_back(lines[i]);
+    return findings;
+  }
+
+  std::string writer;
+};
+
+std::string PeopleRows() {
+  const char* const names[] = {"Smith", "Jones", "Adams",  "Brown", "Miller", "Young",
+                               "Klein", "Meyer", "Zeller", "Abbot", "Jonas",  "Smithers"};
+  std::string rows;
+  std::uint32_t state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+  for (int i = 0; i < 20; ++i) {
+    if (i % 7 == 5) rows += "*";
+    rows += names[next() % 12];
+    rows += "\t" + std::to_string(static_cast<int>(next() % 2000) - 400);
+    char born[16];
+    std::snprintf(born, sizeof born, "%04u%02u%02u", 1930 + next() % 80, 1 + next() % 12,
+                  1 + next() % 28);
+    rows += std::string("\t") + born + "\n";
+  }
+  return rows;
+}
+
+TEST_F(WrittenIndexTest, ItsIndexesReadAsThePerlReaderReadsThemAndCheckClean) {
+  WriteTable(PeopleRows());
+  const std::pair<const char*, const char*> indexes[] = {
+      {"NAME.NDX", "NAME"}, {"ID.NDX", "ID"}, {"BORN.NDX", "BORN"}};
+  for (const auto& [index, expression] : indexes) {
+    SCOPED_TRACE(index);
+    Index(index, expression);
+    const Outcome got =
+        Karvel(dir.at("PEOPLE.DBF"), {"-t", "-d", "-o" + std::string(index)}, dir.path());
+    EXPECT_EQ(got.err, "");
+    const std::vector<int> order = Perl(dir.path(), index, "");
+    EXPECT_EQ(order.size(), 20u);
+    EXPECT_EQ(Listed(got.out), order);
+    // The table's own lines (its deleted records) aside, nothing.
+    EXPECT_EQ(Findings(index), std::vector<std::string>{});
+  }
+  // Lookups agree with a full scan: the live records in index order whose field holds the
+  // value (a name as a prefix, a number and a date whole).
+  const struct {
+    const char* index;
+    int field;  // in the -c row: NAME, ID, BORN
+    std::string key;
+  } lookups[] = {
+      {"NAME.NDX", 0, "Smith"}, {"NAME.NDX", 0, "Jon"}, {"NAME.NDX", 0, "Zz"},
+      {"ID.NDX", 1, "-12"},     {"ID.NDX", 1, "1000"},  {"BORN.NDX", 2, "19900101"},
+  };
+  const std::vector<std::string> rows = SplitLines(Karvel(dir.at("PEOPLE.DBF"), {"-c", "-d"}).out);
+  for (const auto& l : lookups) {
+    SCOPED_TRACE(std::string(l.index) + " " + l.key);
+    std::vector<int> expected;
+    for (int record : Listed(
+             Karvel(dir.at("PEOPLE.DBF"), {"-t", "-o" + std::string(l.index)}, dir.path()).out)) {
+      std::vector<std::string> values;
+      std::istringstream row(rows[record]);
+      for (std::string value; std::getline(row, value, ',');) values.push_back(value);
+      const std::string& value = values[l.field + 1];
+      if (l.field == 0 ? value.rfind(l.key, 0) == 0 : value == l.key) expected.push_back(record);
+    }
+    const Outcome got =
+        Karvel(dir.at("PEOPLE.DBF"), {"-t", "-o" + std::string(l.index), "-k" + l.key}, dir.path());
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), expected);
+  }
+}
+
+TEST_F(WrittenIndexTest, ARecordChangedOrAddedAfterTheIndexIsFound) {
+  WriteTable(PeopleRows());
+  Index("NAME.NDX", "NAME");
+  Index("ID.NDX", "ID");
+  Index("BORN.NDX", "BORN");
+  SetRecord(17, "Quincy", "4242", "20010203");
+  EXPECT_EQ(Findings("NAME.NDX")[0].rfind("Tag NAME: 1 key does not match its record (first: "
+                                          "record 17, key \"",
+                                          0),
+            0u);
+  EXPECT_NE(Findings("NAME.NDX")[0].find("record holds \"Quincy\")"), std::string::npos);
+  EXPECT_NE(Findings("ID.NDX")[0].find("record holds \"4242\")"), std::string::npos);
+  EXPECT_NE(Findings("BORN.NDX")[0].find("record holds \"20010203\")"), std::string::npos);
+  SetRecord(21, "Young", "7", "19991231");
+  const std::vector<std::string> after = Findings("ID.NDX");
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0], "Tag ID: 1 live record not indexed (first: record 21)");
+  EXPECT_NE(after[1].find("record holds \"4242\")"), std::string::npos);
 }
 
 }  // namespace
