@@ -363,6 +363,29 @@ TEST_F(IndexTest, TheCheckListsEveryRealIndexAndFindsNothingFalse) {
   }
 }
 
+// The benchmark's table of 5,000 records with its NDX on NAME: a tree of four levels whose
+// order has nothing to do with the records', read in batches of growing size.
+TEST_F(IndexTest, ALargeIndexListsInThePerlReadersOrderBatchAfterBatch) {
+  const Outcome made = RunOutside(KARVEL_MAKE_TABLE, {"-n", "5000", "-d", "97", "-x",
+                                                      dir.at("BIG.NDX"), "-o", dir.at("BIG.DBF")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::vector<int> order = Perl(dir.path(), "BIG.NDX", "");
+  ASSERT_EQ(order.size(), 5000u);
+  const fs::path table = dir.at("BIG.DBF");
+  EXPECT_EQ(Listed(Karvel(table, {"-t", "-d", "-oBIG.NDX"}).out), order);
+  std::vector<int> live;
+  for (int record : order)
+    if (record % 97 != 0) live.push_back(record);
+  EXPECT_EQ(Listed(Karvel(table, {"-t", "-oBIG.NDX", "-fID"}).out), live);
+  EXPECT_EQ(Listed(Karvel(table, {"-t", "-d", "-oBIG.NDX", "-n601-4700"}).out),
+            std::vector<int>(order.begin() + 600, order.begin() + 4700));
+  const std::vector<std::string> lines = IndexLines(Karvel(table, {"-i", "-oBIG.NDX"}).out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "Tag BIG: key NAME; type C, length 24; 5000 keys");
+  for (std::size_t i = 2; i < lines.size(); ++i)
+    EXPECT_NE(lines[i].rfind("Tag ", 0), 0u) << lines[i];
+}
+
 // Copies of a real table and its index, changed after the index was written.
 TEST_F(IndexTest, AStaleOrDamagedIndexShowsEachFinding) {
   const fs::path source = IndexTables / "dbd-xbase";
