@@ -6,7 +6,10 @@
 # 1,000,000-record table against pgdbf and `ogr2ogr -f GeoJSONSeq`; measures the peak RSS
 # of each command; times the table check
 # `karvel -i` on the 1,000,000-record table against cat of it; times `karvel -rs` over
-# 10,000 small tables against cat of the same files; and times `karvel -lm` on tables of
+# 10,000 small tables against cat of the same files; times `karvel -t -oNAME.NDX` (the
+# records in the order of an index on NAME, which the table maker writes) against `karvel
+# -t`, `karvel -i` with that index against without, and counts the reads of a lookup with
+# `-k` in the debug trace; and times `karvel -lm` on tables of
 # 100,000 records with a memo of about 1 KiB each, in a .DBT and in an .FPT, against
 # python3-dbfread reading the same memos and cat of both files, with the peak RSS at 10,000
 # records beside it. Prints one Markdown table of medians.
@@ -63,7 +66,7 @@ MakeTable=$Build/bench/karvel_make_table
 mkdir -p "$Data"
 cd "$Data"
 "$MakeTable" -n 100000 -o T100K.DBF
-"$MakeTable" -n 1000000 -o T1M.DBF
+"$MakeTable" -n 1000000 -x T1MNAME.NDX -o T1M.DBF
 # The same records with umlauts in code page 850 (byte 29 says so), for the conversion.
 "$MakeTable" -n 1000000 -t cp850 -o T1M850.DBF
 for count in 10000 100000; do
@@ -164,6 +167,32 @@ measure ROWS --shell=none \
   "$Karvel -t T100K.DBF" \
   "$Karvel -t -n999001- T1M.DBF" \
   "$Karvel -t -n1-1000 T1M.DBF"
+# Records in the order of an index on NAME, whose order has nothing to do with the records'
+# (each name is spread over the whole table), beside the same in file order; the table
+# check with the index beside the one without; a lookup of one name.
+Lookup="'-k\"Anna Koch\"'"
+measure INDEX --shell=none \
+  "$Karvel -t T1M.DBF" \
+  "$Karvel -t -oT1MNAME.NDX T1M.DBF" \
+  "$Karvel -i T1M.DBF" \
+  "$Karvel -i -oT1MNAME.NDX T1M.DBF" \
+  "$Karvel -t -oT1MNAME.NDX $Lookup T1M.DBF"
+# The reads of the lookup: the fills of each file's read buffer in the debug trace, the
+# records it found, and the depth of the index (the levels a walk from the root goes down).
+eval "$Karvel '-*' -t -oT1MNAME.NDX $Lookup T1M.DBF" 2> "$Results/trace" > "$Results/found"
+{
+  grep -c 'Read buffer end (T1M.DBF)' "$Results/trace" || true
+  grep -c 'Read buffer end (T1MNAME.NDX)' "$Results/trace" || true
+  tail -n +4 "$Results/found" | grep -c . || true
+  python3 - T1MNAME.NDX << 'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+block, depth = struct.unpack_from("<I", data, 0)[0], 1
+while struct.unpack_from("<I", data, block * 512 + 4)[0] != 0:
+    block, depth = struct.unpack_from("<I", data, block * 512 + 4)[0], depth + 1
+print(depth)
+EOF
+} > "$Results/lookup"
 
 # --- Report -------------------------------------------------------------------------------
 {
@@ -207,6 +236,7 @@ sizes["TYPED"] = sizes["T1M"]
 sizes["TYPED100K"] = sizes["T100K"]
 sizes["CODE"] = os.path.getsize(os.path.join(data, "T1M850.DBF"))
 sizes["ROWS"] = sizes["T1M"]
+sizes["INDEX"] = sizes["T1M"]
 # A memo group's size: the .DBT table and its memo file (the .FPT pair is as large, near
 # enough: its blocks are smaller).
 for group, base in (("MEMO", "M100K"), ("MEMO10K", "M10K")):
@@ -217,10 +247,11 @@ names = {"T100K": "100,000 records", "T1M": "1,000,000 records",
          "TYPED": "1,000,000 records, typed", "TYPED100K": "100,000 records, typed",
          "SMALL": f"{small:,} small tables",
          "MEMO": "100,000 memos", "MEMO10K": "10,000 memos",
-         "ROWS": "1,000,000 records, one line each"}
+         "ROWS": "1,000,000 records, one line each",
+         "INDEX": "1,000,000 records, index on NAME"}
 groups = {}
 for group in ("T100K", "T1M", "TYPED", "TYPED100K", "CHECK", "CODE", "SMALL", "MEMO",
-              "MEMO10K", "ROWS"):
+              "MEMO10K", "ROWS", "INDEX"):
     rows = groups[group] = load(group)
     base = rows[0][1]
     for command, median, kb in rows:
@@ -316,4 +347,18 @@ target("peak RSS of karvel -t the same at both sizes (100,000 / 1,000,000)",
 ratio = over(rows["karvel -t -n999001- T1M.DBF"][0], rows["karvel -t -n1-1000 T1M.DBF"][0])
 target("karvel -t, 1,000 records at the end / 1,000 at the start of 1,000,000 <= 1.5",
        f"{ratio:.2f}", ratio <= 1.5)
+index = {label(c): m for c, m, kb in groups["INDEX"]}
+ratio = over(index["karvel -t -oT1MNAME.NDX T1M.DBF"], index["karvel -t T1M.DBF"])
+target("karvel -t -oNAME / karvel -t at 1,000,000 records <= 2", f"{ratio:.2f}", ratio <= 2)
+ratio = over(index["karvel -i -oT1MNAME.NDX T1M.DBF"], index["karvel -i T1M.DBF"])
+target("karvel -i with the index / without <= 2", f"{ratio:.2f}", ratio <= 2)
+with open(os.path.join(results, "lookup")) as f:
+    table_fills, index_fills, found, depth = (int(line) for line in f)
+# Each file's first fill is its open; past that, a read of the table for each record found
+# at most, and of the index for each level and each leaf the keys found take.
+leaves = (found + 14) // 15
+target(f"karvel -k reads: table fills <= 1 + records found ({found})", f"{table_fills}",
+       table_fills <= 1 + found)
+target(f"karvel -k reads: index fills <= 1 + depth ({depth}) + leaves read ({leaves})",
+       f"{index_fills}", index_fills <= 1 + depth + leaves)
 EOF

@@ -49,9 +49,6 @@ void REFILL(RecordSource& source, IndexOrder& order) {
     if (!WALKNEXT(order.Walk, key) ||
         (order.Seeking && KEYCMP(*order.Tag, key.Bytes, order.Probe, order.ProbeLength) != 0) ||
         order.Position >= source.last) {
-      if (order.Walk.Fault != IndexFault::None)
-        WARNNAME("Index \"", order.File.IndexName,
-                 JOINSTR<127>("\" is damaged: ", FAULTTXT(order.Walk.Fault)));
       order.Ended = true;
       break;
     }
@@ -188,6 +185,7 @@ bool ORDOPEN(ReportPlan& plan, IndexOrder& order) {
   KEYBIND(table, tag, order.File.Format, order.Expr);
   order.Position = 0;
   order.Ended = false;
+  order.Warned = false;
   order.Seeking = options.seek;
   if (order.Seeking) {
     if (!KEYFIND(tag, order.Expr, options.seekKey, order.Probe, order.ProbeLength)) {
@@ -210,9 +208,16 @@ bool ORDNEXT(RecordSource& source, Record& record) {
   KeyBatch& batch = order.Batch;
   for (;;) {
     if (batch.Next == batch.Count) {
-      if (order.Ended) return false;
-      REFILL(source, order);
-      continue;
+      if (!order.Ended) {
+        REFILL(source, order);
+        continue;
+      }
+      // After the records that the tree led to, so that the warning follows them.
+      if (order.Walk.Fault != IndexFault::None && !order.Warned)
+        WARNNAME("Index \"", order.File.IndexName,
+                 JOINSTR<127>("\" is damaged: ", FAULTTXT(order.Walk.Fault)));
+      order.Warned = true;
+      return false;
     }
     const std::uint32_t slot = batch.Next++;
     const RecordRead result = batch.Results[slot];

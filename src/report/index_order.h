@@ -79,7 +79,8 @@ struct IndexOrder {
   std::uint8_t Probe[MaxKeyLength] = {};
   std::uint16_t ProbeLength = 0;
   std::uint32_t Position = 0;  // keys taken so far: what option n counts
-  bool Ended = false;
+  bool Ended = false;          // the walk has handed out its last key
+  bool Warned = false;         // a damaged tree has been reported
   KeyBatch Batch;
 };
 

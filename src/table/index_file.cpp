@@ -18,10 +18,8 @@ inline constexpr std::uint16_t IndexBufferSize = 16384;
 inline constexpr std::uint32_t NdxBlock = 512;
 inline constexpr std::uint32_t NtxPage = 1024;
 inline constexpr std::uint32_t CdxNode = 512;
-inline constexpr std::uint32_t CdxHeader = 1024;
 // The largest node of any format read.
 inline constexpr std::uint32_t MaxNode = NtxPage;
-inline constexpr std::uint32_t NoSibling = 0xFFFFFFFF;
 
 // The stored text from offset, up to its first zero byte or width bytes.
 void READTEXT(ReadBuffer& rb, std::int64_t offset, std::uint32_t width, ShortString<255>& text) {
