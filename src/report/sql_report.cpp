@@ -108,17 +108,20 @@ ShortString<40> SQLTYPE(const TypedColumn& column) {
 std::uint8_t MARKSOF(TypedColumn& column, const Record& record, Held held, const std::uint8_t* text,
                      std::size_t count) {
   const std::uint8_t shown = Table.controls == Controls::Escaped ? MarkCr : 0;
-  if (held == Held::Text) return SQLMARKS(text, count) & ~shown;
+  // A value in a record has Chunk bytes after it that may be read.
+  if (held == Held::Text) return SQLMARKS(text, count, count + Chunk) & ~shown;
   std::uint8_t found = 0;
-  while (MEMOPIECE(text, count)) found |= SQLMARKS(text, count);
+  while (MEMOPIECE(text, count)) found |= SQLMARKS(text, count, count);
   const FieldRow& row = *column.row;
   MEMOFROM(*Table.plan, row, VALUEAT(record, row), row.length);
   return found & ~shown;
 }
 
-// The value of column in record as an SQL literal (copy false) or as COPY's text, into room
-// from out on; where it ends.
-char* PUTVALUE(TypedColumn& column, const Record& record, bool copy, OutRoom& room, char* out) {
+// The value of column in record as an SQL literal (Copy false) or as COPY's text, into room
+// from out on; where it ends. Each of the two is compiled apart, as it runs for every value.
+template <bool Copy>
+char* PUTVALUE(TypedColumn& column, const Record& record, OutRoom& room, char* out) {
+  constexpr bool copy = Copy;
   static TypedValue value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
@@ -167,8 +170,10 @@ char* PUTVALUE(TypedColumn& column, const Record& record, bool copy, OutRoom& ro
 }
 
 // One row: before it, the INSERT (before) or, when before is ",\n", the end of the row
-// before; under p (copy) one line of COPY's text.
-void PUTROW(const Record& record, std::string_view before, bool copy) {
+// before; under p (Copy) one line of COPY's text.
+template <bool Copy>
+void PUTROW(const Record& record, std::string_view before) {
+  constexpr bool copy = Copy;
   OutRoom room;
   char* out = ROOMOPEN(room, TypedRoom);
   if (before.size() == 2) {
@@ -181,7 +186,7 @@ void PUTROW(const Record& record, std::string_view before, bool copy) {
   for (std::int32_t c = 0; c < Table.count; ++c) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + AroundRoom, TypedRoom);
     if (c > 0) *out++ = copy ? '\t' : ',';
-    out = PUTVALUE(Table.columns[c], record, copy, room, out);
+    out = PUTVALUE<Copy>(Table.columns[c], record, room, out);
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
@@ -365,14 +370,14 @@ void SHOWSQL(ReportPlan& plan) {
       // A record the file ends inside is no row: its missing bytes are not data.
       if (record.cut) RECMISS(plan.source);
       if (copy) {
-        PUTROW(record, "", true);
+        PUTROW<true>(record, "");
         continue;
       }
       if (rows == RowsPerInsert) {
         CHWRITE(ReportOut, ";\n");
         rows = 0;
       }
-      PUTROW(record, rows == 0 ? std::string_view(insert) : ",\n", false);
+      PUTROW<false>(record, rows == 0 ? std::string_view(insert) : ",\n");
       ++rows;
     }
     RECDONE(plan);

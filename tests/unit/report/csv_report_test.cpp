@@ -86,7 +86,8 @@ TEST_F(CsvReportTest, ValuesAreTrimmedAndQuotedOnlyWhereTheyMustBe) {
 }
 
 TEST_F(CsvReportTest, TheHeaderHoldsTheNamesAsStored) {
-  // Up to the first zero byte, trailing blanks dropped, control bytes as \xNN, "?" for none.
+  // Up to the first zero byte, trailing blanks dropped, control bytes as \xNN, "?" for none;
+  // a name that repeats another gets a number.
   TableBuilder builder;
   builder.Field("ABCDEFGHIJK", 'C', 1)
       .Field(std::string("N-1\0X", 5), 'C', 1)
@@ -97,7 +98,7 @@ TEST_F(CsvReportTest, TheHeaderHoldsTheNamesAsStored) {
       .Field("T\x01  ", 'C', 1)
       .Field("   ", 'C', 1)
       .Record({"1", "2", "3", "4", "5", "6", "7", "8"});
-  Expect(builder, "ABCDEFGHIJK,N-1,Mixed case,\"A,B\",?,\"Q\"\"\",T\\x01,?\n1,2,3,4,5,6,7,8\n");
+  Expect(builder, "ABCDEFGHIJK,N-1,Mixed case,\"A,B\",?,\"Q\"\"\",T\\x01,?_2\n1,2,3,4,5,6,7,8\n");
 }
 
 TEST_F(CsvReportTest, AnEmptyValueAloneInItsRowIsQuoted) {
