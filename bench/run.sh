@@ -3,7 +3,9 @@
 # the table, cat of its listing) and against other DBF tools from Debian (pgdbf, shapelib's
 # dbfdump, GDAL's ogr2ogr), side by side in one run, on generated tables of 100,000 and
 # 1,000,000 records; times `karvel -j` (JSON Lines) and `karvel -q` (SQL) on the
-# 1,000,000-record table against pgdbf and `ogr2ogr -f GeoJSONSeq`; measures the peak RSS
+# 1,000,000-record table against pgdbf and `ogr2ogr -f GeoJSONSeq`, and `karvel -p` (SQL for
+# PostgreSQL, COPY) against pgdbf, alone and loaded by psql into a PostgreSQL server the
+# script starts in a temporary directory; measures the peak RSS
 # of each command; times the table check
 # `karvel -i` on the 1,000,000-record table against cat of it; times `karvel -rs` over
 # 10,000 small tables against cat of the same files; times `karvel -t -oNAME.NDX` (the
@@ -31,10 +33,11 @@ Data=$Root/bench/data
 declare -A Packages=(
   [hyperfine]=hyperfine [/usr/bin/time]=time [pgdbf]=pgdbf [dbfdump]=shapelib
   [ogr2ogr]=gdal-bin [python3]=python3 [cmake]=cmake [ninja]=ninja-build [g++]=g++
+  [psql]=postgresql-client [/usr/lib/postgresql]=postgresql
 )
 missing=()
 for tool in "${!Packages[@]}"; do
-  command -v "$tool" > /dev/null 2>&1 || missing+=("${Packages[$tool]}")
+  command -v "$tool" > /dev/null 2>&1 || [[ -d $tool ]] || missing+=("${Packages[$tool]}")
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}" >&2
@@ -89,7 +92,27 @@ fi
 
 # --- Runs ---------------------------------------------------------------------------------
 Results=$(mktemp -d)
-trap 'rm -rf "$Results"' EXIT
+# A PostgreSQL server of the benchmark's own: data and Unix socket in a temporary directory,
+# no TCP port, no fsync; as the user nobody under root, since initdb refuses root.
+Server=$(mktemp -d)
+PgBin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+AsServer=()
+if ((EUID == 0)); then
+  chown nobody "$Server"
+  AsServer=(runuser -u nobody --)
+fi
+stop_server() {
+  "${AsServer[@]}" "$PgBin/pg_ctl" stop -D "$Server/data" -m immediate -s > /dev/null 2>&1 || true
+  rm -rf "$Server"
+}
+trap 'stop_server; rm -rf "$Results"' EXIT
+"${AsServer[@]}" "$PgBin/initdb" -D "$Server/data" -U karvel --auth=trust -E UTF8 --locale=C \
+  --no-sync > /dev/null
+"${AsServer[@]}" "$PgBin/pg_ctl" start -D "$Server/data" -w -s -l "$Server/log" \
+  -o "-c listen_addresses='' -c unix_socket_directories='$Server' -p 54330 -c fsync=off \
+      -c full_page_writes=off -c synchronous_commit=off -c client_min_messages=warning"
+Psql="psql -X -q -v ON_ERROR_STOP=1 -h $Server -p 54330 -U karvel"
+for database in karvel_p pgdbf_p; do $Psql -d postgres -c "CREATE DATABASE $database"; done
 status=0
 for table in T100K T1M; do
   "$Karvel" -l $table.DBF > $table.LST || status=$?
@@ -133,7 +156,13 @@ measure TYPED --shell=none \
   "$Karvel -j T1M.DBF" \
   "$Karvel -q T1M.DBF" \
   "pgdbf T1M.DBF" \
-  "ogr2ogr -f GeoJSONSeq /vsistdout/ T1M.DBF"
+  "ogr2ogr -f GeoJSONSeq /vsistdout/ T1M.DBF" \
+  "$Karvel -p T1M.DBF"
+# Into PostgreSQL: each text loaded by psql, end to end, a database each; both replace their
+# table, so every run loads the same rows afresh.
+measure LOAD --shell=sh \
+  "$Karvel -p T1M.DBF | $Psql -d karvel_p" \
+  "pgdbf T1M.DBF | $Psql -d pgdbf_p"
 measure TYPED100K --shell=none "$Karvel -j T100K.DBF" "$Karvel -q T100K.DBF"
 # The table check reads the whole file for its deletion flags: cat of the file is its floor.
 measure CHECK --shell=none "$Karvel -i T1M.DBF" "cat T1M.DBF"
@@ -220,7 +249,9 @@ def load(group):
     return [(r["command"], r["median"], kb) for r, kb in zip(runs, rss)]
 
 def label(command):
-    # Show programs and scripts by their names, not by their paths.
+    # Show programs and scripts by their names, not by their paths, and psql without its
+    # connection to the benchmark's server.
+    command = command.split(" -X ")[0] if " | psql " in command else command
     return " ".join(os.path.basename(word) if word.startswith("/") and os.path.isfile(word)
                     else word for word in command.split(" "))
 
@@ -234,6 +265,7 @@ sizes["SMALL"] = sum(e.stat().st_size for e in os.scandir(os.path.join(data, "SM
 sizes["CHECK"] = sizes["T1M"]
 sizes["TYPED"] = sizes["T1M"]
 sizes["TYPED100K"] = sizes["T100K"]
+sizes["LOAD"] = sizes["T1M"]
 sizes["CODE"] = os.path.getsize(os.path.join(data, "T1M850.DBF"))
 sizes["ROWS"] = sizes["T1M"]
 sizes["INDEX"] = sizes["T1M"]
@@ -245,12 +277,13 @@ for group, base in (("MEMO", "M100K"), ("MEMO10K", "M10K")):
 names = {"T100K": "100,000 records", "T1M": "1,000,000 records",
          "CHECK": "1,000,000 records", "CODE": "1,000,000 records in code page 850",
          "TYPED": "1,000,000 records, typed", "TYPED100K": "100,000 records, typed",
+         "LOAD": "1,000,000 records into PostgreSQL",
          "SMALL": f"{small:,} small tables",
          "MEMO": "100,000 memos", "MEMO10K": "10,000 memos",
          "ROWS": "1,000,000 records, one line each",
          "INDEX": "1,000,000 records, index on NAME"}
 groups = {}
-for group in ("T100K", "T1M", "TYPED", "TYPED100K", "CHECK", "CODE", "SMALL", "MEMO",
+for group in ("T100K", "T1M", "TYPED", "TYPED100K", "LOAD", "CHECK", "CODE", "SMALL", "MEMO",
               "MEMO10K", "ROWS", "INDEX"):
     rows = groups[group] = load(group)
     base = rows[0][1]
@@ -313,6 +346,12 @@ for letter, name in (("j", "JSON Lines"), ("q", "SQL")):
            f"{mib(small_rss)} / {mib(own_rss)}",
            small_rss.isdigit() and own_rss.isdigit()
            and abs(int(own_rss) - int(small_rss)) <= 64)
+copy = over(typed["pgdbf T1M.DBF"][0], typed["karvel -p T1M.DBF"][0])
+target("pgdbf / karvel -p (SQL for PostgreSQL, COPY) at 1,000,000 records >= 5", f"{copy:.2f}",
+       copy >= 5)
+load = {label(c): m for c, m, kb in groups["LOAD"]}
+ratio = over(load["karvel -p T1M.DBF | psql"], load["pgdbf T1M.DBF | psql"])
+target("karvel -p | psql / pgdbf | psql at 1,000,000 records <= 1", f"{ratio:.2f}", ratio <= 1)
 check, check_cat = groups["CHECK"][0][1], groups["CHECK"][1][1]
 ratio = over(check, check_cat)
 target("karvel -i / cat of the table at 1,000,000 records <= 2", f"{ratio:.2f}", ratio <= 2)

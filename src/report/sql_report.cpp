@@ -103,22 +103,31 @@ ShortString<40> SQLTYPE(const TypedColumn& column) {
   return JOINSTR<40>("VARCHAR(", NUMSTR(widest * column.row->length), ")");
 }
 
-// The marks (sql_text.h) of a value's text: of its stored bytes, or of a memo's, which is then
-// read again from its start. On a terminal a CR shows as its escape, and needs no code.
-std::uint8_t MARKSOF(TypedColumn& column, const Record& record, Held held, const std::uint8_t* text,
-                     std::size_t count) {
-  const std::uint8_t shown = Table.controls == Controls::Escaped ? MarkCr : 0;
-  if (held == Held::Text) return SQLMARKS(text, count) & ~shown;
+// The marks (sql_text.h) of a memo's text, which is then read again from its start.
+std::uint8_t MEMOMARKS(TypedColumn& column, const Record& record) {
+  const std::uint8_t* text;
+  std::size_t count;
   std::uint8_t found = 0;
-  while (MEMOPIECE(text, count)) found |= SQLMARKS(text, count);
+  while (MEMOPIECE(text, count)) found |= SQLMARKS(text, count, count);
   const FieldRow& row = *column.row;
   MEMOFROM(*Table.plan, row, VALUEAT(record, row), row.length);
-  return found & ~shown;
+  return found;
 }
 
-// The value of column in record as an SQL literal (copy false) or as COPY's text, into room
-// from out on; where it ends.
-char* PUTVALUE(TypedColumn& column, const Record& record, bool copy, OutRoom& room, char* out) {
+// The marks that code a literal: a backslash, and a CR but on a terminal, where it shows as
+// its escape.
+std::uint8_t CODES() {
+  return Table.controls == Controls::Escaped ? MarkBackslash : MarkBackslash | MarkCr;
+}
+
+// The value of column in record as an SQL literal (Copy false) or as COPY's text, into room
+// from out on; where it ends. Each of the two is compiled apart, as it runs for every value.
+// codes are CODES(), or 0 when the record's stored bytes hold no mark at all: its text then
+// needs no look of its own.
+template <bool Copy>
+char* PUTVALUE(TypedColumn& column, const Record& record, std::uint8_t codes, OutRoom& room,
+               char* out) {
+  constexpr bool copy = Copy;
   static TypedValue value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
@@ -136,8 +145,9 @@ char* PUTVALUE(TypedColumn& column, const Record& record, bool copy, OutRoom& ro
         case ValueKind::Number:
           return PUTTYPED(out, value.Text);
         case ValueKind::Bool:
-          if (copy) return value.Text == "true" ? PUTFIXED(out, "t") : PUTFIXED(out, "f");
-          return value.Text == "true" ? PUTFIXED(out, "TRUE") : PUTFIXED(out, "FALSE");
+          // "true" or "false"
+          if (copy) return value.Text.size() == 4 ? PUTFIXED(out, "t") : PUTFIXED(out, "f");
+          return value.Text.size() == 4 ? PUTFIXED(out, "TRUE") : PUTFIXED(out, "FALSE");
         case ValueKind::Null:
         case ValueKind::String:
           return copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
@@ -152,11 +162,17 @@ char* PUTVALUE(TypedColumn& column, const Record& record, bool copy, OutRoom& ro
   }
   if (copy)
     return TYPEDQUOTED<CopyEscape>(Table, column, number, held, value, text, count, 0, room, out);
-  const std::uint8_t marks =
-      held == Held::Text || held == Held::Memo ? MARKSOF(column, record, held, text, count) : 0;
-  const std::string_view open = SQLOPEN(marks);
-  if (open.empty())
+  std::uint8_t marks = 0;
+  // A value in a record has Chunk bytes after it that may be read.
+  if (held == Held::Text && codes != 0) marks = SQLMARKS(text, count, count + Chunk);
+  if (held == Held::Memo) {
+    codes = CODES();
+    marks = MEMOMARKS(column, record);
+  }
+  if ((marks & codes) == 0)
     return TYPEDQUOTED<SqlEscape>(Table, column, number, held, value, text, count, '\'', room, out);
+  marks &= codes | MarkTilde;
+  const std::string_view open = SQLOPEN(marks);
   std::memcpy(out, open.data(), open.size());
   out = TYPEDQUOTED<SqlCoded>(Table, column, number, held, value, text, count, '\'', room,
                               out + open.size());
@@ -167,8 +183,10 @@ char* PUTVALUE(TypedColumn& column, const Record& record, bool copy, OutRoom& ro
 }
 
 // One row: before it, the INSERT (before) or, when before is ",\n", the end of the row
-// before; under p (copy) one line of COPY's text.
-void PUTROW(const Record& record, std::string_view before, bool copy) {
+// before; under p (Copy) one line of COPY's text.
+template <bool Copy>
+void PUTROW(const Record& record, std::string_view before) {
+  constexpr bool copy = Copy;
   OutRoom room;
   char* out = ROOMOPEN(room, TypedRoom);
   if (before.size() == 2) {
@@ -178,10 +196,13 @@ void PUTROW(const Record& record, std::string_view before, bool copy) {
     out += before.size();
   }
   if (!copy) *out++ = '(';
+  // One look at the whole record tells that most rows need no coded literal.
+  const std::uint8_t codes =
+      copy || SQLMARKS(record.bytes, record.size, record.size + Chunk) == 0 ? 0 : CODES();
   for (std::int32_t c = 0; c < Table.count; ++c) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + AroundRoom, TypedRoom);
     if (c > 0) *out++ = copy ? '\t' : ',';
-    out = PUTVALUE(Table.columns[c], record, copy, room, out);
+    out = PUTVALUE<Copy>(Table.columns[c], record, codes, room, out);
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
@@ -363,14 +384,14 @@ void SHOWSQL(ReportPlan& plan) {
     Record record;
     while (RECNEXT(plan.source, record)) {
       if (copy) {
-        PUTROW(record, "", true);
+        PUTROW<true>(record, "");
         continue;
       }
       if (rows == RowsPerInsert) {
         CHWRITE(ReportOut, ";\n");
         rows = 0;
       }
-      PUTROW(record, rows == 0 ? std::string_view(insert) : ",\n", false);
+      PUTROW<false>(record, rows == 0 ? std::string_view(insert) : ",\n");
       ++rows;
     }
     RECDONE(plan);
