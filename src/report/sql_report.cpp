@@ -41,18 +41,27 @@ struct SqlEscape {
   }
   static std::size_t write(const char* text, std::size_t count, char* out, TypedColumn& column,
                            std::uint32_t record) {
+    // The zero bytes are left out, so a CR and an LF with only zero bytes between them
+    // come out as CR LF: a CR ends a line when the next byte that is no zero byte is LF.
     std::uint32_t zeros = 0;
     char* at = out;
-    if (AfterCr && count > 0 && text[0] == '\n') at = PUTJOIN(at);
+    std::size_t first = 0;
+    while (first < count && text[first] == 0) ++first;
+    if (AfterCr && first < count && text[first] == '\n') at = PUTJOIN(at);
     std::size_t from = 0;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-      if (text[i] != '\r' || text[i + 1] != '\n') continue;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (text[i] != '\r') continue;
+      std::size_t next = i + 1;
+      while (next < count && text[next] == 0) ++next;
+      if (next == count || text[next] != '\n') continue;
       at += SQLTEXT(text + from, i + 1 - from, at, zeros);
       at = PUTJOIN(at);
       from = i + 1;
     }
     at += SQLTEXT(text + from, count - from, at, zeros);
-    if (count > 0) AfterCr = text[count - 1] == '\r';
+    std::size_t last = count;
+    while (last > 0 && text[last - 1] == 0) --last;
+    if (last > 0) AfterCr = text[last - 1] == '\r';
     TYPEDZERO(column, record, zeros);
     return static_cast<std::size_t>(at - out);
   }

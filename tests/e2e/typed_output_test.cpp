@@ -291,6 +291,26 @@ TEST_F(TypedOutputTest, AFieldNamedAsTheDeletedMarkIsRenamedUnderD) {
   EXPECT_EQ(pg.out, "c|d\n") << pg.err;
 }
 
+// Zero bytes are left out of SQL text, so a CR and an LF with only zero bytes between them
+// end a line of the SQL as CR LF would: the literal is rejoined after the CR there too, and
+// both databases keep the CR.
+TEST_F(TypedOutputTest, ACrBeforeZeroBytesAndAnLfIsKeptInSql) {
+  TableBuilder()
+      .Field("TEXT", 'C', 8)
+      .Record({std::string("a\r\0\0\nb\r\0", 7)})
+      .Write(dir, "CRLF.DBF");
+  const Outcome sql = RunKarvel({.args = {"-q", "CRLF.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(sql.out.find("\r\n"), std::string::npos) << sql.out;
+  KARVEL_NEED_PROGRAM(FindProgram("sqlite3"), "sqlite3");
+  const Outcome lite = Sqlite(dir.at("crlf.db"), sql.out + "SELECT hex(\"TEXT\") FROM crlf;");
+  EXPECT_EQ(lite.out, "610D0A620D\n") << lite.err;
+  KARVEL_NEED_POSTGRES(server);
+  const Outcome pg =
+      server->Psql(server->NewDatabase(),
+                   sql.out + "SELECT encode(convert_to(\"TEXT\", 'UTF8'), 'hex') FROM crlf;");
+  EXPECT_EQ(pg.out, "610d0a620d\n") << pg.err;
+}
+
 // One of CSV, JSON Lines and SQL at a time: two of them are an error before any table.
 TEST_F(TypedOutputTest, CsvJsonAndSqlExcludeEachOther) {
   TestTable().Write(dir, "TEST.DBF");
