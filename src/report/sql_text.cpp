@@ -41,6 +41,13 @@ QuotedName SQLNAME(std::string_view name) {
   std::uint32_t zeros = 0;
   text[0] = '"';
   std::size_t length = 1 + PUTQUOTED(name.data(), name.size(), '"', text + 1, zeros);
+  // sqlite3 reads a CR that ends a line as nothing, in a quoted name too, where psql keeps
+  // it; a name, unlike a literal, cannot be closed and rejoined. A CR before LF is left out,
+  // so that both name the column alike and no CR ends a line of the SQL.
+  std::size_t kept = 1;
+  for (std::size_t i = 1; i < length; ++i)
+    if (text[i] != '\r' || i + 1 == length || text[i + 1] != '\n') text[kept++] = text[i];
+  length = kept;
   text[length++] = '"';
   return QuotedName(std::string_view(text, length));
 }

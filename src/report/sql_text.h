@@ -28,7 +28,8 @@ constexpr std::size_t SQLROOM(std::size_t count) {
 std::size_t SQLTEXT(const char* text, std::size_t count, char* out, std::uint32_t& zeros);
 
 // A name as a quoted identifier: in double quotes, each double quote doubled, made well
-// formed as a literal is (zero bytes left out). A name of more than 255 bytes is cut.
+// formed as a literal is (zero bytes left out), a CR before LF left out (sqlite3 drops it,
+// psql keeps it). A name of more than 255 bytes is cut.
 using QuotedName = ShortString<3 * 255 + 2>;
 QuotedName SQLNAME(std::string_view name);
 

@@ -311,6 +311,25 @@ TEST_F(TypedOutputTest, ACrBeforeZeroBytesAndAnLfIsKeptInSql) {
   EXPECT_EQ(pg.out, "610d0a620d\n") << pg.err;
 }
 
+// A field name that holds CR LF is written with LF alone: no line of the SQL ends in CR,
+// and both databases name the column alike (sqlite3 would drop the CR, psql keep it).
+TEST_F(TypedOutputTest, AFieldNameWithCrLfIsNamedAsTheDatabasesReadIt) {
+  TableBuilder().Field("N\r\nR", 'C', 1).Record({"x"}).Write(dir, "CRNAME.DBF");
+  const Outcome sql = RunKarvel({.args = {"-q", "CRNAME.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(sql.out.find("\r\n"), std::string::npos) << sql.out;
+  KARVEL_NEED_PROGRAM(FindProgram("sqlite3"), "sqlite3");
+  const Outcome lite =
+      Sqlite(dir.at("crname.db"), sql.out + "SELECT hex(name) FROM pragma_table_info('crname');");
+  EXPECT_EQ(lite.out, "4E0A52\n") << lite.err;
+  KARVEL_NEED_POSTGRES(server);
+  const Outcome pg = server->Psql(server->NewDatabase(),
+                                  sql.out +
+                                      "SELECT encode(convert_to(attname::text, 'UTF8'), 'hex') "
+                                      "FROM pg_attribute WHERE attrelid = 'crname'::regclass "
+                                      "AND attnum > 0;");
+  EXPECT_EQ(pg.out, "4e0a52\n") << pg.err;
+}
+
 // One of CSV, JSON Lines and SQL at a time: two of them are an error before any table.
 TEST_F(TypedOutputTest, CsvJsonAndSqlExcludeEachOther) {
   TestTable().Write(dir, "TEST.DBF");

@@ -129,6 +129,11 @@ TEST(SqlTextTest, IdentifiersAreQuotedWithDoubleQuotesDoubled) {
       {"\xC3\x84RA", "\"\xC3\x84RA\""},
       {"bad\xFF", "\"bad\xEF\xBF\xBD\""},
       {std::string("z\0", 2), "\"z\""},
+      // A CR that would end a line goes, as sqlite3 would drop it; others stay.
+      {"N\r\nR", "\"N\nR\""},
+      {std::string("N\r\0\nR", 5), "\"N\nR\""},
+      {"N\rR\r", "\"N\rR\r\""},
+      {"N\n\rR", "\"N\n\rR\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
