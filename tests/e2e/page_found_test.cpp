@@ -1,5 +1,6 @@
 // The code page of a table that states none, found from its text: tables of real words in
-// each code page (built by tests/e2e/page_tables.py, read back by python3-dbfread), a table
+// each code page (built by tests/e2e/page_tables.py, and written by GDAL in tests/data/pages,
+// read back by python3-dbfread), a table
 // whose text gives no page, and what -i, -e and -j make of each.
 #include <gtest/gtest.h>
 
@@ -19,8 +20,11 @@ namespace fs = std::filesystem;
 TEST(PageFoundTest, RealWordsOfEveryPageAreReadInTheirPageOrInNone) {
   KARVEL_NEED_PROGRAM(SystemPython(), "python3-dbfread");
   TempDir dir;
-  const std::string script = (fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/page_tables.py").string();
-  const Outcome run = RunOutside(SystemPython(), {script, KarvelPath(), dir.at("")}, "");
+  const fs::path source = KARVEL_SOURCE_DIR;
+  const Outcome run = RunOutside(SystemPython(),
+                                 {(source / "tests/e2e/page_tables.py").string(), KarvelPath(),
+                                  dir.at(""), (source / "tests/data/pages").string()},
+                                 "");
   std::cout << run.out;
   EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
