@@ -102,5 +102,35 @@ TEST(PageFoundTest, MemoTextAndNamesCountAndNothingFoundKeepsTheGuessOf437) {
   EXPECT_EQ(json.status, 2);
 }
 
+TEST(PageFoundTest, TheWriterSettlesADosAgainstAWindowsReading) {
+  // 0xE1 is "á" in 1252 and "ß" in 437 and 850: a letter either way.
+  TempDir dir;
+  const auto table = [] {
+    return TableBuilder()
+        .Field("NAME", 'C', 8)
+        .Record({"Mar\xE1"
+                 "a"})
+        .Record({"Stra\xE1"
+                 "e"});
+  };
+  table().Write(dir, "PLAIN.DBF");
+  table().Write(dir, "SHAPE.DBF");
+  dir.write("SHAPE.SHP", "");
+  table().Version(0x30).Write(dir, "VISUAL.DBF");
+  struct Case {
+    const char* table;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"PLAIN.DBF", "Code page:     not stated\r\n"},
+      {"SHAPE.DBF", "Code page:     not stated; CP1252 guessed from the values\r\n"},
+      {"VISUAL.DBF", "Code page:     not stated; CP1252 guessed from the values\r\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome check = RunKarvel({.args = {"-i", c.table}, .workDir = dir.path()});
+    EXPECT_NE(check.out.find(c.line), std::string::npos) << c.table << "\n" << check.out;
+  }
+}
+
 }  // namespace
 }  // namespace karvel::test
