@@ -8,6 +8,7 @@
 #include "platform/channel.h"
 #include "platform/charset_guess.h"
 #include "platform/converter.h"
+#include "platform/file_lookup.h"
 #include "platform/heap.h"
 #include "report/utf8_text.h"
 #include "table/memo_file.h"
@@ -510,10 +511,13 @@ void PAGEFIND(TableFile& table, PageFound& found) {
   }
   DBFSEEK(table, 1);
   const std::uint8_t version = table.HeaderStart[0];
-  // Visual FoxPro and dBase 7 are Windows programs; dBase III with memo and FoxBASE, DOS ones.
-  const PageHint hint = ISVISUAL(table) || table.Layout == TableLayout::Dbase7 ? PageHint::Windows
-                        : version == 0x83 || version == 0x02                   ? PageHint::Dos
-                                                                               : PageHint::None;
+  // Visual FoxPro and dBase 7 are Windows programs, and so are the GIS tools that write a
+  // shapefile's .SHP beside its table; dBase III with memo and FoxBASE were DOS ones.
+  const bool windows = ISVISUAL(table) || table.Layout == TableLayout::Dbase7 ||
+                       NAMEFOUND(SIDENAME(table.TablePath, ".SHP"));
+  const PageHint hint = windows                              ? PageHint::Windows
+                        : version == 0x83 || version == 0x02 ? PageHint::Dos
+                                                             : PageHint::None;
   PAGEGUESS(sample, hint, found);
   HEAPFREE(sample.bytes);
   // The table's name without its directory, so that the line keeps its end.
