@@ -204,13 +204,18 @@ void INDFACTS(ReportPlan& plan, IndexReport& report) {
     }
     IndexFile& index = *new (HEAPGET(sizeof(IndexFile))) IndexFile();
     report.Files[p] = &index;
-    bool ok = place.Format != IndexFormat::None;
+    bool ok = INDREADS(place.Format);
     if (ok) INDOPEN(place.Name, place.Path, place.Format, index, ok);
     report.Opened[p] = ok;
     if (!ok) {
-      PUT(place.Format == IndexFormat::None ? " is of no format the program reads"
-                                            : " cannot be read: ");
-      if (place.Format != IndexFormat::None) PUT(FAULTTXT(index.Fault));
+      if (place.Format == IndexFormat::Mdx) {
+        PUT(", MDX (dBase IV), a format the program does not read");
+      } else if (place.Format == IndexFormat::None) {
+        PUT(" is of no format the program reads");
+      } else {
+        PUT(" cannot be read: ");
+        PUT(FAULTTXT(index.Fault));
+      }
       PUTEOL(plan);
       continue;
     }
@@ -236,7 +241,8 @@ std::uint32_t INDPROBS(ReportPlan& plan, IndexReport& report) {
   std::uint32_t lines = 0;
   for (std::uint32_t p = 0; p < report.PlaceCount; ++p) {
     const IndexPlace& place = report.Places[p];
-    if (!place.Found || !report.Opened[p]) {
+    // An MDX is not read: that is no fault of the index.
+    if (!place.Found || (!report.Opened[p] && place.Format != IndexFormat::Mdx)) {
       MARKDAMAGE();
       ++lines;
       PUT("Index file ");
