@@ -281,6 +281,15 @@ TEST_F(IndexTest, AMissingTagOrIndexIsAWarningAndListsNoRecord) {
        "KARVEL: Warning: Index \"ndx-char.dbf\" is of no format the program reads!\r\n",
        2},
       {rooms, {"-t", "-oROOMNAME", "-kx"}, "", 0},
+      {IndexTables / "dbd-xbase/ndx-num.dbf",
+       {"-t", "-ondx-num.ndx", "-kabc"},
+       "KARVEL: Warning: Key \"abc\" is no value of tag \"NDX-NUM\" in \"NDX-NUM.DBF\"!\r\n",
+       2},
+      {IndexTables / "dbd-xbase/ndx-date.dbf",
+       {"-t", "-ondx-date.ndx", "-k1997-09-09"},
+       "KARVEL: Warning: Key \"1997-09-09\" is no value of tag \"NDX-DATE\" in \"NDX-\r\n"
+       "                 DATE.DBF\"!\r\n",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options[1]);
