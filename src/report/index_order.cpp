@@ -137,6 +137,13 @@ std::uint32_t INDLOOK(const TableFile& table, std::string_view order, IndexPlace
   own.Format = IndexFormat::Cdx;
   own.Structural = true;
   own.Found = PRESENT(own.Path);
+  if (!own.Found) {
+    // dBase IV and 7 call theirs the production index.
+    own.Name = SIDENAME(table.TableName, ".MDX");
+    own.Path = SIDENAME(table.TablePath, ".MDX");
+    own.Format = IndexFormat::Mdx;
+    own.Found = PRESENT(own.Path);
+  }
   // A header that claims an index which is not there (tables are often copied without
   // theirs) adds nothing: the report of such a table is that of one without.
   if (own.Found) ++count;
@@ -164,7 +171,7 @@ bool ORDOPEN(ReportPlan& plan, IndexOrder& order) {
     WARNNAME("Index \"", place->Name, "\" not found");
     return false;
   }
-  if (place != nullptr && named && place->Format == IndexFormat::None) {
+  if (place != nullptr && place->Found && !INDREADS(place->Format)) {
     WARNNAME("Index \"", place->Name, "\" is of no format the program reads");
     return false;
   }

@@ -277,6 +277,7 @@ bool PUSHNODE(IndexWalk& walk, std::int64_t at) {
     case IndexFormat::Idx:
       ok = CDXNODE(walk, node, level);
       break;
+    case IndexFormat::Mdx:
     case IndexFormat::None:
       break;
   }
@@ -340,7 +341,12 @@ IndexFormat INDKIND(std::string_view name) {
   if (SAMENAME(extension, ".NTX")) return IndexFormat::Ntx;
   if (SAMENAME(extension, ".CDX")) return IndexFormat::Cdx;
   if (SAMENAME(extension, ".IDX")) return IndexFormat::Idx;
+  if (SAMENAME(extension, ".MDX")) return IndexFormat::Mdx;
   return IndexFormat::None;
+}
+
+bool INDREADS(IndexFormat format) {
+  return format != IndexFormat::None && format != IndexFormat::Mdx;
 }
 
 std::string_view INDNAME(IndexFormat format) {
@@ -353,6 +359,8 @@ std::string_view INDNAME(IndexFormat format) {
       return "CDX (FoxPro compound)";
     case IndexFormat::Idx:
       return "IDX (FoxPro compact)";
+    case IndexFormat::Mdx:
+      return "MDX (dBase IV)";
     case IndexFormat::None:
       break;
   }
@@ -386,6 +394,7 @@ void INDOPEN(std::string_view name, std::string_view path, IndexFormat format, I
     case IndexFormat::Idx:
       ok = CDXTAGS(index);
       break;
+    case IndexFormat::Mdx:
     case IndexFormat::None:
       ok = false;
       break;

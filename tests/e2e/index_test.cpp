@@ -38,6 +38,15 @@ std::vector<int> Listed(const std::string& out) {
   return records;
 }
 
+// The lines of -i from the first index line on.
+std::vector<std::string> IndexLines(const std::string& out) {
+  const std::vector<std::string> lines = SplitLines(out);
+  auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("Index file:", 0) == 0;
+  });
+  return std::vector<std::string>(first, lines.end());
+}
+
 // The Perl reader's order of a tag (an empty tag for a file of one key).
 const char* const PerlOrder =
     "use XBase::Index; $i = XBase::Index->new($ARGV[0], ($ARGV[1] ne '' ? (tag => $ARGV[1]) : "
@@ -272,6 +281,15 @@ TEST_F(IndexTest, AMissingTagOrIndexIsAWarningAndListsNoRecord) {
        "KARVEL: Warning: Index \"ndx-char.dbf\" is of no format the program reads!\r\n",
        2},
       {rooms, {"-t", "-oROOMNAME", "-kx"}, "", 0},
+      {IndexTables / "dbd-xbase/ndx-num.dbf",
+       {"-t", "-ondx-num.ndx", "-kabc"},
+       "KARVEL: Warning: Key \"abc\" is no value of tag \"NDX-NUM\" in \"NDX-NUM.DBF\"!\r\n",
+       2},
+      {IndexTables / "dbd-xbase/ndx-date.dbf",
+       {"-t", "-ondx-date.ndx", "-k1997-09-09"},
+       "KARVEL: Warning: Key \"1997-09-09\" is no value of tag \"NDX-DATE\" in \"NDX-\r\n"
+       "                 DATE.DBF\"!\r\n",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options[1]);
@@ -280,18 +298,21 @@ TEST_F(IndexTest, AMissingTagOrIndexIsAWarningAndListsNoRecord) {
     EXPECT_EQ(got.status, c.status);
     EXPECT_TRUE(Listed(got.out).empty()) << got.out;
   }
+  // A production MDX of dBase IV is named, and not read.
+  fs::copy_file(rooms, dir.at("ROOMS.DBF"));
+  dir.write("ROOMS.MDX", std::string(2048, '\0'));
+  const Outcome mdx = Karvel(dir.at("ROOMS.DBF"), {"-t", "-oROOMNAME"}, dir.path());
+  EXPECT_EQ(mdx.err, "KARVEL: Warning: Index \"ROOMS.MDX\" is of no format the program reads!\r\n");
+  EXPECT_EQ(mdx.status, 2);
+  const Outcome listed = Karvel(dir.at("ROOMS.DBF"), {"-i"}, dir.path());
+  EXPECT_EQ(IndexLines(listed.out),
+            (std::vector<std::string>{
+                "Index file:    ROOMS.MDX, MDX (dBase IV), a format the program does not read",
+                "File holds 42 whole records of 42, 1 byte left over after the 0x1A", ""}));
+  EXPECT_EQ(listed.status, 0);
   const Outcome alone = Karvel(rooms, {"-t", "-kBay"});
   EXPECT_EQ(alone.err, "KARVEL: Error: Option k needs option o! Type KARVEL -h/-H for help\r\n");
   EXPECT_EQ(alone.status, 255);
-}
-
-// The lines of -i from the first index line on.
-std::vector<std::string> IndexLines(const std::string& out) {
-  const std::vector<std::string> lines = SplitLines(out);
-  auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.rfind("Index file:", 0) == 0;
-  });
-  return std::vector<std::string>(first, lines.end());
 }
 
 TEST_F(IndexTest, TheCheckListsEveryRealIndexAndFindsNothingFalse) {
