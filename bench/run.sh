@@ -259,7 +259,8 @@ for group in ("T100K", "T1M", "TYPED", "TYPED100K", "LOAD", "CHECK", "CODE", "SM
     for command, median, kb in rows:
         rate = sizes[group] / median / 1e6 if median > 0 else float("inf")
         ratio = median / base if base > 0 else float("inf")
-        print(f"| {names[group]} ({sizes[group] / 1e6:.0f} MB) | `{label(command)}` "
+        shown = label(command).replace("|", "\\|")  # a pipe inside a Markdown cell
+        print(f"| {names[group]} ({sizes[group] / 1e6:.0f} MB) | `{shown}` "
               f"| {median:.4f} | {rate:,.0f} | {ratio:.2f} | {mib(kb)} |")
 print()
 print("Ratio to karvel: the command's median over that of the karvel row of its group")
@@ -320,7 +321,8 @@ target("pgdbf / karvel -p (SQL for PostgreSQL, COPY) at 1,000,000 records >= 5",
        copy >= 5)
 load = {label(c): m for c, m, kb in groups["LOAD"]}
 ratio = over(load["karvel -p T1M.DBF | psql"], load["pgdbf T1M.DBF | psql"])
-target("karvel -p | psql / pgdbf | psql at 1,000,000 records <= 1", f"{ratio:.2f}", ratio <= 1)
+target("karvel -p \\| psql / pgdbf \\| psql at 1,000,000 records <= 1", f"{ratio:.2f}",
+       ratio <= 1)
 check, check_cat = groups["CHECK"][0][1], groups["CHECK"][1][1]
 ratio = over(check, check_cat)
 target("karvel -i / cat of the table at 1,000,000 records <= 2", f"{ratio:.2f}", ratio <= 2)

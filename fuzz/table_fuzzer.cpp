@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as a table file, through DBFOPEN, the whole report with the
 // record count, the structure, the table check and the listing, and DBFCLOSE; then once
 // more with the row listing in place of the listing, deleted records included, from the
-// second record on. The report and the console go to memory; the debug trace is on, so
+// second record on; then as SQL, with INSERTs and with COPY's text. The report and the
+// console go to memory; the debug trace is on, so
 // every open, fill and close is traced too.
 #include <cstddef>
 #include <cstdint>
@@ -36,5 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RowFlag = false;
   DeletedFlag = false;
   FirstRecord = 1;
+  SqlFlag = true;
+  fuzz::ReportTable(path);
+  SqlFlag = false;
+  CopyFlag = true;
+  fuzz::ReportTable(path);
+  CopyFlag = false;
   return 0;
 }
