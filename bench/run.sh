@@ -401,7 +401,8 @@ target("pgdbf / karvel -p (SQL for PostgreSQL, COPY) at 1,000,000 records >= 5",
        copy >= 5)
 load = {label(c): m for c, m, kb in groups["LOAD"]}
 ratio = over(load["karvel -p T1M.DBF | psql"], load["pgdbf T1M.DBF | psql"])
-target("karvel -p | psql / pgdbf | psql at 1,000,000 records <= 1", f"{ratio:.2f}", ratio <= 1)
+target("karvel -p \\| psql / pgdbf \\| psql at 1,000,000 records <= 1", f"{ratio:.2f}",
+       ratio <= 1)
 check, check_cat = groups["CHECK"][0][1], groups["CHECK"][1][1]
 ratio = over(check, check_cat)
 target("karvel -i / cat of the table at 1,000,000 records <= 2", f"{ratio:.2f}", ratio <= 2)

@@ -2,7 +2,8 @@
 // record count, the structure, the table check and the listing, and DBFCLOSE; then once
 // more with the row listing in place of the listing, deleted records included, from the
 // second record on, values converted to UTF-8 (-e), from the code page found in the text
-// where the table states none. The report and the console go to memory; the debug trace is on, so
+// where the table states none; then as SQL, with INSERTs and with COPY's text. The report
+// and the console go to memory; the debug trace is on, so
 // every open, fill and close is traced too.
 #include <cstddef>
 #include <cstdint>
@@ -39,5 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DeletedFlag = false;
   TextFlag = false;
   FirstRecord = 1;
+  SqlFlag = true;
+  fuzz::ReportTable(path);
+  SqlFlag = false;
+  CopyFlag = true;
+  fuzz::ReportTable(path);
+  CopyFlag = false;
   return 0;
 }
