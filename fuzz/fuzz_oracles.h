@@ -6,11 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace karvel::fuzz {
+
+// Ends the run as a crash would, saying which output broke which rule, and the text.
+[[noreturn]] inline void BREACH(const char* output, const char* what, std::string_view text) {
+  std::fprintf(stderr, "%s: %s: %.*s\n", output, what, static_cast<int>(text.size()), text.data());
+  __builtin_trap();
+}
 
 // The length of the well-formed UTF-8 character at text[at], 0 when none starts there: no
 // overlong form, no surrogate, nothing above U+10FFFF.

@@ -6,7 +6,6 @@
 // for. A breach ends the run as a crash would.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,15 +15,6 @@
 #include "fuzz_support.h"
 
 using namespace karvel;
-
-namespace {
-
-[[noreturn]] void BREACH(const char* what, std::string_view line) {
-  std::fprintf(stderr, "JSON Lines: %s: %.*s\n", what, static_cast<int>(line.size()), line.data());
-  __builtin_trap();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::StartProgram();
@@ -42,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = fuzz::ReportText();
   for (const char ch : text)
     if (static_cast<std::uint8_t>(ch) < 0x20 && ch != '\n')
-      BREACH("a control byte unescaped", text);
-  if (!text.empty() && text.back() != '\n') BREACH("no LF at the end", text);
+      fuzz::BREACH("JSON Lines", "a control byte unescaped", text);
+  if (!text.empty() && text.back() != '\n') fuzz::BREACH("JSON Lines", "no LF at the end", text);
   std::uint64_t lines = 0;
   std::vector<std::string_view> keys;
   for (std::size_t at = 0; at < text.size(); ++lines) {
@@ -51,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
     keys.clear();
-    if (!fuzz::JsonReader(line).OBJECTLINE(keys)) BREACH("not a JSON object", line);
-    if (!fuzz::DISTINCT(keys)) BREACH("a key repeated", line);
+    if (!fuzz::JsonReader(line).OBJECTLINE(keys))
+      fuzz::BREACH("JSON Lines", "not a JSON object", line);
+    if (!fuzz::DISTINCT(keys)) fuzz::BREACH("JSON Lines", "a key repeated", line);
   }
   if (lines > static_cast<std::uint64_t>(LastRecord) - FirstRecord + 1)
-    BREACH("more lines than the range holds", text);
+    fuzz::BREACH("JSON Lines", "more lines than the range holds", text);
   return 0;
 }

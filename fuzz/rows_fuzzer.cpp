@@ -9,7 +9,6 @@
 // would.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -21,11 +20,6 @@
 using namespace karvel;
 
 namespace {
-
-[[noreturn]] void BREACH(const char* what, std::string_view text) {
-  std::fprintf(stderr, "Row listing: %s: %.*s\n", what, static_cast<int>(text.size()), text.data());
-  __builtin_trap();
-}
 
 // The record number at the start of line, as wide as width; 0 when the line does not
 // start so.
@@ -49,20 +43,24 @@ void CHECKLINES(std::string_view text, bool deleted) {
   std::size_t index = 0;
   for (std::size_t at = 0; at < text.size(); ++index) {
     const std::size_t end = text.find(eol, at);
-    if (end == std::string_view::npos) BREACH("a line without its line end", text.substr(at));
+    if (end == std::string_view::npos)
+      fuzz::BREACH("Row listing", "a line without its line end", text.substr(at));
     const std::string_view line = text.substr(at, end - at);
     at = end + eol.size();
-    if (line.find_first_of("\r\n") != std::string_view::npos) BREACH("a stray CR or LF", line);
-    if (!line.empty() && line.back() == ' ') BREACH("a line ended by a blank", line);
+    if (line.find_first_of("\r\n") != std::string_view::npos)
+      fuzz::BREACH("Row listing", "a stray CR or LF", line);
+    if (!line.empty() && line.back() == ' ')
+      fuzz::BREACH("Row listing", "a line ended by a blank", line);
     // The title, the empty line after it and the head line.
     if (index < 3) continue;
     const std::uint64_t number = NUMBERAT(line, width);
-    if (number == 0) BREACH("a row without its record number", line);
-    if (number <= previous) BREACH("a record number out of order", line);
-    if (number < FirstRecord || number > LastRecord) BREACH("a record outside the range", line);
+    if (number == 0) fuzz::BREACH("Row listing", "a row without its record number", line);
+    if (number <= previous) fuzz::BREACH("Row listing", "a record number out of order", line);
+    if (number < FirstRecord || number > LastRecord)
+      fuzz::BREACH("Row listing", "a record outside the range", line);
     previous = number;
     if (line.size() > width && line[width] != ' ' && !(deleted && line[width] == '*'))
-      BREACH("no blank after the record number", line);
+      fuzz::BREACH("Row listing", "no blank after the record number", line);
   }
 }
 
@@ -82,9 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fuzz::ReportTable(path, terminal)) return 0;
 
   const std::string_view text = fuzz::ReportText();
-  if (TextFlag && input.named && !fuzz::UTF8OK(text)) BREACH("not well-formed UTF-8", text);
+  if (TextFlag && input.named && !fuzz::UTF8OK(text))
+    fuzz::BREACH("Row listing", "not well-formed UTF-8", text);
   if (!terminal) return 0;
-  if (!fuzz::HARMLESS(text, input.named)) BREACH("a control byte unescaped", text);
+  if (!fuzz::HARMLESS(text, input.named))
+    fuzz::BREACH("Row listing", "a control byte unescaped", text);
   CHECKLINES(text, DeletedFlag);
   return 0;
 }

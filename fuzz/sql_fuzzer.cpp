@@ -6,7 +6,6 @@
 // letters without case, as SQLite compares them). A breach ends the run as a crash would.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,15 +15,6 @@
 #include "fuzz_support.h"
 
 using namespace karvel;
-
-namespace {
-
-[[noreturn]] void BREACH(const char* what, std::string_view text) {
-  std::fprintf(stderr, "SQL: %s: %.*s\n", what, static_cast<int>(text.size()), text.data());
-  __builtin_trap();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::StartProgram();
@@ -44,21 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fuzz::ReportTable(path, terminal, shown)) return 0;
 
   const std::string_view text = fuzz::ReportText();
-  if (!fuzz::UTF8OK(text)) BREACH("not well-formed UTF-8", text);
-  if (text.find('\0') != std::string_view::npos) BREACH("a zero byte", text);
-  if (text.find("\r\n") != std::string_view::npos) BREACH("a line ended by CR", text);
+  if (!fuzz::UTF8OK(text)) fuzz::BREACH("SQL", "not well-formed UTF-8", text);
+  if (text.find('\0') != std::string_view::npos) fuzz::BREACH("SQL", "a zero byte", text);
+  if (text.find("\r\n") != std::string_view::npos) fuzz::BREACH("SQL", "a line ended by CR", text);
   const fuzz::SqlScan scan = fuzz::SQLSCAN(text);
-  if (!scan.closed) BREACH("a literal, name or bracket not closed", text);
+  if (!scan.closed) fuzz::BREACH("SQL", "a literal, name or bracket not closed", text);
   for (const std::string_view name : scan.names)
-    if (name.empty()) BREACH("an empty quoted name", text);
+    if (name.empty()) fuzz::BREACH("SQL", "an empty quoted name", text);
   // The columns: the quoted names of CREATE TABLE after the table's own.
   const std::size_t create = text.find("\nCREATE TABLE ");
   if (create == std::string_view::npos) return 0;
   const std::size_t end = text.find("\n);\n", create);
-  if (end == std::string_view::npos) BREACH("CREATE TABLE not ended", text);
+  if (end == std::string_view::npos) fuzz::BREACH("SQL", "CREATE TABLE not ended", text);
   std::vector<std::string_view> columns = fuzz::SQLSCAN(text.substr(create, end - create)).names;
-  if (columns.empty()) BREACH("CREATE TABLE without a name", text);
+  if (columns.empty()) fuzz::BREACH("SQL", "CREATE TABLE without a name", text);
   columns.erase(columns.begin());
-  if (!fuzz::DISTINCT(columns)) BREACH("a column named twice", text.substr(create, end - create));
+  if (!fuzz::DISTINCT(columns))
+    fuzz::BREACH("SQL", "a column named twice", text.substr(create, end - create));
   return 0;
 }
