@@ -3,24 +3,34 @@
 # the table, cat of its listing) and against other DBF tools from Debian (pgdbf, shapelib's
 # dbfdump, GDAL's ogr2ogr), side by side in one run, on generated tables of 100,000 and
 # 1,000,000 records; times `karvel -j` (JSON Lines) and `karvel -q` (SQL) on the
-# 1,000,000-record table against pgdbf and `ogr2ogr -f GeoJSONSeq`; measures the peak RSS
+# 1,000,000-record table against pgdbf and `ogr2ogr -f GeoJSONSeq`, and `karvel -p` (SQL for
+# PostgreSQL, COPY) against pgdbf, alone and loaded by psql into a PostgreSQL server the
+# script starts in a temporary directory; measures the peak RSS
 # of each command; times the table check
 # `karvel -i` on the 1,000,000-record table against cat of it; times `karvel -rs` over
-# 10,000 small tables against cat of the same files; and times `karvel -lm` on tables of
+# 10,000 small tables against cat of the same files; times `karvel -t -oNAME.NDX` (the
+# records in the order of an index on NAME, which the table maker writes) against `karvel
+# -t`, `karvel -i` with that index against without, and counts the reads of a lookup with
+# `-k` in the debug trace; and times `karvel -lm` on tables of
 # 100,000 records with a memo of about 1 KiB each, in a .DBT and in an .FPT, against
 # python3-dbfread reading the same memos and cat of both files, with the peak RSS at 10,000
-# records beside it. Prints one Markdown table of medians.
+# records beside it; times `karvel -l` and `-j` into a pipe beside cat of the same bytes
+# through the same pipe, `-l` and `-c` on 10,000,000 values in records of 10 and of 1,000
+# fields, and `-rle` and `-rlm` against `-rs` over 100,000 tables in one folder, whose side
+# files are all missing. Prints one Markdown table of medians.
 #
 # Usage: bench/run.sh            (from anywhere; run by hand, never as a test)
 # Environment:
 #   RUNS=5        timed runs of each command (the median is quoted)
 #   BUILD_DIR=... build into this directory instead of the default preset's build/default
 #   SMALL=10000   number of small tables for the -rs case
+#   MANY=100000   number of tables in the one folder of the side-file lookup case
 set -euo pipefail
 
 Root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 Runs=${RUNS:-5}
 Small=${SMALL:-10000}
+Many=${MANY:-100000}
 Data=$Root/bench/data
 
 # --- Tools --------------------------------------------------------------------------------
@@ -28,10 +38,11 @@ Data=$Root/bench/data
 declare -A Packages=(
   [hyperfine]=hyperfine [/usr/bin/time]=time [pgdbf]=pgdbf [dbfdump]=shapelib
   [ogr2ogr]=gdal-bin [python3]=python3 [cmake]=cmake [ninja]=ninja-build [g++]=g++
+  [psql]=postgresql-client [/usr/lib/postgresql]=postgresql
 )
 missing=()
 for tool in "${!Packages[@]}"; do
-  command -v "$tool" > /dev/null 2>&1 || missing+=("${Packages[$tool]}")
+  command -v "$tool" > /dev/null 2>&1 || [[ -d $tool ]] || missing+=("${Packages[$tool]}")
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}" >&2
@@ -63,9 +74,13 @@ MakeTable=$Build/bench/karvel_make_table
 mkdir -p "$Data"
 cd "$Data"
 "$MakeTable" -n 100000 -o T100K.DBF
-"$MakeTable" -n 1000000 -o T1M.DBF
+"$MakeTable" -n 1000000 -x T1MNAME.NDX -o T1M.DBF
 # The same records with umlauts in code page 850 (byte 29 says so), for the conversion.
 "$MakeTable" -n 1000000 -t cp850 -o T1M850.DBF
+# The same number of values, 10,000,000, in tables of 10 and of 1,000 fields: a record of
+# the wide one (16,289 bytes) rarely lies whole in the 16 KiB read buffer.
+"$MakeTable" -n 1000000 -f 10 -o W10.DBF
+"$MakeTable" -n 10000 -f 1000 -o W1000.DBF
 for count in 10000 100000; do
   "$MakeTable" -n $count -m dbt -o M$((count / 1000))K.DBF
   "$MakeTable" -n $count -m fpt -o F$((count / 1000))K.DBF
@@ -84,13 +99,48 @@ EOF
   rm SMALL.ONE
 fi
 
+# Many tables in one folder, each with a memo field whose memo file is missing and no .CPG
+# beside it: every side file looked for is missing. 18 records keep each within 4 KiB.
+if [[ $(find MANY -name '*.DBF' 2> /dev/null | wc -l) -ne $Many ]]; then
+  rm -rf MANY
+  mkdir MANY
+  "$MakeTable" -n 18 -m dbt -o MANY.ONE
+  python3 - "$Many" << 'EOF'
+import shutil, sys
+for i in range(1, int(sys.argv[1]) + 1):
+    shutil.copyfile("MANY.ONE", f"MANY/T{i:06d}.DBF")
+EOF
+  rm MANY.ONE MANY.DBT
+fi
+
 # --- Runs ---------------------------------------------------------------------------------
 Results=$(mktemp -d)
-trap 'rm -rf "$Results"' EXIT
+# A PostgreSQL server of the benchmark's own: data and Unix socket in a temporary directory,
+# no TCP port, no fsync; as the user nobody under root, since initdb refuses root.
+Server=$(mktemp -d)
+PgBin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+AsServer=()
+if ((EUID == 0)); then
+  chown nobody "$Server"
+  AsServer=(runuser -u nobody --)
+fi
+stop_server() {
+  "${AsServer[@]}" "$PgBin/pg_ctl" stop -D "$Server/data" -m immediate -s > /dev/null 2>&1 || true
+  rm -rf "$Server"
+}
+trap 'stop_server; rm -rf "$Results"' EXIT
+"${AsServer[@]}" "$PgBin/initdb" -D "$Server/data" -U karvel --auth=trust -E UTF8 --locale=C \
+  --no-sync > /dev/null
+"${AsServer[@]}" "$PgBin/pg_ctl" start -D "$Server/data" -w -s -l "$Server/log" \
+  -o "-c listen_addresses='' -c unix_socket_directories='$Server' -p 54330 -c fsync=off \
+      -c full_page_writes=off -c synchronous_commit=off -c client_min_messages=warning"
+Psql="psql -X -q -v ON_ERROR_STOP=1 -h $Server -p 54330 -U karvel"
+for database in karvel_p pgdbf_p; do $Psql -d postgres -c "CREATE DATABASE $database"; done
 status=0
 for table in T100K T1M; do
   "$Karvel" -l $table.DBF > $table.LST || status=$?
 done
+"$Karvel" -j T1M.DBF > T1M.JSL || status=$?
 if ((status != 0)); then
   echo "warning: karvel -l exited with status $status; timing it anyway" >&2
 fi
@@ -130,7 +180,13 @@ measure TYPED --shell=none \
   "$Karvel -j T1M.DBF" \
   "$Karvel -q T1M.DBF" \
   "pgdbf T1M.DBF" \
-  "ogr2ogr -f GeoJSONSeq /vsistdout/ T1M.DBF"
+  "ogr2ogr -f GeoJSONSeq /vsistdout/ T1M.DBF" \
+  "$Karvel -p T1M.DBF"
+# Into PostgreSQL: each text loaded by psql, end to end, a database each; both replace their
+# table, so every run loads the same rows afresh.
+measure LOAD --shell=sh \
+  "$Karvel -p T1M.DBF | $Psql -d karvel_p" \
+  "pgdbf T1M.DBF | $Psql -d pgdbf_p"
 measure TYPED100K --shell=none "$Karvel -j T100K.DBF" "$Karvel -q T100K.DBF"
 # The table check reads the whole file for its deletion flags: cat of the file is its floor.
 measure CHECK --shell=none "$Karvel -i T1M.DBF" "cat T1M.DBF"
@@ -146,6 +202,23 @@ measure CODE --shell=none \
 # .CPG looked for beside each, which none has.
 measure SMALL --shell=sh "$Karvel -rs \"'SMALL/*.DBF'\"" "cat SMALL/*.DBF" \
   "$Karvel -rl \"'SMALL/*.DBF'\"" "$Karvel -rle \"'SMALL/*.DBF'\""
+# Through a pipe, beside cat of the same bytes through the same pipe: the pipe's buffer is
+# the limit there.
+measure PIPE --shell=sh \
+  "$Karvel -l T1M.DBF | cat > /dev/null" \
+  "cat T1M.LST | cat > /dev/null" \
+  "$Karvel -j T1M.DBF | cat > /dev/null" \
+  "cat T1M.JSL | cat > /dev/null"
+# The same number of values in records of 10 fields and of 1,000.
+measure WIDE --shell=none \
+  "$Karvel -l W10.DBF" \
+  "$Karvel -l W1000.DBF" \
+  "$Karvel -c W10.DBF" \
+  "$Karvel -c W1000.DBF"
+# Side files looked for beside every table of one large folder, all of them missing: the
+# .CPG under -e, the memo file under -m (which -m looks for only where it lists values).
+measure MANY --shell=sh "$Karvel -rs \"'MANY/*.DBF'\"" "$Karvel -rle \"'MANY/*.DBF'\"" \
+  "$Karvel -rlm \"'MANY/*.DBF'\""
 # Memo text: Debian's python3, where python3-dbfread lives.
 measure MEMO --shell=none \
   "$Karvel -lm M100K.DBF" \
@@ -164,6 +237,32 @@ measure ROWS --shell=none \
   "$Karvel -t T100K.DBF" \
   "$Karvel -t -n999001- T1M.DBF" \
   "$Karvel -t -n1-1000 T1M.DBF"
+# Records in the order of an index on NAME, whose order has nothing to do with the records'
+# (each name is spread over the whole table), beside the same in file order; the table
+# check with the index beside the one without; a lookup of one name.
+Lookup="'-k\"Anna Koch\"'"
+measure INDEX --shell=none \
+  "$Karvel -t T1M.DBF" \
+  "$Karvel -t -oT1MNAME.NDX T1M.DBF" \
+  "$Karvel -i T1M.DBF" \
+  "$Karvel -i -oT1MNAME.NDX T1M.DBF" \
+  "$Karvel -t -oT1MNAME.NDX $Lookup T1M.DBF"
+# The reads of the lookup: the fills of each file's read buffer in the debug trace, the
+# records it found, and the depth of the index (the levels a walk from the root goes down).
+eval "$Karvel '-*' -t -oT1MNAME.NDX $Lookup T1M.DBF" 2> "$Results/trace" > "$Results/found"
+{
+  grep -c 'Read buffer end (T1M.DBF)' "$Results/trace" || true
+  grep -c 'Read buffer end (T1MNAME.NDX)' "$Results/trace" || true
+  tail -n +4 "$Results/found" | grep -c . || true
+  python3 - T1MNAME.NDX << 'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+block, depth = struct.unpack_from("<I", data, 0)[0], 1
+while struct.unpack_from("<I", data, block * 512 + 4)[0] != 0:
+    block, depth = struct.unpack_from("<I", data, block * 512 + 4)[0], depth + 1
+print(depth)
+EOF
+} > "$Results/lookup"
 
 # --- Report -------------------------------------------------------------------------------
 {
@@ -176,10 +275,10 @@ measure ROWS --shell=none \
   echo
 } > "$Results/head"
 
-python3 - "$Results" "$Data" "$Small" << 'EOF'
+python3 - "$Results" "$Data" "$Small" "$Many" << 'EOF'
 import json, os, sys
 
-results, data, small = sys.argv[1], sys.argv[2], int(sys.argv[3])
+results, data, small, many = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 with open(os.path.join(results, "head")) as head:
     print(head.read(), end="")
 
@@ -191,9 +290,15 @@ def load(group):
     return [(r["command"], r["median"], kb) for r, kb in zip(runs, rss)]
 
 def label(command):
-    # Show programs and scripts by their names, not by their paths.
+    # Show programs and scripts by their names, not by their paths, and psql without its
+    # connection to the benchmark's server.
+    command = command.split(" -X ")[0] if " | psql " in command else command
     return " ".join(os.path.basename(word) if word.startswith("/") and os.path.isfile(word)
                     else word for word in command.split(" "))
+
+def cell(text):
+    # A "|" inside a cell would end it.
+    return text.replace("|", "\\|")
 
 def mib(kb):
     return f"{int(kb) / 1024:.2f} MiB" if kb.isdigit() else "-"
@@ -205,8 +310,13 @@ sizes["SMALL"] = sum(e.stat().st_size for e in os.scandir(os.path.join(data, "SM
 sizes["CHECK"] = sizes["T1M"]
 sizes["TYPED"] = sizes["T1M"]
 sizes["TYPED100K"] = sizes["T100K"]
+sizes["LOAD"] = sizes["T1M"]
 sizes["CODE"] = os.path.getsize(os.path.join(data, "T1M850.DBF"))
 sizes["ROWS"] = sizes["T1M"]
+sizes["INDEX"] = sizes["T1M"]
+sizes["PIPE"] = sizes["T1M"]
+sizes["WIDE"] = os.path.getsize(os.path.join(data, "W10.DBF"))
+sizes["MANY"] = sum(e.stat().st_size for e in os.scandir(os.path.join(data, "MANY")))
 # A memo group's size: the .DBT table and its memo file (the .FPT pair is as large, near
 # enough: its blocks are smaller).
 for group, base in (("MEMO", "M100K"), ("MEMO10K", "M10K")):
@@ -215,18 +325,22 @@ for group, base in (("MEMO", "M100K"), ("MEMO10K", "M10K")):
 names = {"T100K": "100,000 records", "T1M": "1,000,000 records",
          "CHECK": "1,000,000 records", "CODE": "1,000,000 records in code page 850",
          "TYPED": "1,000,000 records, typed", "TYPED100K": "100,000 records, typed",
+         "LOAD": "1,000,000 records into PostgreSQL",
          "SMALL": f"{small:,} small tables",
          "MEMO": "100,000 memos", "MEMO10K": "10,000 memos",
-         "ROWS": "1,000,000 records, one line each"}
+         "ROWS": "1,000,000 records, one line each",
+         "INDEX": "1,000,000 records, index on NAME",
+         "PIPE": "1,000,000 records through a pipe", "WIDE": "10,000,000 values",
+         "MANY": f"{many:,} tables in one folder"}
 groups = {}
-for group in ("T100K", "T1M", "TYPED", "TYPED100K", "CHECK", "CODE", "SMALL", "MEMO",
-              "MEMO10K", "ROWS"):
+for group in ("T100K", "T1M", "TYPED", "TYPED100K", "LOAD", "CHECK", "CODE", "SMALL", "MEMO",
+              "MEMO10K", "ROWS", "INDEX", "PIPE", "WIDE", "MANY"):
     rows = groups[group] = load(group)
     base = rows[0][1]
     for command, median, kb in rows:
         rate = sizes[group] / median / 1e6 if median > 0 else float("inf")
         ratio = median / base if base > 0 else float("inf")
-        print(f"| {names[group]} ({sizes[group] / 1e6:.0f} MB) | `{label(command)}` "
+        print(f"| {names[group]} ({sizes[group] / 1e6:.0f} MB) | `{cell(label(command))}` "
               f"| {median:.4f} | {rate:,.0f} | {ratio:.2f} | {mib(kb)} |")
 print()
 print("Ratio to karvel: the command's median over that of the karvel row of its group")
@@ -237,7 +351,7 @@ def over(a, b):
     return a / b if b > 0 else float("inf")
 
 def target(text, value, met):
-    print(f"| {text} | {value} | {'yes' if met else 'no'} |")
+    print(f"| {cell(text)} | {value} | {'yes' if met else 'no'} |")
 
 big = {label(c): (m, kb) for c, m, kb in groups["T1M"]}
 karvel, rss_big = big["karvel -l T1M.DBF"]
@@ -282,6 +396,13 @@ for letter, name in (("j", "JSON Lines"), ("q", "SQL")):
            f"{mib(small_rss)} / {mib(own_rss)}",
            small_rss.isdigit() and own_rss.isdigit()
            and abs(int(own_rss) - int(small_rss)) <= 64)
+copy = over(typed["pgdbf T1M.DBF"][0], typed["karvel -p T1M.DBF"][0])
+target("pgdbf / karvel -p (SQL for PostgreSQL, COPY) at 1,000,000 records >= 5", f"{copy:.2f}",
+       copy >= 5)
+load = {label(c): m for c, m, kb in groups["LOAD"]}
+ratio = over(load["karvel -p T1M.DBF | psql"], load["pgdbf T1M.DBF | psql"])
+target("karvel -p \\| psql / pgdbf \\| psql at 1,000,000 records <= 1", f"{ratio:.2f}",
+       ratio <= 1)
 check, check_cat = groups["CHECK"][0][1], groups["CHECK"][1][1]
 ratio = over(check, check_cat)
 target("karvel -i / cat of the table at 1,000,000 records <= 2", f"{ratio:.2f}", ratio <= 2)
@@ -290,15 +411,16 @@ target(f"karvel -rs / cat per table ({rs / small * 1e6:.1f} / {cat / small * 1e6
        f"{per:.2f}", per <= 2)
 code = {label(c): m for c, m, kb in groups["CODE"]}
 ratio = over(code["karvel -le850 T1M850.DBF"], code["karvel -l T1M850.DBF"])
-target("karvel -le850 / karvel -l, 1,000,000 records with bytes above 127 <= 1.3",
-       f"{ratio:.2f}", ratio <= 1.3)
+target("karvel -le850 / karvel -l, 1,000,000 records with bytes above 127 <= 1.2",
+       f"{ratio:.2f}", ratio <= 1.2)
 memo = {label(c): (m, kb) for c, m, kb in groups["MEMO"]}
 memo10k = {label(c): (m, kb) for c, m, kb in groups["MEMO10K"]}
 for letter, extension in (("M", "DBT"), ("F", "FPT")):
     peer = over(memo[f"python3 read_memos.py {letter}100K.DBF"][0],
                 memo[f"karvel -lm {letter}100K.DBF"][0])
-    target(f"dbfread / karvel -lm, 100,000 memos in a .{extension} >= 20", f"{peer:.1f}",
-           peer >= 20)
+    least = 25 if extension == "DBT" else 20
+    target(f"dbfread / karvel -lm, 100,000 memos in a .{extension} >= {least}", f"{peer:.1f}",
+           peer >= least)
     small_rss = memo10k[f"karvel -lm {letter}10K.DBF"][1]
     big_rss = memo[f"karvel -lm {letter}100K.DBF"][1]
     # Flat: ten times the memos take no more memory (a few pages of noise allowed).
@@ -316,4 +438,33 @@ target("peak RSS of karvel -t the same at both sizes (100,000 / 1,000,000)",
 ratio = over(rows["karvel -t -n999001- T1M.DBF"][0], rows["karvel -t -n1-1000 T1M.DBF"][0])
 target("karvel -t, 1,000 records at the end / 1,000 at the start of 1,000,000 <= 1.5",
        f"{ratio:.2f}", ratio <= 1.5)
+index = {label(c): m for c, m, kb in groups["INDEX"]}
+ratio = over(index["karvel -t -oT1MNAME.NDX T1M.DBF"], index["karvel -t T1M.DBF"])
+target("karvel -t -oNAME / karvel -t at 1,000,000 records <= 2", f"{ratio:.2f}", ratio <= 2)
+ratio = over(index["karvel -i -oT1MNAME.NDX T1M.DBF"], index["karvel -i T1M.DBF"])
+target("karvel -i with the index / without <= 2", f"{ratio:.2f}", ratio <= 2)
+with open(os.path.join(results, "lookup")) as f:
+    table_fills, index_fills, found, depth = (int(line) for line in f)
+# Each file's first fill is its open; past that, a read of the table for each record found
+# at most, and of the index for each level and each leaf the keys found take.
+leaves = (found + 14) // 15
+target(f"karvel -k reads: table fills <= 1 + records found ({found})", f"{table_fills}",
+       table_fills <= 1 + found)
+target(f"karvel -k reads: index fills <= 1 + depth ({depth}) + leaves read ({leaves})",
+       f"{index_fills}", index_fills <= 1 + depth + leaves)
+pipe = [median for command, median, kb in groups["PIPE"]]
+for letter, own, floor in (("l", pipe[0], pipe[1]), ("j", pipe[2], pipe[3])):
+    ratio = over(own, floor)
+    target(f"karvel -{letter} | cat / cat of its output | cat at 1,000,000 records <= 2",
+           f"{ratio:.2f}", ratio <= 2)
+wide = [median for command, median, kb in groups["WIDE"]]
+for letter, narrow, broad in (("l", wide[0], wide[1]), ("c", wide[2], wide[3])):
+    ratio = over(broad, narrow)
+    target(f"karvel -{letter} per value, 1,000 fields / 10 fields <= 1.2", f"{ratio:.2f}",
+           ratio <= 1.2)
+side = [median for command, median, kb in groups["MANY"]]
+for letter, median in (("e", side[1]), ("m", side[2])):
+    ratio = over(median, side[0])
+    target(f"karvel -rl{letter} / karvel -rs over {many:,} tables in one folder <= 2",
+           f"{ratio:.2f}", ratio <= 2)
 EOF

@@ -17,7 +17,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "cmdline/field_list.h"
+#include "cmdline/record_range.h"
 #include "common/report_state.h"
 #include "driver/driver.h"
 #include "messages/messages.h"
@@ -80,17 +83,29 @@ inline void WriteScratch(const std::string& path, const std::uint8_t* data, std:
   ::close(handle);
 }
 
-// Reports the table at path as the driver does, as the switches ask, with the report and
-// the console held in memory.
-inline void ReportTable(const std::string& path) {
+// The report and the console of the last ReportTable, held in memory.
+inline std::string& ReportText() {
   static std::string report;
+  return report;
+}
+inline std::string& ConsoleText() {
   static std::string console;
-  report.clear();
-  console.clear();
-  OPENMEM(ReportOut, &report);
-  OPENMEM(ConsoleOut, &console);
+  return console;
+}
+
+// Reports the table at path as the driver does, as the switches ask, with the report and
+// the console held in memory, under the name shown (path when empty); terminal: the report
+// is written as to a terminal. True when the run came to its end; false when it halted (a
+// fatal or run-time error), and the report may then end anywhere.
+inline bool ReportTable(const std::string& path, bool terminal = false,
+                        std::string_view shown = {}) {
+  ReportText().clear();
+  ConsoleText().clear();
+  OPENMEM(ReportOut, &ReportText());
+  OPENMEM(ConsoleOut, &ConsoleText());
+  ReportOut.terminal = terminal;
   PendingLine.clear();
-  CurName = std::string_view(path);
+  CurName = shown.empty() ? std::string_view(path) : shown;
 
   if (setjmp(HaltPoint) == 0) {
     ArmHalt();
@@ -102,13 +117,97 @@ inline void ReportTable(const std::string& path) {
     }
     CHFLUSH(ReportOut);
     CHFLUSH(ConsoleOut);
-  } else if (CurTable.Reader.BufData != nullptr) {
+    DisarmHalt();
+    return true;
+  }
+  if (CurTable.Reader.BufData != nullptr) {
     // "Cannot read record" halts with the table, and any memo file, open: close them as the
     // driver never will.
     MEMOEND();
     DBFCLOSE(CurTable);
   }
   DisarmHalt();
+  return false;
+}
+
+// The table at path with the memo file beside it, as NAME.DBT and NAME.FPT so that every
+// version byte finds it: the first tableSize bytes of data are the table, the rest the memo
+// file. Both side files are removed at exit.
+inline void WriteTableAndMemo(const std::string& path, const std::uint8_t* data,
+                              std::size_t tableSize, std::size_t size) {
+  static const std::string dbt = path.substr(0, path.size() - 4) + ".DBT";
+  static const std::string fpt = path.substr(0, path.size() - 4) + ".FPT";
+  // Made before their removal is set up, so that they still stand when it runs at exit.
+  static const bool removed = [] {
+    return std::atexit([] {
+             ::unlink(dbt.c_str());
+             ::unlink(fpt.c_str());
+           }) == 0;
+  }();
+  (void)removed;
+  WriteScratch(path, data, tableSize);
+  WriteScratch(dbt, data + tableSize, size - tableSize);
+  WriteScratch(fpt, data + tableSize, size - tableSize);
+}
+
+// The input of the report targets (JSON Lines, SQL, the row listing): a byte of switches;
+// the text of option f and then that of option n, each ended by a zero byte (an empty one:
+// the option is not given); the table's length in two bytes, little-endian; the table; and
+// the rest, its memo file. The switches:
+inline constexpr std::uint8_t DeletedSwitch = 0x01;   // d
+inline constexpr std::uint8_t MemoSwitch = 0x02;      // m
+inline constexpr std::uint8_t BinarySwitch = 0x04;    // b
+inline constexpr std::uint8_t TextSwitch = 0x08;      // e, with the code page below
+inline constexpr std::uint8_t PageSwitches = 0x30;    // the table's own, 1252, UTF-8 or 866
+inline constexpr std::uint8_t TerminalSwitch = 0x40;  // the report goes to a terminal
+inline constexpr std::uint8_t LfSwitch = 0x80;        // u
+
+struct ReportInput {
+  std::uint8_t switches = 0;
+  bool named = false;  // under e, a code page is named: every value is converted
+};
+
+// Takes the input apart as above, writes the table and its memo file to the scratch files
+// and sets the switches, the field list and the record range as the driver does; path is the
+// table's. False for an input too short, or whose field list or range the driver refuses
+// with a fatal error before any table is read.
+inline bool TAKEINPUT(const std::uint8_t* data, std::size_t size, const std::string& path,
+                      ReportInput& input) {
+  if (size < 1) return false;
+  input.switches = data[0];
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::size_t fieldsEnd = rest.find('\0');
+  if (fieldsEnd == std::string_view::npos) return false;
+  const std::size_t rangeEnd = rest.find('\0', fieldsEnd + 1);
+  if (rangeEnd == std::string_view::npos || rest.size() < rangeEnd + 3) return false;
+  const std::string_view fields = rest.substr(0, fieldsEnd);
+  const std::string_view range = rest.substr(fieldsEnd + 1, rangeEnd - fieldsEnd - 1);
+
+  FieldText = fields;
+  FieldList list;
+  if (!fields.empty() && !FLDLIST(FieldText, list)) return false;
+  RecordRange records;
+  if (!range.empty() && !RECRANGE(ShortString<127>(range), records)) return false;
+  FirstRecord = records.First;
+  LastRecord = records.Last;
+
+  static const char* const Pages[] = {"", "1252", "UTF-8", "866"};
+  DeletedFlag = (input.switches & DeletedSwitch) != 0;
+  MemoFlag = (input.switches & MemoSwitch) != 0;
+  BinaryFlag = (input.switches & BinarySwitch) != 0;
+  TextFlag = (input.switches & TextSwitch) != 0;
+  CodePageName = TextFlag ? Pages[(input.switches & PageSwitches) >> 4] : "";
+  input.named = !CodePageName.empty();
+  EolText = (input.switches & LfSwitch) != 0 ? "\n" : "\r\n";
+
+  const auto* table = reinterpret_cast<const std::uint8_t*>(rest.data()) + rangeEnd + 3;
+  const std::size_t length = rest.size() - rangeEnd - 3;
+  std::size_t tableSize = static_cast<std::uint8_t>(rest[rangeEnd + 1]) |
+                          static_cast<std::size_t>(static_cast<std::uint8_t>(rest[rangeEnd + 2]))
+                              << 8;
+  if (tableSize > length) tableSize = length;
+  WriteTableAndMemo(path, table, tableSize, length);
+  return true;
 }
 
 }  // namespace karvel::fuzz

@@ -5,11 +5,8 @@
 // the table's length; the table is the bytes after them, the memo file the rest, stored as
 // both NAME.DBT and NAME.FPT so that every version byte finds it. The report and the
 // console go to memory; the debug trace is on.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "common/report_state.h"
@@ -17,14 +14,6 @@
 #include "messages/debug.h"
 
 using namespace karvel;
-
-namespace {
-
-std::string SidePath(const std::string& table, const char* extension) {
-  return table.substr(0, table.size() - 4) + extension;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::StartProgram();
@@ -43,24 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= 3;
   if (tableSize > size) tableSize = size;
 
-  const std::string& path = fuzz::ScratchPath(".DBF");
-  // Made before their removal is set up, so that they still stand when it runs at exit.
-  static const std::string dbt = SidePath(path, ".DBT");
-  static const std::string fpt = SidePath(path, ".FPT");
-  static const bool removed = [] {
-    return std::atexit([] {
-             ::unlink(dbt.c_str());
-             ::unlink(fpt.c_str());
-           }) == 0;
-  }();
-  (void)removed;
-  fuzz::WriteScratch(path, data, tableSize);
-  fuzz::WriteScratch(dbt, data + tableSize, size - tableSize);
-  fuzz::WriteScratch(fpt, data + tableSize, size - tableSize);
+  fuzz::WriteTableAndMemo(fuzz::ScratchPath(".DBF"), data, tableSize, size);
   BinaryFlag = (options & 1) != 0;
   EolText = (options & 2) != 0 ? "\n" : "\r\n";
   TextFlag = (options & 4) != 0;
   CsvFlag = (options & 8) != 0;
-  fuzz::ReportTable(path);
+  fuzz::ReportTable(fuzz::ScratchPath(".DBF"));
   return 0;
 }

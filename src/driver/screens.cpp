@@ -20,7 +20,7 @@ void SHOWHELP(int status) {
   OUTPARA(Indent, "   -h      Display this help screen");
   OUTPARA(Indent, "   -H      Display another help screen");
   OUTPARA(Indent, "   -b      Decode the binary fields of Visual FoxPro tables");
-  OUTPARA(Indent, "   -c      Write each table as CSV rows instead of the report");
+  OUTPARA(Indent, "   -c      Write each table as CSV rows of -j's values instead of the report");
   OUTPARA(Indent, "   -d      List deleted entries too, marked as deleted");
   OUTPARA(Indent, "   -e[cp]  Convert values to UTF-8 from code page cp (default: the table's)");
   OUTPARA(Indent, "   -fNAMES List only the fields NAMES, comma-separated, in that order");

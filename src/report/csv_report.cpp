@@ -1,161 +1,306 @@
-// CSV rows; see csv_report.h. Rows of stored bytes are put together straight in the channel's
-// buffer (report_room.h), as the listing's entries are, from records where they lie in the
-// table's read buffer, their values copied in pieces; only a value that needs quotes goes
-// through the channel's writers. Rows of decoded values take each value's text from FLDPUT
-// and write it through the same quoting rule.
+// CSV rows; see csv_report.h. The values are the typed values of JSON Lines
+// (typed_columns.h), written as CSV text: each record's row is put together straight in
+// the channel's buffer (report_room.h), as a line of JSON is. Whether a value is quoted is told
+// from its stored bytes before it is written, since a comma, a double quote, CR and LF are
+// the same bytes in every code page a table is written in; a memo is looked over once for
+// that before its text is written.
 #include "report/csv_report.h"
 
-#include <algorithm>
-#include <memory>
-
+#include "common/control_text.h"
 #include "platform/heap.h"
 #include "report/csv_text.h"
-#include "report/field_names.h"
-#include "report/field_text.h"
-#include "report/memo_text.h"
 #include "report/report_room.h"
-#include "report/value_scan.h"
+#include "report/typed_columns.h"
+#include "report/utf8_text.h"
 
 namespace karvel {
 
 namespace {
 
-// The room a row is written into at a time: a whole row of a usual table, and more than
-// the longest value with its separator and its pieces' excess.
-inline constexpr std::size_t RowRoom = 4096;
+// Text of a value for TYPEDTEXT: Quoted doubles each double quote; Shown (the report goes to a
+// terminal) writes control bytes and C1 controls as \xNN. A byte that starts no well-formed
+// character becomes U+FFFD.
+template <bool Quoted, bool Shown>
+struct CsvEscape {
+  static constexpr std::size_t Growth = EscapedByte::capacity;
+  static Piece Special(Piece piece) {
+    if constexpr (Quoted) return (Piece)(piece == '"');
+    return Piece{};
+  }
+  static std::size_t write(TypedTable&, const char* text, std::size_t count, char* out,
+                           TypedColumn&, std::uint32_t) {
+    char* at = out;
+    std::size_t i = 0;
+    while (i < count) {
+      const auto byte = static_cast<std::uint8_t>(text[i]);
+      if (byte >= 0x80) {
+        if (Shown && i + 1 < count && ISC1(text + i, 2)) {
+          at = PUTESC(static_cast<std::uint8_t>(text[i + 1]), at);
+          i += 2;
+        } else {
+          i += UTF8COPY(text + i, count - i, at);
+        }
+        continue;
+      }
+      ++i;
+      if (Shown && ISCONTROL(byte)) {
+        at = PUTESC(byte, at);
+        continue;
+      }
+      if (Quoted && byte == '"') *at++ = '"';
+      *at++ = static_cast<char>(byte);
+    }
+    return static_cast<std::size_t>(at - out);
+  }
+  static char* PUTESC(std::uint8_t byte, char* at) {
+    const EscapedByte escaped = CTRLTEXT(byte);
+    std::memcpy(at, escaped.data(), escaped.size());
+    return at + escaped.size();
+  }
+};
 
-// True when a value is written quoted: single says it is its row's only value, plain that
-// it is known to hold no byte that needs quotes.
-bool QUOTED(const std::uint8_t* value, std::size_t length, bool single, bool plain) {
-  return (single && length == 0) || (!plain && NEEDQUOT(value, length));
+// What the rows of one table are written with.
+struct CsvTable {
+  TypedTable typed;
+  bool shown = false;   // the report goes to a terminal
+  bool single = false;  // a row holds one value: an empty one is written "" (no empty line)
+  bool marks = false;   // the first column holds the deletion marks (option d)
+  // No byte of the record being written needs quotes: one look at the whole record spares
+  // one at each of its values, as most records have none.
+  bool plainRow = false;
+  char lineEnd[2] = {};
+  std::size_t lineEndSize = 0;
+};
+
+// True when a value of these bytes is quoted: it holds a comma or a double quote, or CR or
+// LF, which on a terminal are written as \xNN outside memos.
+bool QUOTES(const std::uint8_t* bytes, std::size_t count, bool shown) {
+  if (!shown) return NEEDQUOT(bytes, count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (bytes[i] == ',' || bytes[i] == '"') return true;
+  return false;
 }
 
-void PUTVALUE(OutChannel& out, std::string_view text, bool single) {
-  if (QUOTED(BYTES(text), text.size(), single, false)) {
-    CSVQUOTE(out, text);
+template <bool Quoted, bool Shown>
+[[gnu::always_inline]] inline char* PUTTEXT(CsvTable& csv, TypedColumn& column,
+                                            std::uint32_t record, OutRoom& room, char* out,
+                                            const std::uint8_t* text, std::size_t count, bool more,
+                                            std::size_t readable) {
+  return TYPEDTEXT<CsvEscape<Quoted, Shown>>(csv.typed, column, record, room, out, text, count,
+                                             more, readable);
+}
+
+// Text of a value that is quoted, or is written on a terminal.
+[[gnu::noinline]] char* PUTSPECIAL(CsvTable& csv, TypedColumn& column, std::uint32_t record,
+                                   OutRoom& room, char* out, const std::uint8_t* text,
+                                   std::size_t count, std::size_t readable, bool quoted) {
+  if (quoted) *out++ = '"';
+  if (csv.shown) {
+    out = quoted
+              ? PUTTEXT<true, true>(csv, column, record, room, out, text, count, false, readable)
+              : PUTTEXT<false, true>(csv, column, record, room, out, text, count, false, readable);
   } else {
-    CHWRITE(out, text);
+    out = PUTTEXT<true, false>(csv, column, record, room, out, text, count, false, readable);
   }
-}
-
-// A row's only value: one field shown, and no column of deletion marks.
-bool SINGLE(const ReportPlan& plan) {
-  return plan.rowCount == 1 && !plan.options.deleted;
-}
-
-// The header: the names as shown, made unique as JSON's keys are, apart from the column of
-// deletion marks too.
-void PUTHEAD(const ReportPlan& plan, OutChannel& out) {
-  const bool single = SINGLE(plan);
-  const bool marks = plan.options.deleted;
-  if (marks) CHWRITE(out, "_DELETED");
-  const auto count = static_cast<std::size_t>(plan.rowCount > 0 ? plan.rowCount : 1);
-  auto* names = static_cast<KeyName*>(HEAPGET(count * sizeof(KeyName)));
-  std::uninitialized_value_construct_n(names, count);
-  for (std::int32_t r = 0; r < plan.rowCount; ++r) names[r] = plan.rows[r].name;
-  KEYNAMES(names, plan.rowCount, {SystemColumns + SystemCount, marks ? 1u : 0u});
-  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
-    if (r > 0 || marks) CHWRITE(out, ",");
-    PUTVALUE(out, names[r], single);
+  if (quoted) {
+    out = ROOMNEED(room, out, 1, TypedRoom);
+    *out++ = '"';
   }
-  HEAPFREE(names);
-  CHWRITE(out, plan.options.eol);
+  return out;
 }
 
-// Writes the value of row, whose stored bytes are value[0] to value[length - 1], as the
-// decoding options show it; a memo's lines are joined by the line end.
-void CSVVALUE(TableReport& report, const FieldRow& row, const std::uint8_t* value,
-              std::size_t length, bool single, bool memos) {
-  const ReportPlan& plan = report.plan;
-  if (memos && row.memo && CSVMEMO(report.memo, plan, row, value, length, single)) return;
-  // On a terminal the control bytes are escaped; elsewhere quoting carries them.
-  std::string_view shown = FLDTEXT(report.text, row, value, length,
-                                   plan.options.escape ? Controls::Escaped : Controls::Kept);
-  if (row.numeric) shown.remove_prefix(std::min(shown.find_first_not_of(' '), shown.size()));
-  PUTVALUE(*report.out, shown, single);
+// Text of a value, converted, quoted or not: the common one, plain and unquoted, here.
+[[gnu::always_inline]] inline char* PUTVALTEXT(CsvTable& csv, TypedColumn& column,
+                                               std::uint32_t record, OutRoom& room, char* out,
+                                               const std::uint8_t* text, std::size_t count,
+                                               std::size_t readable) {
+  const bool quoted = !csv.plainRow && QUOTES(text, count, csv.shown);
+  if (!quoted && !csv.shown)
+    return PUTTEXT<false, false>(csv, column, record, room, out, text, count, false, readable);
+  return PUTSPECIAL(csv, column, record, room, out, text, count, readable, quoted);
 }
 
-// A row of decoded values.
-void PUTDECODED(TableReport& report, const Record& record, bool memos) {
-  const ReportPlan& plan = report.plan;
-  const bool single = SINGLE(plan);
-  const bool marks = plan.options.deleted;
-  if (record.deleted) CHWRITE(*report.out, "*");
-  for (std::int32_t r = 0; r < plan.rowCount; ++r) {
-    if (r > 0 || marks) CHWRITE(*report.out, ",");
-    const FieldRow& row = plan.rows[r];
-    CSVVALUE(report, row, VALUEAT(record, row), row.length, single, memos);
+// A memo's text that MEMOFROM started, exactly as stored. On a terminal its line ends, CR LF
+// and LF, go as they are, and a CR that no LF follows as \x0D, as the other control bytes.
+template <bool Quoted, bool Shown>
+char* PUTMEMO(CsvTable& csv, TypedColumn& column, std::uint32_t record, OutRoom& room, char* out) {
+  const std::uint8_t* bytes;
+  std::size_t count;
+  bool pendingCr = false;
+  auto putCr = [&] {
+    out = ROOMNEED(room, out, EscapedByte::capacity, TypedRoom);
+    out = CsvEscape<Quoted, Shown>::PUTESC('\r', out);
+  };
+  while (MEMOPIECE(csv.typed.report->memo, bytes, count)) {
+    if constexpr (!Shown) {
+      out = PUTTEXT<Quoted, false>(csv, column, record, room, out, bytes, count, true, count);
+      continue;
+    }
+    while (count > 0) {
+      std::size_t run = 0;
+      while (run < count && bytes[run] != '\r' && bytes[run] != '\n') ++run;
+      if (run > 0) {
+        if (pendingCr) putCr();
+        pendingCr = false;
+        out = PUTTEXT<Quoted, true>(csv, column, record, room, out, bytes, run, true, run);
+      }
+      if (run == count) break;
+      if (bytes[run] == '\n') {
+        out = ROOMNEED(room, out, 2, TypedRoom);
+        if (pendingCr) *out++ = '\r';
+        *out++ = '\n';
+        pendingCr = false;
+      } else {
+        if (pendingCr) putCr();
+        pendingCr = true;
+      }
+      bytes += run + 1;
+      count -= run + 1;
+    }
   }
-  CHWRITE(*report.out, plan.options.eol);
+  if (pendingCr) putCr();
+  return TYPEDEND<CsvEscape<Quoted, Shown>>(csv.typed, column, record, room, out);
 }
 
-// A row of stored bytes, formatted straight into room that the channel hands out. Values and
-// the line end are copied in pieces that may run past what they copy: the record and the
-// room have space for that, and the next piece overwrites the excess.
-//
-// Most rows hold no byte that needs quotes, and one look at the whole record tells so;
-// only the values of the other rows are looked at one by one. That look may take in the
-// bytes after the record and the length bytes of an image, which can only send a row the
-// slower way.
-void PUTROW(const ReportPlan& plan, OutChannel& channel, const Record& record) {
-  const bool plain = !ANYQUOT(record.bytes, record.size);
-  const bool single = SINGLE(plan);
-  OutRoom room{&channel};
-  char* out = ROOMOPEN(room, RowRoom);
-  if (plan.options.deleted) {
+// The memo of column in record: looked over for the bytes that need quotes, then written.
+char* PUTMEMOVAL(CsvTable& csv, TypedColumn& column, const Record& record, OutRoom& room,
+                 char* out) {
+  const FieldRow& row = *column.row;
+  const std::uint8_t* stored = VALUEAT(record, row);
+  bool quoted = false;
+  const std::uint8_t* bytes;
+  std::size_t count;
+  while (!quoted && MEMOPIECE(csv.typed.report->memo, bytes, count))
+    quoted = NEEDQUOT(bytes, count);
+  MEMOFROM(csv.typed.report->memo, csv.typed.report->plan, row, stored, row.length);
+  if (quoted) *out++ = '"';
+  if (csv.shown) {
+    out = quoted ? PUTMEMO<true, true>(csv, column, record.number, room, out)
+                 : PUTMEMO<false, true>(csv, column, record.number, room, out);
+  } else {
+    out = quoted ? PUTMEMO<true, false>(csv, column, record.number, room, out)
+                 : PUTMEMO<false, false>(csv, column, record.number, room, out);
+  }
+  if (quoted) {
+    out = ROOMNEED(room, out, 1, TypedRoom);
+    *out++ = '"';
+  }
+  return out;
+}
+
+// The value of column in record, into room from out on, as -j writes it in CSV's text: null
+// an empty field; where it ends.
+char* PUTVALUE(CsvTable& csv, TypedColumn& column, const Record& record, OutRoom& room, char* out) {
+  TypedValue& value = csv.typed.value;
+  const std::uint8_t* text = nullptr;
+  std::size_t count = 0;
+  const Held held = TYPEDGET(csv.typed, column, record, value, text, count);
+  switch (held) {
+    case Held::Null:
+      return out;
+    case Held::Digits:
+      // The record has Chunk bytes after its last value.
+      return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
+    case Held::Day:
+      return DATETEXT(text, out);
+    case Held::Text:
+      return PUTVALTEXT(csv, column, record.number, room, out, text, count, count + Chunk);
+    case Held::Hex:
+      return TYPEDHEX(room, out, text, count);
+    case Held::Memo:
+      return PUTMEMOVAL(csv, column, record, room, out);
+    case Held::BinaryMemo:
+      return TYPEDBLOB(csv.typed, room, out);
+    case Held::Odd:
+      if (ODDNULL(column)) return out;
+      [[fallthrough]];
+    case Held::Typed:
+      if (value.Kind == ValueKind::String)
+        return PUTVALTEXT(csv, column, record.number, room, out, BYTES(value.Text),
+                          value.Text.size(), value.Text.size());
+      return PUTTYPED(out, value.Text);
+  }
+  return out;
+}
+
+void PUTROW(CsvTable& csv, const Record& record) {
+  // The look may take in the bytes after the record and the length bytes of an image, which
+  // can only send a value the slower way.
+  csv.plainRow = !ANYQUOT(record.bytes, record.size);
+  OutRoom room{csv.typed.report->out};
+  char* out = ROOMOPEN(room, TypedRoom);
+  if (csv.marks) {
+    out = ROOMNEED(room, out, 2, TypedRoom);
     if (record.deleted) *out++ = '*';
     *out++ = ',';
   }
   // In locals: the bytes written through out might otherwise be read as changing them.
-  const FieldRow* const rows = plan.rows;
-  const std::int32_t rowCount = plan.rowCount;
-  for (std::int32_t r = 0; r < rowCount; ++r) {
-    const FieldRow& row = rows[r];
-    const std::size_t length = row.length;
-    const std::uint8_t* value = VALUEAT(record, row);
-    // Room for the value's pieces and its separator; after them, at least Chunk bytes stay
-    // for the line end.
-    out = ROOMNEED(room, out, length + 2 * Chunk + 1, RowRoom);
-    const std::size_t kept = TRIMLEN(value, length);
-    const std::size_t from = row.numeric ? LEADLEN(value, kept) : 0;
-    const std::uint8_t* shown = value + from;
-    const std::size_t shownSize = kept - from;
-    if (QUOTED(shown, shownSize, single, plain)) {
-      out = ROOMPASS(room, out, RowRoom, [&] {
-        CSVQUOTE(channel, std::string_view(reinterpret_cast<const char*>(shown), shownSize));
-      });
-    } else {
-      // The whole field from the value's start: as many pieces in every row, which the
-      // processor predicts better than a count that follows each value's length.
-      PUTPIECE(out, shown, length - from);
-      out += shownSize;
-    }
-    // A separator after every value; the line end takes the place of the last one.
-    *out++ = ',';
+  TypedColumn* const columns = csv.typed.columns;
+  const std::int32_t count = csv.typed.count;
+  for (std::int32_t c = 0; c < count; ++c) {
+    out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + 3, TypedRoom);
+    if (c > 0) *out++ = ',';
+    char* const start = out;
+    out = PUTVALUE(csv, columns[c], record, room, out);
+    // A row of one empty value would be an empty line, which CSV readers skip.
+    if (csv.single && out == start) out = PUTFIXED(out, "\"\"");
   }
-  if (rowCount > 0 || plan.options.deleted) --out;
-  std::memcpy(out, plan.options.lineEnd, 2);
-  ROOMKEEP(room, out + plan.options.eol.size());
+  if (csv.marks && count == 0) --out;
+  out = ROOMNEED(room, out, sizeof csv.lineEnd, TypedRoom);
+  std::memcpy(out, csv.lineEnd, csv.lineEndSize);
+  ROOMKEEP(room, out + csv.lineEndSize);
+}
+
+// The header row: each column's name, its control bytes and C1 controls as \xNN wherever
+// the output goes, as field names are shown.
+void PUTHEAD(const CsvTable& csv, OutChannel& out) {
+  if (csv.marks) CHWRITE(out, "_DELETED");
+  for (std::int32_t c = 0; c < csv.typed.count; ++c) {
+    if (c > 0 || csv.marks) CHWRITE(out, ",");
+    const KeyName& name = csv.typed.columns[c].name;
+    ShortString<EscapedByte::capacity * KeyName::capacity> shown;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const auto byte = static_cast<std::uint8_t>(name[i]);
+      if (ISCONTROL(byte)) {
+        shown.append(CTRLTEXT(byte));
+      } else if (i + 1 < name.size() && ISC1(name.data() + i, 2)) {
+        shown.append(CTRLTEXT(static_cast<std::uint8_t>(name[++i])));
+      } else {
+        shown.push_back(name[i]);
+      }
+    }
+    if (NEEDQUOT(BYTES(shown), shown.size()) || (csv.single && shown.empty())) {
+      CSVQUOTE(out, shown);
+    } else {
+      CHWRITE(out, shown);
+    }
+  }
+  CHWRITE(out, std::string_view(csv.lineEnd, csv.lineEndSize));
 }
 
 void CSVBEGIN(TableReport& report) {
-  PUTHEAD(report.plan, *report.out);
-  // Rows of stored bytes take a live record that the read buffer holds with room for the
-  // pieces after it where it lies.
-  report.inPlace = !report.decoded;
+  const ReportPlan& plan = report.plan;
+  CsvTable& csv = SCRATCHNEW<CsvTable>(report);
+  TYPEDOPEN(report, csv.typed);
+  csv.shown = plan.options.escape;
+  csv.marks = plan.options.deleted;
+  csv.single = csv.typed.count == 1 && !csv.marks;
+  csv.lineEndSize = plan.options.eol.size();
+  std::memcpy(csv.lineEnd, plan.options.lineEnd, sizeof csv.lineEnd);
+  PUTHEAD(csv, *report.out);
 }
 
 [[gnu::always_inline]] inline void CSVREC(TableReport& report, const Record& record) {
-  if (report.decoded) {
-    PUTDECODED(report, record, MEMOSOPEN(report.memo));
-  } else {
-    PUTROW(report.plan, *report.out, record);
-  }
+  PUTROW(SCRATCH<CsvTable>(report), record);
+}
+
+void CSVDONE(TableReport& report) {
+  TYPEDDONE(SCRATCH<CsvTable>(report).typed, false);
 }
 
 }  // namespace
 
-const ReportWriter CsvWriter = {Decoding::Asked, nullptr, CSVBEGIN, CSVREC,
-                                RECWALK<CSVREC>, nullptr, nullptr};
+const ReportWriter CsvWriter = {Decoding::Always, nullptr, CSVBEGIN, CSVREC,
+                                RECWALK<CSVREC>,  nullptr, CSVDONE};
 
 }  // namespace karvel

@@ -235,12 +235,13 @@ void LONGGROW(TextDecoder& decoder, std::size_t size, std::size_t kept) {
 
 void TEXTOPEN(TextDecoder& decoder, const ReportPlan& plan) {
   const TableFile& table = *plan.table;
-  // JSON Lines and SQL are UTF-8 whatever the options say: their text is always converted,
-  // from code page 437 where no other is known, and their binary fields are typed values.
-  const bool typed = plan.options.json || plan.options.sql;
+  // CSV, JSON Lines and SQL are UTF-8 whatever the options say: their text is always
+  // converted, from code page 437 where no other is known, and their binary fields are typed
+  // values.
+  const bool typed = plan.options.csv || plan.options.json || plan.options.sql;
   CPCLEAR(decoder.page);
   decoder.guessed = false;
-  if (plan.options.text || typed) {
+  if (TEXTCONVERTS(plan.options)) {
     ShortString<127> name;
     bool found = false;
     switch (PLANPAGE(plan, decoder.page, name, found)) {

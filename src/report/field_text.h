@@ -102,6 +102,11 @@ struct TextDecoder {
 // then go out as stored. Call it once a table, before its first value; TEXTDONE releases what
 // it holds.
 void TEXTOPEN(TextDecoder& decoder, const ReportPlan& plan);
+// True when TEXTOPEN converts the values of a table reported with options: under -e, and
+// for CSV, JSON Lines and SQL.
+inline bool TEXTCONVERTS(const ReportOptions& options) {
+  return options.text || options.csv || options.json || options.sql;
+}
 void TEXTDONE(TextDecoder& decoder);
 // True when every value of the table TEXTOPEN prepared that holds only the bytes 0x20 to
 // 0x7E (after its trailing blanks are dropped) shows as those bytes: the listing may then

@@ -76,11 +76,18 @@ void CHECKTAG(TableFile& table, IndexFile& index, IndexTag& tag, TagCheck& check
   IndexWalk walk;
   WALKOPEN(index, tag, walk);
   IndexKey key;
+  // A descending tag's keys held against ascending order as well: whether such a tag keeps
+  // its keys in descending order or in ascending order, for a reader to walk backwards, is
+  // not recorded in the file, so the order its keys keep is taken.
+  TagFinding ascending;
   while (WALKNEXT(walk, key)) {
     ++check.Keys;
-    if (!first && KEYCMP(tag, key.Bytes, previous, tag.KeyLength) < 0)
+    const int order = first ? 0 : KEYCMP(tag, key.Bytes, previous, tag.KeyLength);
+    if (order < 0)
       FOUND(check.Findings[static_cast<int>(FindingKind::Order)], key.Record,
             KEYTEXT(tag, key.Bytes), KEYTEXT(tag, previous));
+    if (order > 0 && tag.Descending)
+      FOUND(ascending, key.Record, KEYTEXT(tag, key.Bytes), KEYTEXT(tag, previous));
     std::memcpy(previous, key.Bytes, tag.KeyLength);
     first = false;
     if (key.Record == 0 || key.Record > count) {
@@ -97,6 +104,8 @@ void CHECKTAG(TableFile& table, IndexFile& index, IndexTag& tag, TagCheck& check
   }
   CHECKKEYS(table, tag, expr, batch, check);
   BATCHFREE(batch);
+  TagFinding& disorder = check.Findings[static_cast<int>(FindingKind::Order)];
+  if (tag.Descending && ascending.Count < disorder.Count) disorder = ascending;
   check.Fault = walk.Fault;
   check.FaultAt = walk.FaultAt;
   WALKDONE(walk);
@@ -205,13 +214,18 @@ void INDFACTS(ReportPlan& plan, OutChannel& out, IndexReport& report) {
     }
     IndexFile& index = *new (HEAPGET(sizeof(IndexFile))) IndexFile();
     report.Files[p] = &index;
-    bool ok = place.Format != IndexFormat::None;
+    bool ok = INDREADS(place.Format);
     if (ok) INDOPEN(place.Name, place.Path, place.Format, index, ok);
     report.Opened[p] = ok;
     if (!ok) {
-      PUT(out, place.Format == IndexFormat::None ? " is of no format the program reads"
-                                                 : " cannot be read: ");
-      if (place.Format != IndexFormat::None) PUT(out, FAULTTXT(index.Fault));
+      if (place.Format == IndexFormat::Mdx) {
+        PUT(out, ", MDX (dBase IV), a format the program does not read");
+      } else if (place.Format == IndexFormat::None) {
+        PUT(out, " is of no format the program reads");
+      } else {
+        PUT(out, " cannot be read: ");
+        PUT(out, FAULTTXT(index.Fault));
+      }
       PUTEOL(out, plan);
       continue;
     }
@@ -238,7 +252,8 @@ std::uint32_t INDPROBS(ReportPlan& plan, IndexReport& report) {
   std::uint32_t lines = 0;
   for (std::uint32_t p = 0; p < report.PlaceCount; ++p) {
     const IndexPlace& place = report.Places[p];
-    if (!place.Found || !report.Opened[p]) {
+    // An MDX is not read: that is no fault of the index.
+    if (!place.Found || (!report.Opened[p] && place.Format != IndexFormat::Mdx)) {
       MARKDAMAGE();
       ++lines;
       PUT(out, "Index file ");

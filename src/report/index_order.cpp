@@ -49,9 +49,6 @@ void REFILL(RecordSource& source, IndexOrder& order) {
     if (!WALKNEXT(order.Walk, key) ||
         (order.Seeking && KEYCMP(*order.Tag, key.Bytes, order.Probe, order.ProbeLength) != 0) ||
         order.Position >= source.last) {
-      if (order.Walk.Fault != IndexFault::None)
-        WARNNAME("Index \"", order.File.IndexName,
-                 JOINSTR<127>("\" is damaged: ", FAULTTXT(order.Walk.Fault)));
       order.Ended = true;
       break;
     }
@@ -140,6 +137,13 @@ std::uint32_t INDLOOK(const TableFile& table, std::string_view order, IndexPlace
   own.Format = IndexFormat::Cdx;
   own.Structural = true;
   own.Found = PRESENT(own.Path);
+  if (!own.Found) {
+    // dBase IV and 7 call theirs the production index.
+    own.Name = SIDENAME(table.TableName, ".MDX");
+    own.Path = SIDENAME(table.TablePath, ".MDX");
+    own.Format = IndexFormat::Mdx;
+    own.Found = PRESENT(own.Path);
+  }
   // A header that claims an index which is not there (tables are often copied without
   // theirs) adds nothing: the report of such a table is that of one without.
   if (own.Found) ++count;
@@ -167,7 +171,7 @@ bool ORDOPEN(ReportPlan& plan, IndexOrder& order) {
     WARNNAME("Index \"", place->Name, "\" not found");
     return false;
   }
-  if (place != nullptr && named && place->Format == IndexFormat::None) {
+  if (place != nullptr && place->Found && !INDREADS(place->Format)) {
     WARNNAME("Index \"", place->Name, "\" is of no format the program reads");
     return false;
   }
@@ -188,6 +192,7 @@ bool ORDOPEN(ReportPlan& plan, IndexOrder& order) {
   KEYBIND(table, tag, order.File.Format, order.Expr);
   order.Position = 0;
   order.Ended = false;
+  order.Warned = false;
   order.Seeking = options.seek;
   if (order.Seeking) {
     if (!KEYFIND(tag, order.Expr, options.seekKey, order.Probe, order.ProbeLength)) {
@@ -210,9 +215,16 @@ bool ORDNEXT(RecordSource& source, Record& record) {
   KeyBatch& batch = order.Batch;
   for (;;) {
     if (batch.Next == batch.Count) {
-      if (order.Ended) return false;
-      REFILL(source, order);
-      continue;
+      if (!order.Ended) {
+        REFILL(source, order);
+        continue;
+      }
+      // After the records that the tree led to, so that the warning follows them.
+      if (order.Walk.Fault != IndexFault::None && !order.Warned)
+        WARNNAME("Index \"", order.File.IndexName,
+                 JOINSTR<127>("\" is damaged: ", FAULTTXT(order.Walk.Fault)));
+      order.Warned = true;
+      return false;
     }
     const std::uint32_t slot = batch.Next++;
     const RecordRead result = batch.Results[slot];

@@ -30,9 +30,9 @@ struct IndexPlace {
   bool Structural = false;  // the table's own CDX
 };
 
-// The index files of table: its structural CDX when the file is there, and the file that
-// option o names (order, when it holds a "."), found or not. The number of places filled
-// (at most 2).
+// The index files of table: its structural CDX (or, for want of one, a production MDX,
+// which is named but not read) when the file is there, and the file that option o names
+// (order, when it holds a "."), found or not. The number of places filled (at most 2).
 std::uint32_t INDLOOK(const TableFile& table, std::string_view order, IndexPlace* places);
 
 // Keys taken from a walk a batch at a time, and their records read in the order of the
@@ -79,7 +79,8 @@ struct IndexOrder {
   std::uint8_t Probe[MaxKeyLength] = {};
   std::uint16_t ProbeLength = 0;
   std::uint32_t Position = 0;  // keys taken so far: what option n counts
-  bool Ended = false;
+  bool Ended = false;          // the walk has handed out its last key
+  bool Warned = false;         // a damaged tree has been reported
   KeyBatch Batch;
 };
 

@@ -2,7 +2,7 @@
 // file's read buffer holds them; the line rule is applied as they come, holding back only
 // counts (blanks at the end of a line, line ends at the end of the memo), never bytes.
 // Text that goes out as stored is written straight into the channel's buffer; converted
-// text and CSV values go through a sink, a run of a line's bytes at a time.
+// text goes through a sink, a run of a line's bytes at a time.
 #include "report/memo_text.h"
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 
 #include "messages/messages.h"
 #include "platform/channel.h"
-#include "report/csv_text.h"
 #include "report/field_text.h"
 #include "report/report_room.h"
 #include "report/typed_value.h"
@@ -91,18 +90,9 @@ void ESCAPE(std::uint8_t byte, char* out) {
   std::memcpy(out, CTRLTEXT(byte).data(), EscapeSize);
 }
 
-// Writes text on *memo.out, each double quote doubled for CSV.
-void EMIT(MemoReader& memo, std::string_view text, bool csv) {
-  if (csv) {
-    CSVPIECE(*memo.out, text);
-  } else {
-    CHWRITE(*memo.out, text);
-  }
-}
-
 // Writes a memo's bytes as text, converted as values are under -e: in slices of what a
 // ValueText holds, a character split between two of them held back for the next.
-void CONVMEMO(MemoReader& memo, const std::uint8_t* bytes, std::size_t count, bool csv) {
+void CONVMEMO(MemoReader& memo, const std::uint8_t* bytes, std::size_t count) {
   const Controls controls = memo.escapeText ? Controls::Escaped : Controls::Kept;
   while (count > 0) {
     memo.converted.clear();
@@ -110,29 +100,17 @@ void CONVMEMO(MemoReader& memo, const std::uint8_t* bytes, std::size_t count, bo
         TEXTRUN(*memo.decoder, bytes, count < 255 ? count : 255, controls, memo.converted);
     // The text of one character always fits into an empty ValueText.
     KARVEL_ASSERT(taken > 0);
-    EMIT(memo, memo.converted, csv);
+    CHWRITE(*memo.out, memo.converted);
     bytes += taken;
     count -= taken;
   }
 }
 
-// Writes stored memo text as a CSV value shows it on a terminal: CR and LF, its line ends,
-// as they are, the runs between them converted under -e and escaped as values are.
-void SHOWRUNS(MemoReader& memo, std::string_view text, bool csv) {
-  while (!text.empty()) {
-    const std::size_t run = std::min(text.find_first_of("\r\n"), text.size());
-    CONVMEMO(memo, BYTES(text), run, csv);
-    if (run == text.size()) return;
-    EMIT(memo, text.substr(run, 1), csv);
-    text.remove_prefix(run + 1);
-  }
-}
-
 // Ends converted text: what is still held back goes out, as U+FFFD.
-void CONVEND(MemoReader& memo, bool csv) {
+void CONVEND(MemoReader& memo) {
   memo.converted.clear();
   TEXTEND(*memo.decoder, memo.converted);
-  EMIT(memo, memo.converted, csv);
+  CHWRITE(*memo.out, memo.converted);
 }
 
 // Memo lines written on *memo.out as the listing shows them, converted under -e: a further
@@ -151,18 +129,18 @@ struct ListSink {
   // Line ends, then (after any) the indent of a further line, blanks, and a line's bytes.
   void writeRun(std::size_t breaks, std::size_t blanks, const std::uint8_t* bytes,
                 std::size_t count) {
-    if (memo.convertText && breaks > 0) CONVEND(memo, false);
+    if (memo.convertText && breaks > 0) CONVEND(memo);
     for (std::size_t i = 0; i < breaks; ++i) CHWRITE(*memo.out, eol);
     if (breaks > 0) CHWRITE(*memo.out, Indent);
     CHBLANKS(*memo.out, blanks);
     if (memo.convertText) {
-      CONVMEMO(memo, bytes, count, false);
+      CONVMEMO(memo, bytes, count);
     } else {
       CHWRITE(*memo.out, std::string_view(reinterpret_cast<const char*>(bytes), count));
     }
   }
   void endMemo() {
-    if (memo.convertText) CONVEND(memo, false);
+    if (memo.convertText) CONVEND(memo);
   }
   static constexpr bool finished() { return false; }
 };
@@ -398,52 +376,6 @@ bool MEMOWALK(MemoReader& memo, const FieldRow& row, std::uint64_t block, Sink& 
   return shown || run.CutShort;
 }
 
-// Hands the text of the memo at block, a memo of text, to take as a CSV value shows it:
-// take(text) for each run of its bytes up to its end, as the file holds them (no line
-// rule, no mark of a memo cut short). take returns false when it needs no more of the
-// memo. False when the memo holds nothing.
-template <typename Take>
-bool CSVWALK(MemoReader& memo, std::uint64_t block, Take take) {
-  MemoRun run;
-  MEMOSEEK(memo.file, block, run);
-  bool shown = false;
-  const std::uint8_t* bytes;
-  std::size_t count;
-  while (MEMOPART(memo.file, run, bytes, count)) {
-    if (count == 0) continue;
-    shown = true;
-    if (!take(std::string_view(reinterpret_cast<const char*>(bytes), count))) break;
-  }
-  return shown;
-}
-
-// A binary memo as a CSV value: its bytes in upper-case hexadecimal, which needs no quotes;
-// of one cut short, the bytes there are. False, with nothing written, for a memo of text.
-bool HEXMEMO(MemoReader& memo, const FieldRow& row, std::uint64_t block, bool single) {
-  MemoRun run;
-  MEMOSEEK(memo.file, block, run);
-  if (!BINARY(row, run)) return false;
-  bool shown = false;
-  const std::uint8_t* bytes;
-  std::size_t count;
-  char hex[2 * Slice];
-  while (MEMOPART(memo.file, run, bytes, count)) {
-    shown = shown || count > 0;
-    while (count > 0) {
-      const std::size_t slice = count < Slice ? count : Slice;
-      HEXRUN(bytes, slice, hex);
-      CHWRITE(*memo.out, std::string_view(hex, 2 * slice));
-      bytes += slice;
-      count -= slice;
-    }
-  }
-  if (!shown && single) {
-    // The empty value of a row's only field is quoted, so that the row is no empty line.
-    CHWRITE(*memo.out, "\"\"");
-  }
-  return true;
-}
-
 // The start of a memo's first line, gathered as text: the walk stops at its first line end
 // or once the text holds the bytes wanted.
 struct HeadSink {
@@ -482,7 +414,7 @@ void MEMOBEGIN(MemoReader& memo, const ReportPlan& plan, TextDecoder& decoder, O
   memo.open = false;
   memo.decoder = &decoder;
   memo.out = &out;
-  if (!plan.options.memo && !plan.options.json && !plan.options.sql) return;
+  if (!plan.options.memo && !plan.options.csv && !plan.options.json && !plan.options.sql) return;
   MemoLookup lookup;
   MEMOFIND(*plan.table, lookup);
   if (lookup.State == MemoState::None) return;
@@ -533,38 +465,6 @@ bool MEMOHEAD(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
     HeadSink sink{memo, head, wanted < ValueText::capacity ? wanted : ValueText::capacity};
     MEMOWALK(memo, row, block, sink, plan.options.binary || plan.options.escape);
   }
-  return true;
-}
-
-bool CSVMEMO(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
-             const std::uint8_t* value, std::size_t length, bool single) {
-  std::uint64_t block;
-  const MemoRef ref = MEMOREF(*plan.table, value, length, block);
-  if (ref == MemoRef::Invalid) return false;
-  if (ref == MemoRef::Block && HEXMEMO(memo, row, block, single)) return true;
-  // A first pass finds whether the value needs quotes, and stops once it does.
-  bool quote = false;
-  const bool shown = ref == MemoRef::Block && CSVWALK(memo, block, [&](std::string_view text) {
-                       quote = NEEDQUOT(BYTES(text), text.size());
-                       return !quote;
-                     });
-  // The empty value of a row's only field is quoted, so that the row is no empty line.
-  const bool quoted = quote || (single && !shown);
-  if (quoted) CHWRITE(*memo.out, "\"");
-  if (shown) {
-    CSVWALK(memo, block, [&](std::string_view text) {
-      if (memo.escapeText) {
-        SHOWRUNS(memo, text, quoted);
-      } else if (memo.convertText) {
-        CONVMEMO(memo, BYTES(text), text.size(), quoted);
-      } else {
-        EMIT(memo, text, quoted);
-      }
-      return true;
-    });
-    if (memo.convertText) CONVEND(memo, quoted);
-  }
-  if (quoted) CHWRITE(*memo.out, "\"");
   return true;
 }
 

@@ -1,5 +1,5 @@
-// Memo text in the decoded listing and in CSV rows: what a memo field shows under option m
-// in place of the block number it stores.
+// Memo text in the decoded listing: what a memo field shows under option m in place of the
+// block number it stores, and the memo's bytes for CSV, JSON Lines and SQL.
 //
 // The text is split into lines at CR LF, LF, CR and the soft return 0x8D 0x0A; each line
 // loses its trailing blanks, and empty lines at the end are dropped. The first line stands
@@ -7,14 +7,11 @@
 // blanks, under the value column (an empty line stays empty). A binary memo (G, P and
 // dBase B fields, Visual FoxPro's W, FoxPro pictures and objects) shows as "(binary memo, N
 // bytes)", its bytes never as text; an empty memo shows nothing. A memo that the memo file
-// holds only in part shows what is there and " (memo cut short)". In CSV a memo is its text
-// exactly as stored, up to its end, its line ends and blanks included, whatever the report's
-// line end, and a binary memo its bytes in upper-case hexadecimal; of one cut short the
-// bytes there are. The value is quoted as any other. Under -e the text is converted as values are
-// (see field_text.h); under -b, control bytes other than the line ends are written as \xNN in the
-// listing, whatever the table's format, since a memo is free text of any writer. Where the report
-// goes to a terminal, so are they in the listing and in CSV, and under -e the C1 controls of the
-// converted text too.
+// holds only in part shows what is there and " (memo cut short)". Under -e the text is
+// converted as values are (see field_text.h); under -b, control bytes other than the line
+// ends are written as \xNN in the listing, whatever the table's format, since a memo is free
+// text of any writer. Where the report goes to a terminal, so are they in the listing, and
+// under -e the C1 controls of the converted text too.
 //
 // The table's memo file is open from MEMOBEGIN to MEMOEND; memos are streamed through its
 // read buffer, so memory stays the same whatever their length.
@@ -48,8 +45,8 @@ struct MemoReader {
   OutChannel* out = nullptr;
 };
 
-// Opens the memo file of plan's table, for the listing or the CSV rows, when option m asks
-// for memo text, or for JSON Lines and SQL, and the table has memo fields. A missing memo file is
+// Opens the memo file of plan's table, for the listing when option m asks for memo text, or
+// for CSV, JSON Lines and SQL, and the table has memo fields. A missing memo file is
 // the warning 'Memo file "NAME" not found', and the memo fields then show their block numbers.
 void MEMOBEGIN(MemoReader& memo, const ReportPlan& plan, TextDecoder& decoder, OutChannel& out);
 // Closes the memo file; when a memo of the table was cut short, warns once: 'Memo file
@@ -68,14 +65,7 @@ bool PUTMEMO(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
 // False, with head empty, when the stored bytes are no block number.
 bool MEMOHEAD(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
               const std::uint8_t* value, std::size_t length, std::size_t wanted, ValueText& head);
-// Writes the memo of the field of row as one CSV value on the memo's channel: its text as stored,
-// quoted when that holds CR, LF, a comma or a double quote, or when it is empty and single
-// (its row's only value). False, with nothing written, when the stored bytes are no block
-// number.
-bool CSVMEMO(MemoReader& memo, const ReportPlan& plan, const FieldRow& row,
-             const std::uint8_t* value, std::size_t length, bool single);
-
-// A memo as its stored bytes, exact, for JSON Lines and SQL: MEMOFROM starts reading the
+// A memo as its stored bytes, exact, for CSV, JSON Lines and SQL: MEMOFROM starts reading the
 // memo of the field of row, whose stored bytes are value[0] to value[length - 1], and says
 // what it is; MEMOPIECE then hands out its bytes a piece at a time (valid up to the next
 // call), false at its end. A memo that the file holds only in part ends where the file

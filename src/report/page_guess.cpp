@@ -3,10 +3,12 @@
 
 #include <cstring>
 
+#include "common/path_split.h"
 #include "messages/debug.h"
 #include "platform/channel.h"
 #include "platform/charset_guess.h"
 #include "platform/converter.h"
+#include "platform/file_lookup.h"
 #include "platform/heap.h"
 #include "report/utf8_text.h"
 #include "table/memo_file.h"
@@ -480,7 +482,9 @@ void PAGEFIND(TableFile& table, PageFound& found) {
     RecordRead result;
     DBFREAD(table, image, result);
     if (result == RecordRead::Missing) break;
-    read += table.RecordLength;
+    // The bytes the record takes in the file, as DBFREAD steps, whatever the header says.
+    read +=
+        table.ImageSize - static_cast<std::uint32_t>(table.FieldCount) + 1 + table.RecordPadding;
     std::uint32_t at = 0;
     for (std::int32_t k = 0; k < table.FieldCount; ++k) {
       const FieldDescriptor& field = table.Fields[k];
@@ -507,17 +511,21 @@ void PAGEFIND(TableFile& table, PageFound& found) {
   }
   DBFSEEK(table, 1);
   const std::uint8_t version = table.HeaderStart[0];
-  // Visual FoxPro and dBase 7 are Windows programs; dBase III with memo and FoxBASE, DOS ones.
-  const PageHint hint = ISVISUAL(table) || table.Layout == TableLayout::Dbase7 ? PageHint::Windows
-                        : version == 0x83 || version == 0x02                   ? PageHint::Dos
-                                                                               : PageHint::None;
+  // Visual FoxPro and dBase 7 are Windows programs, and so are the GIS tools that write a
+  // shapefile's .SHP beside its table; dBase III with memo and FoxBASE were DOS ones.
+  const bool windows = ISVISUAL(table) || table.Layout == TableLayout::Dbase7 ||
+                       NAMEFOUND(SIDENAME(table.TablePath, ".SHP"));
+  const PageHint hint = windows                              ? PageHint::Windows
+                        : version == 0x83 || version == 0x02 ? PageHint::Dos
+                                                             : PageHint::None;
   PAGEGUESS(sample, hint, found);
   HEAPFREE(sample.bytes);
+  // The table's name without its directory, so that the line keeps its end.
   DEBUGTXT(
-      JOINSTR<127>("Code page from the text of ", table.TableName, " : "), found.highBytes,
-      JOINSTR<127>(" bytes above 127, detector ",
+      JOINSTR<127>("Code page of ", BARENAME(table.TableName), " from its text: "), found.highBytes,
+      JOINSTR<127>(" bytes above 127; detector ",
                    found.detector.empty() ? std::string_view("none") : found.detector.view(),
-                   ", page ", found.page.empty() ? std::string_view("none") : found.page.view()));
+                   "; page ", found.page.empty() ? std::string_view("none") : found.page.view()));
 }
 
 ShortString<31> PAGESHOWN(std::string_view page) {

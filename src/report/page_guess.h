@@ -10,7 +10,9 @@
 // symbol in the middle of a word, box drawing or a control character counts against it.
 // The character set detector (platform/charset_guess.h) names the page among those judged
 // best; where it names none of them, a Latin page may still be taken when it alone is best,
-// or the table's kind decides between a DOS and a Windows page. Anything else, and text too
+// or the table's kind and writer decide between a DOS and a Windows page (Visual FoxPro,
+// dBase 7 and a shapefile's .SHP beside the table mean Windows; dBase III with memo and
+// FoxBASE, DOS). Anything else, and text too
 // short to tell, gives no page: a wrong page would be worse than none.
 #pragma once
 

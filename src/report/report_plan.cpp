@@ -12,6 +12,7 @@
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
+#include "report/field_text.h"
 #include "report/text_columns.h"
 #include "table/code_page.h"
 #include "table/language_driver.h"
@@ -150,10 +151,10 @@ void PLANMAKE(TableFile& table, const ReportOptions& options, ReportPlan& plan) 
 
   // The conversion the names are read by, while the plan is made.
   CodePage page;
-  // Where the report converts text and nothing states the code page, the text is looked
-  // at, once, before any of it is written.
+  // Where the report converts text, or the table check says how its page is chosen, and
+  // nothing states the code page, the text is looked at, once, before any of it is written.
   plan.found = PageFound{};
-  if ((options.text || options.json || options.sql || options.info) && options.codePage.empty()) {
+  if ((TEXTCONVERTS(options) || options.info) && options.codePage.empty()) {
     ShortString<127> name;
     // A .CPG that cannot be used leaves the page to byte 29, where that names one.
     const bool stated = CPSELECT(page, table, "", name) == PageChoice::Selected ||

@@ -69,7 +69,7 @@ struct FieldRow {
   std::int32_t nullBit = -1;  // its null bit in Visual FoxPro's null flags, -1 for none
   // Its length bit there (a V or Q value shorter than the field), -1 for none.
   std::int32_t lengthBit = -1;
-  bool numeric = false;  // N or F: CSV drops its leading blanks
+  bool numeric = false;  // N or F: a number of stored digits
   bool memo = false;     // its value may be a memo's block number (ISMEMO)
   // The name as every writer shows it: the stored bytes without trailing blanks, converted
   // under -e as values are, control bytes as \xNN, "?" for none; and the columns it takes.

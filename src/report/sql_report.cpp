@@ -101,23 +101,31 @@ ShortString<40> SQLTYPE(const TypedTable& table, const TypedColumn& column) {
   return JOINSTR<40>("VARCHAR(", NUMSTR(widest * column.row->length), ")");
 }
 
-// The marks (sql_text.h) of a value's text: of its stored bytes, or of a memo's, which is then
-// read again from its start. On a terminal a CR shows as its escape, and needs no code.
-std::uint8_t MARKSOF(TypedTable& table, TypedColumn& column, const Record& record, Held held,
-                     const std::uint8_t* text, std::size_t count) {
-  const std::uint8_t shown = table.controls == Controls::Escaped ? MarkCr : 0;
-  if (held == Held::Text) return SQLMARKS(text, count) & ~shown;
+// The marks (sql_text.h) of a memo's text, which is then read again from its start.
+std::uint8_t MEMOMARKS(TypedTable& table, TypedColumn& column, const Record& record) {
+  const std::uint8_t* text;
+  std::size_t count;
   std::uint8_t found = 0;
-  while (MEMOPIECE(table.report->memo, text, count)) found |= SQLMARKS(text, count);
+  while (MEMOPIECE(table.report->memo, text, count)) found |= SQLMARKS(text, count, count);
   const FieldRow& row = *column.row;
   MEMOFROM(table.report->memo, table.report->plan, row, VALUEAT(record, row), row.length);
-  return found & ~shown;
+  return found;
 }
 
-// The value of column in record as an SQL literal (copy false) or as COPY's text, into room
-// from out on; where it ends.
-char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, bool copy,
+// The marks that code a literal: a backslash, and a CR but on a terminal, where it shows as
+// its escape.
+std::uint8_t CODES(const TypedTable& table) {
+  return table.controls == Controls::Escaped ? MarkBackslash : MarkBackslash | MarkCr;
+}
+
+// The value of column in record as an SQL literal (Copy false) or as COPY's text, into room
+// from out on; where it ends. Each of the two is compiled apart, as it runs for every value.
+// codes are CODES(), or 0 when the record's stored bytes hold no mark at all: its text then
+// needs no look of its own.
+template <bool Copy>
+char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std::uint8_t codes,
                OutRoom& room, char* out) {
+  constexpr bool copy = Copy;
   TypedValue& value = table.value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
@@ -135,8 +143,9 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, boo
         case ValueKind::Number:
           return PUTTYPED(out, value.Text);
         case ValueKind::Bool:
-          if (copy) return value.Text == "true" ? PUTFIXED(out, "t") : PUTFIXED(out, "f");
-          return value.Text == "true" ? PUTFIXED(out, "TRUE") : PUTFIXED(out, "FALSE");
+          // "true" or "false"
+          if (copy) return value.Text.size() == 4 ? PUTFIXED(out, "t") : PUTFIXED(out, "f");
+          return value.Text.size() == 4 ? PUTFIXED(out, "TRUE") : PUTFIXED(out, "FALSE");
         case ValueKind::Null:
         case ValueKind::String:
           return copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
@@ -151,12 +160,17 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, boo
   }
   if (copy)
     return TYPEDQUOTED<CopyEscape>(table, column, number, held, value, text, count, 0, room, out);
-  const std::uint8_t marks = held == Held::Text || held == Held::Memo
-                                 ? MARKSOF(table, column, record, held, text, count)
-                                 : 0;
-  const std::string_view open = SQLOPEN(marks);
-  if (open.empty())
+  std::uint8_t marks = 0;
+  // A value in a record has Chunk bytes after it that may be read.
+  if (held == Held::Text && codes != 0) marks = SQLMARKS(text, count, count + Chunk);
+  if (held == Held::Memo) {
+    codes = CODES(table);
+    marks = MEMOMARKS(table, column, record);
+  }
+  if ((marks & codes) == 0)
     return TYPEDQUOTED<SqlEscape>(table, column, number, held, value, text, count, '\'', room, out);
+  marks &= codes | MarkTilde;
+  const std::string_view open = SQLOPEN(marks);
   std::memcpy(out, open.data(), open.size());
   out = TYPEDQUOTED<SqlCoded>(table, column, number, held, value, text, count, '\'', room,
                               out + open.size());
@@ -167,8 +181,10 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, boo
 }
 
 // One row: before it, the INSERT (before) or, when before is ",\n", the end of the row
-// before; under p (copy) one line of COPY's text.
-void PUTROW(TypedTable& table, const Record& record, std::string_view before, bool copy) {
+// before; under p (Copy) one line of COPY's text.
+template <bool Copy>
+void PUTROW(TypedTable& table, const Record& record, std::string_view before) {
+  constexpr bool copy = Copy;
   OutRoom room{table.report->out};
   char* out = ROOMOPEN(room, TypedRoom);
   if (before.size() == 2) {
@@ -178,13 +194,16 @@ void PUTROW(TypedTable& table, const Record& record, std::string_view before, bo
     out += before.size();
   }
   if (!copy) *out++ = '(';
+  // One look at the whole record tells that most rows need no coded literal.
+  const std::uint8_t codes =
+      copy || SQLMARKS(record.bytes, record.size, record.size + Chunk) == 0 ? 0 : CODES(table);
   // In locals: the bytes written through out might otherwise be read as changing them.
   TypedColumn* const columns = table.columns;
   const std::int32_t count = table.count;
   for (std::int32_t c = 0; c < count; ++c) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + AroundRoom, TypedRoom);
     if (c > 0) *out++ = copy ? '\t' : ',';
-    out = PUTVALUE(table, columns[c], record, copy, room, out);
+    out = PUTVALUE<Copy>(table, columns[c], record, codes, room, out);
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
@@ -366,14 +385,14 @@ void SQLBEGIN(TableReport& report) {
 [[gnu::always_inline]] inline void SQLREC(TableReport& report, const Record& record) {
   SqlTable& sql = SCRATCH<SqlTable>(report);
   if (report.plan.options.copy) {
-    PUTROW(sql.table, record, "", true);
+    PUTROW<true>(sql.table, record, "");
     return;
   }
   if (sql.rows == RowsPerInsert) {
     CHWRITE(*report.out, ";\n");
     sql.rows = 0;
   }
-  PUTROW(sql.table, record, sql.rows == 0 ? std::string_view(sql.insert) : ",\n", false);
+  PUTROW<false>(sql.table, record, sql.rows == 0 ? std::string_view(sql.insert) : ",\n");
   ++sql.rows;
 }
 

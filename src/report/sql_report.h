@@ -32,8 +32,8 @@
 namespace karvel {
 
 // The writer of options q and p: report's table as SQL on its channel. A table that ends
-// inside or before a record of its count ends with the rows of the records before, and a
-// warning.
+// inside or before a record of its count ends with the rows of the records before,
+// committed, and a warning.
 extern const ReportWriter SqlWriter;
 
 // The table's name in SQL, unquoted: the base name of path without its ".DBF", lower case,

@@ -61,15 +61,6 @@ std::size_t SQLCODED(const char* text, std::size_t count, char* out, std::uint32
   return PUTQUOTED<true>(text, count, '\'', out, zeros);
 }
 
-std::uint8_t SQLMARKS(const std::uint8_t* bytes, std::size_t count) {
-  std::uint8_t marks = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t byte = bytes[i];
-    marks |= byte == '\\' ? MarkBackslash : byte == '\r' ? MarkCr : byte == '~' ? MarkTilde : 0;
-  }
-  return marks;
-}
-
 // The calls nest as replace(replace(replace('…','~1',…),'~2',…),'~0','~'): "~0" is turned
 // back last, so that no "~" it gives starts another code. substr('\\', 1, 1) is one
 // backslash both where a backslash in a literal is a byte and where it escapes the next.

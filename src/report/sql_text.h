@@ -16,9 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/short_string.h"
+#include "report/value_scan.h"
 
 namespace karvel {
 
@@ -36,8 +38,40 @@ std::size_t SQLCODED(const char* text, std::size_t count, char* out, std::uint32
 
 // The bytes of a stored text that make a literal coded, and "~", which a coded one codes.
 enum SqlMark : std::uint8_t { MarkBackslash = 1, MarkCr = 2, MarkTilde = 4 };
-// The marks of the count bytes at bytes.
-std::uint8_t SQLMARKS(const std::uint8_t* bytes, std::size_t count);
+// The marks of the count bytes at bytes, of which readable (at least count) may be read.
+inline std::uint8_t SQLMARKS(const std::uint8_t* bytes, std::size_t count, std::size_t readable) {
+  // Most texts hold none of the three: a look at 16 bytes at a time tells so.
+  Piece found = {};
+  std::size_t i = 0;
+  auto look = [&found](Piece piece, Piece within) {
+    found |= ((Piece)(piece == '\\') | (Piece)(piece == '\r') | (Piece)(piece == '~')) & within;
+  };
+  for (; i + Chunk <= count; i += Chunk) {
+    Piece piece;
+    std::memcpy(&piece, bytes + i, Chunk);
+    look(piece, Piece{} + 0xFF);
+  }
+  if (i < count && readable >= i + Chunk) {
+    Piece piece;
+    std::memcpy(&piece, bytes + i, Chunk);
+    // 16 bytes from Edge + 16 - n on: all bits set in the first n.
+    static constexpr std::uint8_t Edge[2 * Chunk] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF};
+    Piece within;
+    std::memcpy(&within, Edge + Chunk - (count - i), Chunk);
+    look(piece, within);
+    i = count;
+  }
+  std::uint8_t marks = 0;
+  if (PIECEMASK(found) != 0) i = 0;
+  for (; i < count; ++i) {
+    const std::uint8_t byte = bytes[i];
+    marks |= byte == '\\' ? MarkBackslash : byte == '\r' ? MarkCr : byte == '~' ? MarkTilde : 0;
+  }
+  return marks;
+}
+
 // What stands before the opening quote of a literal coded for marks, and after its closing
 // quote: "replace(" for each mark, and the calls' other arguments.
 std::string_view SQLOPEN(std::uint8_t marks);

@@ -92,7 +92,8 @@ void REPORTCLOSE(TableReport& report);
 // The record loop, in steps, so that reports can be written side by side: REPORTBEGIN runs
 // the writer's first steps and starts the record source; REPORTSTEP hands the next record
 // to the writer, false after the last; REPORTEND runs its last steps. REPORTWRITE is the
-// three in turn. A record that cannot be read ends the program with "Cannot read record".
+// three in turn. A record that cannot be read ends the program with "Cannot read record" in
+// the listings, and the table in CSV, JSON and SQL.
 void REPORTBEGIN(TableReport& report);
 bool REPORTSTEP(TableReport& report);
 void REPORTEND(TableReport& report);

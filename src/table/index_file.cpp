@@ -18,10 +18,8 @@ inline constexpr std::uint16_t IndexBufferSize = 16384;
 inline constexpr std::uint32_t NdxBlock = 512;
 inline constexpr std::uint32_t NtxPage = 1024;
 inline constexpr std::uint32_t CdxNode = 512;
-inline constexpr std::uint32_t CdxHeader = 1024;
 // The largest node of any format read.
 inline constexpr std::uint32_t MaxNode = NtxPage;
-inline constexpr std::uint32_t NoSibling = 0xFFFFFFFF;
 
 // The stored text from offset, up to its first zero byte or width bytes.
 void READTEXT(ReadBuffer& rb, std::int64_t offset, std::uint32_t width, ShortString<255>& text) {
@@ -279,6 +277,7 @@ bool PUSHNODE(IndexWalk& walk, std::int64_t at) {
     case IndexFormat::Idx:
       ok = CDXNODE(walk, node, level);
       break;
+    case IndexFormat::Mdx:
     case IndexFormat::None:
       break;
   }
@@ -342,7 +341,12 @@ IndexFormat INDKIND(std::string_view name) {
   if (SAMENAME(extension, ".NTX")) return IndexFormat::Ntx;
   if (SAMENAME(extension, ".CDX")) return IndexFormat::Cdx;
   if (SAMENAME(extension, ".IDX")) return IndexFormat::Idx;
+  if (SAMENAME(extension, ".MDX")) return IndexFormat::Mdx;
   return IndexFormat::None;
+}
+
+bool INDREADS(IndexFormat format) {
+  return format != IndexFormat::None && format != IndexFormat::Mdx;
 }
 
 std::string_view INDNAME(IndexFormat format) {
@@ -355,6 +359,8 @@ std::string_view INDNAME(IndexFormat format) {
       return "CDX (FoxPro compound)";
     case IndexFormat::Idx:
       return "IDX (FoxPro compact)";
+    case IndexFormat::Mdx:
+      return "MDX (dBase IV)";
     case IndexFormat::None:
       break;
   }
@@ -388,6 +394,7 @@ void INDOPEN(std::string_view name, std::string_view path, IndexFormat format, I
     case IndexFormat::Idx:
       ok = CDXTAGS(index);
       break;
+    case IndexFormat::Mdx:
     case IndexFormat::None:
       ok = false;
       break;

@@ -28,6 +28,7 @@ enum class IndexFormat : std::uint8_t {
   Ntx,  // Clipper
   Cdx,  // FoxPro compound, one file many tags
   Idx,  // FoxPro compact, one tag
+  Mdx,  // dBase IV and 7's production index: known by its name, not read
 };
 
 // How a tag's keys are stored, which decides how two of them compare.
@@ -77,9 +78,11 @@ struct IndexFile {
   ReadBuffer Reader;
 };
 
-// The format an index file's extension names (.NDX, .NTX, .CDX, .IDX, any case); None for
-// another.
+// The format an index file's extension names (.NDX, .NTX, .CDX, .IDX, .MDX, any case);
+// None for another.
 IndexFormat INDKIND(std::string_view name);
+// True for the formats INDOPEN reads: all but None and Mdx.
+bool INDREADS(IndexFormat format);
 // The format as the program shows it: "NDX (dBase III)", ...
 std::string_view INDNAME(IndexFormat format);
 

@@ -386,6 +386,7 @@ void KEYBIND(const TableFile& table, IndexTag& tag, IndexFormat format, KeyExpr&
       tag.Coding = KeyCoding::Ordered;
       break;
     }
+    case IndexFormat::Mdx:
     case IndexFormat::None:
       break;
   }

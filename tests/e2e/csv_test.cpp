@@ -1,16 +1,14 @@
 // CSV under option c as another program meets it: rows in place of the whole report
 // whatever the other options, line ends, several tables, faults, and every committed table
-// of other writers and every sample table read back into exactly the rows that
-// python3-dbfread gives.
+// of other writers and every sample table read back into the values of its JSON Lines.
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "dbfread_decoded.h"
-#include "dbfread_reading.h"
 #include "e2e_support.h"
 #include "outside_programs.h"
 #include "support/csv_reader.h"
+#include "table/memo_builder.h"
 
 namespace karvel::test {
 namespace {
@@ -99,133 +97,112 @@ TEST_F(CsvTest, AValueWithACommaAQuoteAndALineBreakReadsBackWhole) {
   }
 }
 
-struct Table {
-  const char* directory;  // in the source tree
-  const char* name;
-  const char* reading;  // the directory of its NAME.expected, in the source tree
-  friend void PrintTo(const Table& table, std::ostream* out) {
-    *out << table.directory << "/" << table.name << ".DBF";
-  }
-};
-
-class CsvReadingTest : public ::testing::TestWithParam<Table> {};
-
-// dbfread's raw values lose their trailing blanks in the reading; numbers lose their
-// leading ones in CSV too.
-TEST_P(CsvReadingTest, RowsAreThoseOfDbfread) {
-  const Table& table = GetParam();
+// The tables every reading runs over: the foreign and coded ones, the examples and the real
+// tables of other projects.
+std::vector<fs::path> AllTables() {
   const fs::path source = KARVEL_SOURCE_DIR;
-  Expected expected =
-      readExpected(source / table.reading / (std::string(table.name) + ".expected"));
-  ASSERT_FALSE(expected.fields.empty()) << "no reading for " << table.name;
-  CsvRows wanted(1);
-  for (const ExpectedField& field : expected.fields) wanted[0].push_back(field.name);
-  for (const ExpectedRecord& record : expected.records) {
-    std::vector<std::string>& row = wanted.emplace_back();
-    for (std::size_t f = 0; f < expected.fields.size(); ++f) {
-      std::string value = record.values[f];
-      char type = expected.fields[f].type;
-      if (type == 'N' || type == 'F') value.erase(0, value.find_first_not_of(' '));
-      row.push_back(value);
+  std::vector<fs::path> tables;
+  auto isTable = [](const fs::path& path) {
+    std::string extension = path.extension().string();
+    for (char& ch : extension) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return extension == ".DBF";
+  };
+  for (const char* dir : {"tests/e2e/foreign", "tests/e2e/coded", "examples"})
+    for (const fs::directory_entry& file : fs::directory_iterator(source / dir))
+      if (isTable(file.path())) tables.push_back(file.path());
+  for (const fs::directory_entry& file :
+       fs::recursive_directory_iterator(source / "tests/data/tables"))
+    if (isTable(file.path())) tables.push_back(file.path());
+  std::sort(tables.begin(), tables.end());
+  return tables;
+}
+
+// Python's csv and json over one table's rows and lines: each row must hold the values of its
+// line, null an empty field, true and false as those words, numbers with the digits JSON has;
+// the header the keys. Prints "ok" and the number of rows, or the first difference.
+constexpr const char* CompareCsvJson = R"(
+import csv, json, sys
+csv.field_size_limit(sys.maxsize)
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    rows = list(csv.reader(f))
+with open(sys.argv[2], encoding='utf-8') as f:
+    lines = [json.loads(l, parse_float=str, parse_int=str) for l in f]
+def text(v):
+    return '' if v is None else 'true' if v is True else 'false' if v is False else v
+if len(rows) != len(lines) + 1:
+    sys.exit('%d rows for %d lines' % (len(rows) - 1, len(lines)))
+for n, obj in enumerate(lines, 1):
+    if n == 1 and rows[0] != list(obj.keys()):
+        sys.exit('header %r, keys %r' % (rows[0], list(obj.keys())))
+    if rows[n] != [text(v) for v in obj.values()]:
+        sys.exit('row %d: %r, line %r' % (n, rows[n], obj))
+print('ok', len(lines))
+)";
+
+// Under -c, and as well under -e, -m and -b, which change nothing of it, each row holds the
+// values that -j writes for its record, read back by Python's csv and json; -j's values are
+// those python3-dbfread reads (typed_output_test.cpp).
+TEST(CsvValuesTest, EveryTablesRowsHoldTheValuesOfItsJsonLines) {
+  const std::string python = SystemPython();
+  KARVEL_NEED_PROGRAM(python, "python3");
+  TempDir scratch;
+  const std::string script = scratch.write("compare.py", CompareCsvJson);
+  for (const fs::path& table : AllTables()) {
+    SCOPED_TRACE(table.string());
+    const std::string dir = table.parent_path().string();
+    const std::string name = table.filename().string();
+    const Outcome json = RunKarvel({.args = {"-j", name}, .workDir = dir});
+    const std::string lines = scratch.write("lines.json", json.out);
+    for (const char* option : {"-c", "-cmbe"}) {
+      SCOPED_TRACE(option);
+      const Outcome csv = RunKarvel({.args = {option, name}, .workDir = dir});
+      EXPECT_EQ(csv.status, json.status);
+      EXPECT_EQ(csv.err, json.err);
+      const Outcome compared =
+          RunOutside(python, {script, scratch.write("rows.csv", csv.out), lines});
+      EXPECT_EQ(compared.err, "");
+      EXPECT_EQ(compared.out.substr(0, 3), "ok ") << compared.out;
     }
   }
-
-  Outcome run = RunKarvel({.args = {"-c", std::string(table.name) + ".DBF"},
-                           .workDir = (source / table.directory).string()});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  CsvRows rows;
-  EXPECT_TRUE(ReadCsv(run.out, "\r\n", rows));
-  EXPECT_EQ(rows, wanted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, CsvReadingTest,
-    ::testing::Values(Table{"tests/e2e/foreign", "DELETED", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "EMPTY", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "LONGCHAR", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "HIGHBYTE", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "MEMO", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "FOXPRO", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "VISUAL", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "WIDE", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "SHAPEEMP", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "OGR", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "DECIMALS", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "DBASE4", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "FOXMEMO", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "MEMOLINE", "tests/e2e/foreign"},
-                      Table{"tests/e2e/foreign", "VFPMEMO", "tests/e2e/foreign"},
-                      Table{"examples", "CDS", "tests/e2e/examples"},
-                      Table{"examples", "PEOPLE", "tests/e2e/examples"},
-                      Table{"examples", "WIDE", "tests/e2e/examples"},
-                      Table{"examples", "NOTES", "tests/e2e/examples"}),
-    [](const ::testing::TestParamInfo<Table>& table) {
-      return std::string(table.param.directory[0] == 'e' ? "Example" : "Foreign") +
-             table.param.name;
-    });
-
-// Each field's type letter, from the table's descriptors.
-std::string FieldTypes(const fs::path& table) {
-  std::ifstream stream(table, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(stream)), {});
-  std::string types;
-  for (std::size_t at = 32; at + 32 <= bytes.size() && bytes[at] != '\r'; at += 32)
-    types.push_back(bytes[at + 11]);
-  return types;
+// The README's own load: text of a table whose code page is 1252, Visual FoxPro integers and
+// a memo, imported by sqlite3 as the UTF-8 text and the numbers they are.
+TEST(CsvValuesTest, Sqlite3ImportsValidTextNumbersAndMemos) {
+  KARVEL_NEED_PROGRAM(FindProgram("sqlite3"), "sqlite3 (package sqlite3)");
+  TempDir dir;
+  MemoBuilder memo(MemoBuilder::Format::FoxPro, 64);
+  const std::uint32_t note = memo.Text("first line\r\nsecond, \"quoted\"");
+  memo.Write(dir, "V.FPT");
+  TableBuilder()
+      .Version(0x30)
+      .LanguageDriver(0x03)
+      .AfterTerminator(std::string(263, '\0'))
+      .Field("NAME", 'C', 6)
+      .Field("COUNT", 'I', 4)
+      .Field("NOTES", 'M', 4)
+      .Field("DAY", 'D', 8)
+      .Field("OK", 'L', 1)
+      .RawRecord(" Caf\xE9  " + std::string("\x2A\x00\x00\x00", 4) + MemoBuilder::Binary(note) +
+                 "20240229T")
+      .RawRecord(" " + std::string(6, ' ') + std::string("\xFF\xFF\xFF\xFF", 4) +
+                 std::string(4, '\0') + "        ?")
+      .Write(dir, "V.DBF");
+  const Outcome csv = RunKarvel({.args = {"-c", "V.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(csv.err, "");
+  EXPECT_EQ(
+      csv.out,
+      Lines({"NAME,COUNT,NOTES,DAY,OK",
+             "Caf\xC3\xA9,42,\"first line\r\nsecond, \"\"quoted\"\"\",2024-02-29,true", ",-1,,,"}));
+  const std::string rows = dir.write("ROWS.CSV", csv.out);
+  const Outcome imported =
+      Sqlite(dir.at("v.db"), ".import --csv " + rows + " v\n" +
+                                 "SELECT name, length(name), count + 1, replace(notes, char(13), "
+                                 "'~'), day, ok FROM v;\n");
+  EXPECT_EQ(imported.err, "");
+  EXPECT_EQ(imported.out,
+            "Caf\xC3\xA9|4|43|first line~\nsecond, \"quoted\"|2024-02-29|true\n|0|0|||\n");
 }
-
-// A value as the listing shows it, its control bytes written as \xNN, back to its bytes.
-// The tables below hold no backslash of their own.
-std::string Unescaped(const std::string& shown) {
-  std::string bytes;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (shown.compare(i, 2, "\\x") == 0 && i + 4 <= shown.size()) {
-      bytes.push_back(static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16)));
-      i += 3;
-    } else {
-      bytes.push_back(shown[i]);
-    }
-  }
-  return bytes;
-}
-
-class CsvDecodedTest : public ::testing::TestWithParam<const char*> {};
-
-// Under -c with the options of each of dbfread's decoded readings, the rows hold the values
-// that the decoded listing shows, control bytes as they are.
-TEST_P(CsvDecodedTest, RowsAreThoseOfDbfreadDecoding) {
-  const fs::path dir = fs::path(KARVEL_SOURCE_DIR) / "tests/e2e/coded";
-  const std::string table = std::string(GetParam()) + ".DBF";
-  const Decoded decoded = readDecoded(dir / (std::string(GetParam()) + ".decoded"));
-  ASSERT_FALSE(decoded.readings.empty()) << "no reading for " << table;
-  const std::string types = FieldTypes(dir / table);
-  ASSERT_EQ(types.size(), decoded.names.size());
-  for (const Reading& reading : decoded.readings) {
-    std::string options = reading.options;
-    options[1] = 'c';
-    SCOPED_TRACE(options);
-    CsvRows wanted = {decoded.names};
-    for (const DecodedRecord& record : reading.records) {
-      std::vector<std::string>& row = wanted.emplace_back();
-      for (std::size_t k = 0; k < record.values.size(); ++k) {
-        std::string value = Unescaped(record.values[k]);
-        if (types[k] == 'N' || types[k] == 'F') value.erase(0, value.find_first_not_of(' '));
-        row.push_back(value);
-      }
-    }
-    Outcome run = RunKarvel({.args = {options, table}, .workDir = dir.string()});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    CsvRows rows;
-    EXPECT_TRUE(ReadCsv(run.out, "\r\n", rows));
-    EXPECT_EQ(rows, wanted);
-  }
-}
-
-// The tables of coded_tables_test.cpp: code pages in the language-driver byte and in a
-// .cpg, and Visual FoxPro binary fields.
-INSTANTIATE_TEST_SUITE_P(Writers, CsvDecodedTest, ::testing::ValuesIn(CodedTables), ParamName);
 
 }  // namespace
 }  // namespace karvel::test

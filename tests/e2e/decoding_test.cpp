@@ -42,6 +42,9 @@ TEST(DecodingTest, CodePageComesFromTheOptionElseTheCpgElseByteTwentyNine) {
   const std::string ld = Title("LD.DBF");
   const std::string cpg = Title("CPG.DBF");
   const std::string none = Title("NONE.DBF");
+  const std::string guessed =
+      Lines({"KARVEL: Warning: No code page is known for \"NONE.DBF\": its bytes above 127 are ",
+             "                 read as code page 437!"});
   CheckAll(
       dir,
       {
@@ -53,10 +56,11 @@ TEST(DecodingTest, CodePageComesFromTheOptionElseTheCpgElseByteTwentyNine) {
            Listing(none, "\xB0\xB1", "\xB2"),
            WarningLine("Code page of \"NONE.DBF\" unknown: values as stored"),
            2},
+          // CSV, as JSON, reads them as code page 437 and says so.
           {{"-ce", "NONE.DBF", "NONE.DBF"},
-           Lines({"NAME", "\xB0\xB1", "\xB2", "NAME", "\xB0\xB1", "\xB2"}),
-           WarningLine("Code page of \"NONE.DBF\" unknown: values as stored") +
-               WarningLine("Code page of \"NONE.DBF\" unknown: values as stored"),
+           Lines({"NAME", "\xE2\x96\x91\xE2\x96\x92", "\xE2\x96\x93", "NAME",
+                  "\xE2\x96\x91\xE2\x96\x92", "\xE2\x96\x93"}),
+           guessed + guessed,
            2},
           // Nor does byte 29 name one when no code page has its value.
           {{"-le", "ODD.DBF"},
@@ -67,8 +71,10 @@ TEST(DecodingTest, CodePageComesFromTheOptionElseTheCpgElseByteTwentyNine) {
           {{"-le1252", "LD.DBF"}, Listing(ld, "M\xEF\xBF\xBDller", "\xC3\xA1"), "", 0},
           {{"-leISO-8859-1", "CPG.DBF"}, Listing(cpg, "M\xC2\x81ller", "\xC3\xA1"), "", 0},
           {{"-l", "LD.DBF"}, Listing(ld, "M\x81ller", "\xE1"), "", 0},
-          // CSV rows are converted the same way.
+          // CSV rows are converted the same way, -e or not.
           {{"-ce", "LD.DBF"}, Lines({"NAME", "M\xC3\xBCller", "\xC3\x9F"}), "", 0},
+          {{"-c", "LD.DBF"}, Lines({"NAME", "M\xC3\xBCller", "\xC3\x9F"}), "", 0},
+          {{"-ce1252", "LD.DBF"}, Lines({"NAME", "M\xEF\xBF\xBDller", "\xC3\xA1"}), "", 0},
           // Nothing states the page of these, and only DOS pages read them as letters
           // (0x81 is no character of 1252): 437 and 850 read them alike.
           {{"-le", "FOUND.DBF"}, Listing(Title("FOUND.DBF"), "M\xC3\xBCller", "\xC3\x9F"), "", 0},
@@ -259,13 +265,22 @@ TEST(DecodingTest, VisualFoxProValuesThatCannotBeDecodedShowTheirBytesInHex) {
                             "MEMO         30303030303030303132", "NAME         a\\x0D\\x0Ab"}),
                      "",
                      0},
-                    // CSV keeps control bytes; quotes carry them.
+                    // CSV keeps control bytes; quotes carry them. Its values and warnings
+                    // are those of JSON: the memo file is missing.
                     {{"-cb", "V.DBF"},
                      Lines({"SHORT,STAMP,LATE,MEMO,NAME",
-                            "01FF,0100000000000000,E3842500005C2605,30303030303030303132,"
-                            "\"a\r\nb\""}),
-                     "",
-                     0},
+                            "01FF,0100000000000000,E3842500005C2605,,\"a\r\nb\""}),
+                     Lines({"KARVEL: Warning: Memo file \"V.FPT\" not found!",
+                            "KARVEL: Warning: Field \"SHORT\" of \"V.DBF\": 1 value not of its "
+                            "type kept as ",
+                            "                 text, the first in record 1!",
+                            "KARVEL: Warning: Field \"STAMP\" of \"V.DBF\": 1 value not of its "
+                            "type written in ",
+                            "                 hexadecimal, the first in record 1!",
+                            "KARVEL: Warning: Field \"LATE\" of \"V.DBF\": 1 value not of its "
+                            "type written in ",
+                            "                 hexadecimal, the first in record 1!"}),
+                     2},
                     {{"-lb", "D.DBF"},
                      Lines({Title("D.DBF"), "", "--------- 1"}) + "COUNT        " +
                          std::string("\x41\x00\x42", 3) + "\r\n",

@@ -44,7 +44,7 @@ inline std::string HelpScreen(const std::string& name) {
                 "   -h      Display this help screen",
                 "   -H      Display another help screen",
                 "   -b      Decode the binary fields of Visual FoxPro tables",
-                "   -c      Write each table as CSV rows instead of the report",
+                "   -c      Write each table as CSV rows of -j's values instead of the report",
                 "   -d      List deleted entries too, marked as deleted",
                 "   -e[cp]  Convert values to UTF-8 from code page cp (default: the table's)",
                 "   -fNAMES List only the fields NAMES, comma-separated, in that order",

@@ -82,6 +82,21 @@ std::vector<std::string> characters(const std::string& text) {
 // byte of a line is shown as the character dbfread decodes it to (the tables' code pages have one
 // byte a character), while the lines are found in the stored bytes.
 // Bytes in upper-case hexadecimal: a binary memo under -cm.
+// Bytes of ISO 8859-1 in UTF-8: each byte is the code point of its character.
+std::string latin1Utf8(const std::string& bytes) {
+  std::string text;
+  for (char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x80) {
+      text += byte;
+    } else {
+      text += static_cast<char>(0xC0 | code >> 6);
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return text;
+}
+
 std::string hexOf(const std::string& bytes) {
   const char* digits = "0123456789ABCDEF";
   std::string hex;
@@ -240,38 +255,45 @@ TEST_P(ForeignMemoTest, MemoTextAgreesWithDbfread) {
   }
 }
 
-// Under -cm each memo is one CSV value, its bytes as dbfread reads them (a binary memo its
-// size); every other value is what -c writes for it.
+// In CSV each memo is one value, its bytes as dbfread reads them, converted to UTF-8 from
+// the code page -e names (a binary memo in hexadecimal); the other values are those of JSON
+// Lines (csv_test.cpp).
 TEST_P(ForeignMemoTest, MemoCsvAgreesWithDbfread) {
   std::string table = std::string(GetParam()) + ".DBF";
   Expected expected = readExpected(TableDir / (std::string(GetParam()) + ".expected"));
   ASSERT_FALSE(expected.records.empty()) << "no reading for " << table;
+  std::vector<std::size_t> memoFields;
+  for (std::size_t f = 0; f < expected.fields.size(); ++f)
+    if (std::string("MGP").find(expected.fields[f].type) != std::string::npos)
+      memoFields.push_back(f);
+  ASSERT_FALSE(memoFields.empty());
   CsvRows wanted(1);
-  for (const ExpectedField& field : expected.fields) wanted[0].push_back(field.name);
+  for (const std::size_t f : memoFields) wanted[0].push_back(expected.fields[f].name);
   for (const ExpectedRecord& record : expected.records) {
     std::vector<std::string>& row = wanted.emplace_back();
-    for (std::size_t f = 0; f < expected.fields.size(); ++f) {
-      const ExpectedField& field = expected.fields[f];
-      std::string value = record.values[f];
-      if (field.type == 'N' || field.type == 'F') value.erase(0, value.find_first_not_of(' '));
-      if (std::string("MGP").find(field.type) != std::string::npos) {
-        value.clear();
-        for (const ExpectedMemo& memo : record.memos)
-          if (memo.field == field.name) value = memo.binary ? hexOf(memo.bytes) : memo.bytes;
-      }
+    for (const std::size_t f : memoFields) {
+      std::string value;
+      for (const ExpectedMemo& memo : record.memos)
+        if (memo.field == expected.fields[f].name)
+          value = memo.binary ? hexOf(memo.bytes) : latin1Utf8(memo.bytes);
       row.push_back(value);
     }
   }
 
   karvel::test::Run command;
-  command.args = {"-cm", table};
+  command.args = {"-ceISO-8859-1", table};
   command.workDir = TableDir.string();
   karvel::test::Outcome run = karvel::test::RunKarvel(command);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   CsvRows rows;
   EXPECT_TRUE(ReadCsv(run.out, "\r\n", rows));
-  EXPECT_EQ(rows, wanted);
+  CsvRows memos;
+  for (const std::vector<std::string>& row : rows) {
+    std::vector<std::string>& kept = memos.emplace_back();
+    for (const std::size_t f : memoFields) kept.push_back(f < row.size() ? row[f] : "");
+  }
+  EXPECT_EQ(memos, wanted);
 }
 
 // python3-dbf: dBase III, FoxPro and Visual FoxPro memos of the same texts (every line end,

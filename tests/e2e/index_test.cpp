@@ -38,6 +38,15 @@ std::vector<int> Listed(const std::string& out) {
   return records;
 }
 
+// The lines of -i from the first index line on.
+std::vector<std::string> IndexLines(const std::string& out) {
+  const std::vector<std::string> lines = SplitLines(out);
+  auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("Index file:", 0) == 0;
+  });
+  return std::vector<std::string>(first, lines.end());
+}
+
 // The Perl reader's order of a tag (an empty tag for a file of one key).
 const char* const PerlOrder =
     "use XBase::Index; $i = XBase::Index->new($ARGV[0], ($ARGV[1] ne '' ? (tag => $ARGV[1]) : "
@@ -272,6 +281,15 @@ TEST_F(IndexTest, AMissingTagOrIndexIsAWarningAndListsNoRecord) {
        "KARVEL: Warning: Index \"ndx-char.dbf\" is of no format the program reads!\r\n",
        2},
       {rooms, {"-t", "-oROOMNAME", "-kx"}, "", 0},
+      {IndexTables / "dbd-xbase/ndx-num.dbf",
+       {"-t", "-ondx-num.ndx", "-kabc"},
+       "KARVEL: Warning: Key \"abc\" is no value of tag \"NDX-NUM\" in \"NDX-NUM.DBF\"!\r\n",
+       2},
+      {IndexTables / "dbd-xbase/ndx-date.dbf",
+       {"-t", "-ondx-date.ndx", "-k1997-09-09"},
+       "KARVEL: Warning: Key \"1997-09-09\" is no value of tag \"NDX-DATE\" in \"NDX-\r\n"
+       "                 DATE.DBF\"!\r\n",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options[1]);
@@ -280,18 +298,21 @@ TEST_F(IndexTest, AMissingTagOrIndexIsAWarningAndListsNoRecord) {
     EXPECT_EQ(got.status, c.status);
     EXPECT_TRUE(Listed(got.out).empty()) << got.out;
   }
+  // A production MDX of dBase IV is named, and not read.
+  fs::copy_file(rooms, dir.at("ROOMS.DBF"));
+  dir.write("ROOMS.MDX", std::string(2048, '\0'));
+  const Outcome mdx = Karvel(dir.at("ROOMS.DBF"), {"-t", "-oROOMNAME"}, dir.path());
+  EXPECT_EQ(mdx.err, "KARVEL: Warning: Index \"ROOMS.MDX\" is of no format the program reads!\r\n");
+  EXPECT_EQ(mdx.status, 2);
+  const Outcome listed = Karvel(dir.at("ROOMS.DBF"), {"-i"}, dir.path());
+  EXPECT_EQ(IndexLines(listed.out),
+            (std::vector<std::string>{
+                "Index file:    ROOMS.MDX, MDX (dBase IV), a format the program does not read",
+                "File holds 42 whole records of 42, 1 byte left over after the 0x1A", ""}));
+  EXPECT_EQ(listed.status, 0);
   const Outcome alone = Karvel(rooms, {"-t", "-kBay"});
   EXPECT_EQ(alone.err, "KARVEL: Error: Option k needs option o! Type KARVEL -h/-H for help\r\n");
   EXPECT_EQ(alone.status, 255);
-}
-
-// The lines of -i from the first index line on.
-std::vector<std::string> IndexLines(const std::string& out) {
-  const std::vector<std::string> lines = SplitLines(out);
-  auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.rfind("Index file:", 0) == 0;
-  });
-  return std::vector<std::string>(first, lines.end());
 }
 
 TEST_F(IndexTest, TheCheckListsEveryRealIndexAndFindsNothingFalse) {
@@ -361,6 +382,29 @@ TEST_F(IndexTest, TheCheckListsEveryRealIndexAndFindsNothingFalse) {
                 std::string::npos)
           << line;
   }
+}
+
+// The benchmark's table of 5,000 records with its NDX on NAME: a tree of four levels whose
+// order has nothing to do with the records', read in batches of growing size.
+TEST_F(IndexTest, ALargeIndexListsInThePerlReadersOrderBatchAfterBatch) {
+  const Outcome made = RunOutside(KARVEL_MAKE_TABLE, {"-n", "5000", "-d", "97", "-x",
+                                                      dir.at("BIG.NDX"), "-o", dir.at("BIG.DBF")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::vector<int> order = Perl(dir.path(), "BIG.NDX", "");
+  ASSERT_EQ(order.size(), 5000u);
+  const fs::path table = dir.at("BIG.DBF");
+  EXPECT_EQ(Listed(Karvel(table, {"-t", "-d", "-oBIG.NDX"}).out), order);
+  std::vector<int> live;
+  for (int record : order)
+    if (record % 97 != 0) live.push_back(record);
+  EXPECT_EQ(Listed(Karvel(table, {"-t", "-oBIG.NDX", "-fID"}).out), live);
+  EXPECT_EQ(Listed(Karvel(table, {"-t", "-d", "-oBIG.NDX", "-n601-4700"}).out),
+            std::vector<int>(order.begin() + 600, order.begin() + 4700));
+  const std::vector<std::string> lines = IndexLines(Karvel(table, {"-i", "-oBIG.NDX"}).out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "Tag BIG: key NAME; type C, length 24; 5000 keys");
+  for (std::size_t i = 2; i < lines.size(); ++i)
+    EXPECT_NE(lines[i].rfind("Tag ", 0), 0u) << lines[i];
 }
 
 // Copies of a real table and its index, changed after the index was written.
@@ -452,6 +496,145 @@ TEST_F(IndexTest, AStaleOrDamagedIndexShowsEachFinding) {
             "KARVEL: Warning: Index \"T.NDX\" is damaged: a pointer leads past the end of the \r\n"
             "                 file!\r\n");
   EXPECT_EQ(listed.status, 2);
+}
+
+// Tables written by the Perl writer, indexed by libxbase64 (NDX on a character, a numeric
+// and a date field), then changed after the index was written. The library builds a sound
+// index of one node only (its splits leave the leaves without a branch above them, which
+// the check reports), so the tables are small; the real indexes have trees of many levels.
+class WrittenIndexTest : public IndexTest {
+ protected:
+  void SetUp() override {
+    IndexTest::SetUp();
+    if (IsSkipped()) return;
+#ifdef KARVEL_NDX_WRITER
+    writer = KARVEL_NDX_WRITER;
+#endif
+    if (writer.empty()) GTEST_SKIP() << "libxbase64-dev is not installed (./dev test installs it)";
+  }
+  // Writes PEOPLE.dbf with the Perl writer: one record a line of name, tab, id, tab, date;
+  // a line that starts with "*" is a deleted record.
+  void WriteTable(const std::string& rows) {
+    const char* const script =
+        "use XBase; my $t = XBase->create(name => 'PEOPLE', field_names => ['NAME', 'ID', "
+        "'BORN'], field_types => ['C', 'N', 'D'], field_lengths => [12, 5, 8], "
+        "field_decimals => [0, 0, 0]) or die XBase->errstr; my $n = 0; while (<STDIN>) { "
+        "chomp; my $del = s/^\\*//; $t->set_record($n, split /\\t/); $t->delete_record($n) "
+        "if $del; $n++ } $t->close";
+    const Outcome got = RunOutside(perl, {"-e", script}, rows, dir.path());
+    ASSERT_EQ(got.status, 0) << got.err;
+  }
+  // Sets record (1-based) of PEOPLE.dbf with the Perl writer, or appends it.
+  void SetRecord(int record, const std::string& name, const std::string& id,
+                 const std::string& born) {
+    const char* const script =
+        "use XBase; my $t = XBase->new('PEOPLE.dbf') or die XBase->errstr; "
+        "$t->set_record($ARGV[0] - 1, @ARGV[1..3]) or die $t->errstr; $t->close";
+    const Outcome got =
+        RunOutside(perl, {"-e", script, std::to_string(record), name, id, born}, "", dir.path());
+    ASSERT_EQ(got.status, 0) << got.err;
+  }
+  void Index(const std::string& index, const std::string& expression) {
+    const Outcome got =
+        RunOutside(writer, {dir.at("PEOPLE.dbf"), dir.at(index), expression}, "", dir.path());
+    ASSERT_EQ(got.status, 0) << got.err;
+  }
+  // The findings of -i on the index: the lines about its tag after the tag's own, or
+  // "No problems found".
+  std::vector<std::string> Findings(const std::string& index) {
+    const Outcome got = Karvel(dir.at("PEOPLE.DBF"), {"-i", "-o" + index}, dir.path());
+    const std::vector<std::string> lines = IndexLines(got.out);
+    std::vector<std::string> findings;
+    for (std::size_t i = 2; i < lines.size(); ++i)
+      if (lines[i].rfind("Tag ", 0) == 0 || lines[i] == "No problems found")
+        findings.push_back(lines[i]);
+    return findings;
+  }
+
+  std::string writer;
+};
+
+std::string PeopleRows() {
+  const char* const names[] = {"Smith", "Jones", "Adams",  "Brown", "Miller", "Young",
+                               "Klein", "Meyer", "Zeller", "Abbot", "Jonas",  "Smithers"};
+  std::string rows;
+  std::uint32_t state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+  for (int i = 0; i < 20; ++i) {
+    if (i % 7 == 5) rows += "*";
+    rows += names[next() % 12];
+    rows += "\t" + std::to_string(static_cast<int>(next() % 2000) - 400);
+    char born[16];
+    std::snprintf(born, sizeof born, "%04u%02u%02u", 1930 + next() % 80, 1 + next() % 12,
+                  1 + next() % 28);
+    rows += std::string("\t") + born + "\n";
+  }
+  return rows;
+}
+
+TEST_F(WrittenIndexTest, ItsIndexesReadAsThePerlReaderReadsThemAndCheckClean) {
+  WriteTable(PeopleRows());
+  const std::pair<const char*, const char*> indexes[] = {
+      {"NAME.NDX", "NAME"}, {"ID.NDX", "ID"}, {"BORN.NDX", "BORN"}};
+  for (const auto& [index, expression] : indexes) {
+    SCOPED_TRACE(index);
+    Index(index, expression);
+    const Outcome got =
+        Karvel(dir.at("PEOPLE.DBF"), {"-t", "-d", "-o" + std::string(index)}, dir.path());
+    EXPECT_EQ(got.err, "");
+    const std::vector<int> order = Perl(dir.path(), index, "");
+    EXPECT_EQ(order.size(), 20u);
+    EXPECT_EQ(Listed(got.out), order);
+    // The table's own lines (its deleted records) aside, nothing.
+    EXPECT_EQ(Findings(index), std::vector<std::string>{});
+  }
+  // Lookups agree with a full scan: the live records in index order whose field holds the
+  // value (a name as a prefix, a number and a date whole).
+  const struct {
+    const char* index;
+    int field;  // in the -c row: NAME, ID, BORN
+    std::string key;
+  } lookups[] = {
+      {"NAME.NDX", 0, "Smith"}, {"NAME.NDX", 0, "Jon"}, {"NAME.NDX", 0, "Zz"},
+      {"ID.NDX", 1, "-12"},     {"ID.NDX", 1, "1000"},  {"BORN.NDX", 2, "19900101"},
+  };
+  const std::vector<std::string> rows = SplitLines(Karvel(dir.at("PEOPLE.DBF"), {"-c", "-d"}).out);
+  for (const auto& l : lookups) {
+    SCOPED_TRACE(std::string(l.index) + " " + l.key);
+    std::vector<int> expected;
+    for (int record : Listed(
+             Karvel(dir.at("PEOPLE.DBF"), {"-t", "-o" + std::string(l.index)}, dir.path()).out)) {
+      std::vector<std::string> values;
+      std::istringstream row(rows[record]);
+      for (std::string value; std::getline(row, value, ',');) values.push_back(value);
+      const std::string& value = values[l.field + 1];
+      if (l.field == 0 ? value.rfind(l.key, 0) == 0 : value == l.key) expected.push_back(record);
+    }
+    const Outcome got =
+        Karvel(dir.at("PEOPLE.DBF"), {"-t", "-o" + std::string(l.index), "-k" + l.key}, dir.path());
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), expected);
+  }
+}
+
+TEST_F(WrittenIndexTest, ARecordChangedOrAddedAfterTheIndexIsFound) {
+  WriteTable(PeopleRows());
+  Index("NAME.NDX", "NAME");
+  Index("ID.NDX", "ID");
+  Index("BORN.NDX", "BORN");
+  SetRecord(17, "Quincy", "4242", "20010203");
+  EXPECT_EQ(Findings("NAME.NDX")[0].rfind("Tag NAME: 1 key does not match its record (first: "
+                                          "record 17, key \"",
+                                          0),
+            0u);
+  EXPECT_NE(Findings("NAME.NDX")[0].find("record holds \"Quincy\")"), std::string::npos);
+  EXPECT_NE(Findings("ID.NDX")[0].find("record holds \"4242\")"), std::string::npos);
+  EXPECT_NE(Findings("BORN.NDX")[0].find("record holds \"20010203\")"), std::string::npos);
+  SetRecord(21, "Young", "7", "19991231");
+  const std::vector<std::string> after = Findings("ID.NDX");
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0], "Tag ID: 1 live record not indexed (first: record 21)");
+  EXPECT_NE(after[1].find("record holds \"4242\")"), std::string::npos);
 }
 
 }  // namespace

@@ -310,6 +310,7 @@ TEST_F(KindsTest, DecodedAndMemoValuesAreThoseTheirProjectsExpect) {
             std::string::npos);
 }
 
+// The values of JSON Lines, whatever -b and -m say.
 TEST_F(KindsTest, CsvHoldsTheDecodedValuesAndBinaryMemosInHexadecimal) {
   const struct {
     const char* table;
@@ -320,19 +321,18 @@ TEST_F(KindsTest, CsvHoldsTheDecodedValuesAndBinaryMemosInHexadecimal) {
       {"php-xbase/dBase/dBaseVII.dbf",
        "-cbm",
        1,
-       {{0, "Groot"}, {6, "0"}, {7, "1"}, {9, "1800-01-01 01:01:01"}, {10, "717765"}, {11, ""}}},
-      {"php-xbase/dBase/dBaseVII.dbf", "-c", 2, {{7, std::string("\x80\0\0\x02", 4)}}},
+       {{0, "Groot"}, {6, "0"}, {7, "1"}, {9, "1800-01-01T01:01:01"}, {10, "717765"}, {11, ""}}},
+      {"php-xbase/dBase/dBaseVII.dbf", "-c", 2, {{7, "2"}}},
       {"ruby-dbf/dbase_8c.dbf", "-c", 0, {{3, "Length CM"}, {5, "OLE Graphic"}}},
       {"ruby-dbf/dbase_02.dbf", "-c", 0, {{0, "EMP:NMBR"}, {13, "START:PAY"}}},
       {"ruby-dbf/dbase_02.dbf", "-c", 1, {{0, "2"}, {1, "Stegman"}, {13, "6.000"}}},
       {"php-xbase/foxpro/vfp.dbf", "-cb", 2, {{14, "asd"}, {17, "1234"}, {18, "asd"}}},
       {"php-xbase/foxpro/vfp.dbf", "-cb", 3, {{14, "zxc"}, {17, "FACE8D"}, {18, ""}}},
-      {"php-xbase/foxpro/pr90.dbf", "-c", 1, {{4, "F"}, {6, "20070515"}, {11, "108551"}}},
+      {"php-xbase/foxpro/pr90.dbf", "-c", 1, {{4, "false"}, {6, "2007-05-15"}, {11, "108551"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.table) + " " + c.options + " row " + std::to_string(c.row));
     const Outcome got = Report(SharedTables / c.table, {c.options});
-    EXPECT_EQ(got.err, "");
     CsvRows rows;
     ASSERT_TRUE(ReadCsv(got.out, "\r\n", rows)) << got.out;
     ASSERT_LT(c.row, rows.size());
@@ -454,7 +454,9 @@ TEST_F(KindsTest, CsvHeaderNamesAgreeWithDbfread) {
     SCOPED_TRACE(table);
     ++tables;
     std::string header;
-    for (std::string word; words >> word;) header += (header.empty() ? "" : ",") + unhex(word);
+    // Visual FoxPro's _NullFlags is no column.
+    for (std::string word; words >> word;)
+      if (unhex(word) != "_NullFlags") header += (header.empty() ? "" : ",") + unhex(word);
     const Outcome got = Report(SharedTables / table, {"-c"});
     EXPECT_EQ(got.out.substr(0, got.out.find("\r\n")), header);
   }
@@ -585,13 +587,14 @@ TEST_F(KindsRun, NamesInACodePageAreConvertedUnderOptionEAndLineUpByTheirColumns
                               "ИМЯ          cd"}));
   }
   {
-    // Without -e the bytes are as stored, a column each; CSV's header is the same name.
+    // Without -e the bytes are as stored, a column each; CSV's header is in UTF-8 whatever -e
+    // says.
     const Outcome got = Karvel({"-sl", "GBK.DBF"});
     EXPECT_EQ(got.out, Lines({"GBK.DBF ================", "", "", "File Structure ---------",
                               gbk + "             2     C", "N                2     N",
                               "Total:           5 Bytes", "", "--------- 1", gbk + "         ab",
                               "N             1"}));
-    EXPECT_EQ(Karvel({"-c", "GBK.DBF"}).out, Lines({gbk + ",N", "ab,1"}));
+    EXPECT_EQ(Karvel({"-c", "GBK.DBF"}).out, Lines({"名称,N", "ab,1"}));
     EXPECT_EQ(Karvel({"-ce", "GBK.DBF"}).out, Lines({"名称,N", "ab,1"}));
   }
 }
@@ -629,8 +632,9 @@ TEST_F(KindsRun, LongCharacterValuesComeOutWholeInEveryReport) {
   } cases[] = {
       {{"-l", "WIDE.DBF"}, "\r\nNOTE         " + stored + "\r\nPRI          T\r\n"},
       {{"-le", "WIDE.DBF"}, "\r\nNOTE         " + converted + "\r\nPRI          T\r\n"},
-      {{"-c", "WIDE.DBF"}, "\r\n" + stored + ",T\r\nshort,F\r\n"},
-      {{"-ce", "WIDE.DBF"}, "\r\n" + converted + ",T\r\nshort,F\r\n"},
+      // CSV's text is UTF-8 whatever -e says.
+      {{"-c", "WIDE.DBF"}, "\r\n" + converted + ",true\r\nshort,false\r\n"},
+      {{"-ce", "WIDE.DBF"}, "\r\n" + converted + ",true\r\nshort,false\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);

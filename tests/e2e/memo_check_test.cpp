@@ -23,7 +23,7 @@ std::vector<std::string> Problems(const std::string& out) {
   return lines;
 }
 
-// As javadbf's bug102.dbf: a dBase III table whose records name blocks that its memo file
+// A dBase III table as some writers leave it: its records name blocks that its memo file
 // of 512 bytes, its header alone, does not hold.
 TEST_F(MemoCheckTest, BlocksPastTheEndOfTheMemoFileAreDamage) {
   TableBuilder table;

@@ -441,8 +441,8 @@ TEST_F(MemoTest, InCsvBinaryMemosAreTheirBytesInHexAndMemosCutShortTheBytesThere
                   // A binary memo in hexadecimal; the memo past the file's end has no byte: the
                   // empty value of a single field.
                   Lines({"NOTES", "504943", "cut" + padding, "\"\"",
-                         // The block number as -c writes it.
-                         "NOTES", "         7"}),
+                         // No memo file: the memo is null, as in JSON.
+                         "NOTES", "\"\""}),
                   WarningLine("Memo file \"F.FPT\" is damaged") +
                       WarningLine("Memo file \"M.DBT\" not found"),
                   2},

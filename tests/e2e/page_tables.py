@@ -1,6 +1,6 @@
 """Finds the code page of tables that state none, on real words of each script.
 
-Usage: page_tables.py KARVEL DIR
+Usage: page_tables.py KARVEL DIR [WRITTEN]
 
 Builds in DIR one dBase III table per code page holding a handful of place names in that
 page's script (their bytes from Python's codecs, byte 29 zero, no .CPG), and one table per
@@ -8,7 +8,9 @@ single name. karvel -i says which page it found; karvel -j's values are compared
 python3-dbfread's reading of the table in the page the table was written in. A table read
 in a page that gives other text than that is a wrong answer; no page is no answer. Every
 table of a handful of names must be read right, no table may be read wrong; the share of
-single names read right is printed.
+single names read right is printed. WRITTEN is a folder of tables that another writer
+made, one per page, named by the page (tests/data/pages, written by GDAL): each must be
+read right too.
 """
 import json
 import pathlib
@@ -49,15 +51,15 @@ def table(values, width=30):
     return header + field + b"\r" + records + b"\x1a"
 
 
-def judge(karvel, path, page):
+def judge(karvel, path, page, field="NAME"):
     """'right', 'none' or 'wrong' for karvel's reading of the table at path."""
     info = subprocess.run([karvel, "-i", str(path)], capture_output=True, timeout=60).stdout
     line = next(l for l in info.decode("latin-1").splitlines() if l.startswith("Code page:"))
     if "; " not in line:
         return "none", line
     rows = subprocess.run([karvel, "-j", str(path)], capture_output=True, timeout=60).stdout
-    got = [json.loads(row)["NAME"] for row in rows.decode("utf-8").splitlines()]
-    expected = [record["NAME"] for record in DBF(str(path), encoding=page)]
+    got = [json.loads(row)[field] for row in rows.decode("utf-8").splitlines()]
+    expected = [record[field] for record in DBF(str(path), encoding=page)]
     return ("right" if got == expected else "wrong"), line
 
 
@@ -78,7 +80,13 @@ def main():
             single[verdict] += 1
             if verdict == "wrong":
                 faults.append(f"{page} {word}: {line}")
-    print(f"{len(WORDS)} tables of a handful of names; single names: {single}")
+    written = sorted(pathlib.Path(sys.argv[3]).glob("*.dbf")) if len(sys.argv) > 3 else []
+    for path in written:
+        verdict, line = judge(karvel, path, path.stem, "name")
+        if verdict != "right":
+            faults.append(f"{path.name}: {verdict}: {line}")
+    print(f"{len(WORDS)} tables of a handful of names, {len(written)} written by another "
+          f"writer; single names: {single}")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

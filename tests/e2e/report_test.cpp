@@ -99,11 +99,12 @@ TEST_F(ReportTest, DecodingOptionsLeaveAPlainTableAsThePlainListingShowsIt) {
       .Record({"", ""})
       .Count(4)
       .Write(dir, "DEL.DBF");
-  // The same holds for CSV against -c. Under -e the warning that no code page is known
-  // makes a run that ends normally end with status 2.
+  // The same holds for CSV against -c, whose text is UTF-8 whatever -e says. Under -l -e the
+  // warning that no code page is known makes a run that ends normally end with status 2.
   for (const char* option : {"-lb", "-lm", "-le", "-lbme", "-cb", "-cm", "-ce", "-cbme"}) {
     SCOPED_TRACE(option);
-    const bool unknown = std::string_view(option).find('e') != std::string_view::npos;
+    const bool unknown =
+        option[1] == 'l' && std::string_view(option).find('e') != std::string_view::npos;
     for (const char* table : {"PLAIN.DBF", "DEL.DBF"}) {
       Outcome plain = Karvel({option[1] == 'c' ? "-c" : "-l", table});
       Outcome decoded = Karvel({option, table});

@@ -73,13 +73,13 @@ TEST_F(TerminalTest, OnATerminalControlBytesAreWrittenAsEscapes) {
        Lines({"T\\x1B[2J.DBF ===========", "", "", "File Structure ---------",
               "N\\x1B]0;x\\x07     20     C   0", "AGE              3     N   0",
               "NOTES           10     M   0", "Total:          34 Bytes", ""})},
-      // CSV values are escaped too, and a memo keeps its line ends alone.
+      // CSV values are escaped too, and a memo keeps its line ends alone; its text is that
+      // of JSON, in UTF-8 (0xE9 of code page 437, which no code page stated makes it read
+      // as, is U+0398, and a warning says so).
       {{"-c", Name},
-       Lines({"N\\x1B]0;x\\x07,AGE,NOTES", "\\x1B]0;pwned\\x07,42," + block,
-              "a\\x0Db\\x08c\\x7F\xE9,7,"})},
-      {{"-cm", Name},
        Lines({"N\\x1B]0;x\\x07,AGE,NOTES", "\\x1B]0;pwned\\x07,42,\"line\\x1B[2J one",
-              "line two\\x07\"", "a\\x0Db\\x08c\\x7F\xE9,7,"})},
+              "line two\\x07\"", "a\\x0Db\\x08c\\x7F\xCE\x98,7,"}),
+       2},
       // SQL's values too, each escape's backslash coded as any other (-q) or escaped (-p).
       {{"-q", Name}, "-- T?[2J.DBF: 2 records\n", 2},
       {{"-p", Name}, "-- T?[2J.DBF: 2 records\n", 2},
@@ -139,7 +139,7 @@ TEST_F(TerminalTest, ThroughAPipeEveryByteIsAsStored) {
       // The file name as stored in the title.
       {{"-si", Name}, Title(Name) + "\r\n"},
       {{"-c", Name}, "N\\x1B]0;x\\x07,AGE,NOTES\r\n\x1B]0;pwned\x07,42,"},
-      {{"-cm", Name}, ",\"line\x1B[2J one\r\nline two\x07\"\r\n"},
+      {{"-c", Name}, ",\"line\x1B[2J one\r\nline two\x07\"\r\n"},
       {{"-q", Name},
        "('\x1B]0;pwned\x07',42,replace('line\x1B[2J one~2\nline two\x07','~2','\r')),\n"
        "(replace('a~2b\x08"
@@ -152,11 +152,51 @@ TEST_F(TerminalTest, ThroughAPipeEveryByteIsAsStored) {
     SCOPED_TRACE(args.front());
     const Outcome got = Run(args, false);
     EXPECT_NE(got.out.find(bytes), std::string::npos) << got.out;
-    EXPECT_EQ(got.status, args.front() == "-q" || args.front() == "-p" ? 2 : 0);
+    // CSV and SQL warn that no code page is known.
+    EXPECT_EQ(got.status,
+              args.front() == "-c" || args.front() == "-q" || args.front() == "-p" ? 2 : 0);
   }
   dir.write("X\x1B[2J.TXT", "no table");
   const Outcome warned = Run({"-r", "X\x1B[2J.TXT"}, false);
   EXPECT_EQ(warned.err, NotValid("X\x1B[2J.TXT"));
+}
+
+// Text as JSON escapes CR and LF.
+std::string Jsoned(const std::string& text) {
+  std::string out;
+  for (const char ch : text) out += ch == '\r' ? "\\r" : ch == '\n' ? "\\n" : std::string(1, ch);
+  return out;
+}
+
+// A memo's CR that no LF follows would send a terminal back to the start of the line: on a
+// terminal CSV writes it as \x0D and keeps CR LF and LF, wherever the pieces of the memo
+// divide them; through a pipe it goes as stored, and JSON escapes it everywhere.
+TEST(TerminalMemoTest, ALoneCrOfAMemoIsEscapedOnATerminal) {
+  TempDir dir;
+  MemoBuilder memo(MemoBuilder::Format::DbaseIII);
+  // The memo file is read 65024 bytes at a time, from its start or from the memo's block 512
+  // bytes in: a CR LF stands across the end of the first piece either way.
+  const std::string filler =
+      std::string(65024 - 512 - 11 - 1, 'x') + "\r\n" + std::string(510, 'y');
+  const std::string text = "a\rb\r\nc\nd\r\r\n" + filler + "\r\ne\r";
+  TableBuilder()
+      .Version(0x83)
+      .Field("NOTES", 'M', 10)
+      .Record({MemoBuilder::Digits(memo.Text(text))})
+      .Write(dir, "CR.DBF");
+  memo.Write(dir, "CR.DBT");
+  const Outcome shown =
+      RunKarvel({.args = {"-cu", "CR.DBF"}, .workDir = dir.path(), .terminal = true});
+  EXPECT_EQ(shown.out, "NOTES\n\"a\\x0Db\r\nc\nd\\x0D\r\n" + filler + "\r\ne\\x0D\"\n");
+  EXPECT_EQ(shown.status, 0);
+  const Outcome piped = RunKarvel({.args = {"-cu", "CR.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(piped.out, "NOTES\n\"" + text + "\"\n");
+  for (const bool terminal : {true, false}) {
+    const Outcome json =
+        RunKarvel({.args = {"-j", "CR.DBF"}, .workDir = dir.path(), .terminal = terminal});
+    EXPECT_EQ(json.out,
+              "{\"NOTES\":\"a\\rb\\r\\nc\\nd\\r\\r\\n" + Jsoned(filler) + "\\r\\ne\\r\"}\n");
+  }
 }
 
 // Under -e the C1 controls U+0080 to U+009F of the converted text are escaped on a terminal

@@ -333,6 +333,44 @@ TEST_F(TypedOutputTest, AFieldNamedAsTheDeletedMarkIsRenamedUnderD) {
   EXPECT_EQ(pg.out, "c|d\n") << pg.err;
 }
 
+// Zero bytes are left out of SQL text, and a CR with only zero bytes between it and an LF is
+// kept as a CR before that LF: no line of the SQL ends in CR, and both databases keep it.
+TEST_F(TypedOutputTest, ACrBeforeZeroBytesAndAnLfIsKeptInSql) {
+  TableBuilder()
+      .Field("TEXT", 'C', 8)
+      .Record({std::string("a\r\0\0\nb\r\0", 7)})
+      .Write(dir, "CRLF.DBF");
+  const Outcome sql = RunKarvel({.args = {"-q", "CRLF.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(sql.out.find("\r\n"), std::string::npos) << sql.out;
+  KARVEL_NEED_PROGRAM(FindProgram("sqlite3"), "sqlite3");
+  const Outcome lite = Sqlite(dir.at("crlf.db"), sql.out + "SELECT hex(\"TEXT\") FROM crlf;");
+  EXPECT_EQ(lite.out, "610D0A620D\n") << lite.err;
+  KARVEL_NEED_POSTGRES(server);
+  const Outcome pg =
+      server->Psql(server->NewDatabase(),
+                   sql.out + "SELECT encode(convert_to(\"text\", 'UTF8'), 'hex') FROM crlf;");
+  EXPECT_EQ(pg.out, "610d0a620d\n") << pg.err;
+}
+
+// A field name that holds CR LF has "_" for each: no line of the SQL ends in CR, and both
+// databases name the column alike (sqlite3 would drop a CR there, psql keep it).
+TEST_F(TypedOutputTest, AFieldNameWithCrLfIsNamedAsTheDatabasesReadIt) {
+  TableBuilder().Field("N\r\nR", 'C', 1).Record({"x"}).Write(dir, "CRNAME.DBF");
+  const Outcome sql = RunKarvel({.args = {"-q", "CRNAME.DBF"}, .workDir = dir.path()});
+  EXPECT_EQ(sql.out.find("\r\n"), std::string::npos) << sql.out;
+  KARVEL_NEED_PROGRAM(FindProgram("sqlite3"), "sqlite3");
+  const Outcome lite =
+      Sqlite(dir.at("crname.db"), sql.out + "SELECT hex(name) FROM pragma_table_info('crname');");
+  EXPECT_EQ(lite.out, "4E5F5F52\n") << lite.err;
+  KARVEL_NEED_POSTGRES(server);
+  const Outcome pg = server->Psql(server->NewDatabase(),
+                                  sql.out +
+                                      "SELECT encode(convert_to(attname::text, 'UTF8'), 'hex') "
+                                      "FROM pg_attribute WHERE attrelid = 'crname'::regclass "
+                                      "AND attnum > 0;");
+  EXPECT_EQ(pg.out, "4e5f5f52\n") << pg.err;
+}
+
 // One of CSV, JSON Lines and the two SQLs at a time: two of them are an error before any
 // table.
 TEST_F(TypedOutputTest, CsvJsonAndSqlExcludeEachOther) {

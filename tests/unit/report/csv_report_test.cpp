@@ -1,7 +1,6 @@
-// CSV rows of a table: the header of stored names, values trimmed as their type asks, the
-// quoting rule, deleted records, line ends, and rows longer than the room they are written
-// into. Every case runs through both paths, the fast one of stored bytes and the one of
-// decoded values, which must agree on a table that needs no decoding.
+// CSV rows of a table: the header of stored names, values as JSON Lines has them in CSV's
+// text, the quoting rule, deleted records, line ends, and rows longer than the room they are
+// written into. Every case runs with and without -b, which changes nothing of CSV.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,19 +24,19 @@ class CsvReportTest : public ::testing::Test {
   }
 
   // The report of a table under option c, with the other sections asked for too (they must
-  // not appear); decoded takes the path of decoded values.
-  std::string Csv(const TableBuilder& builder, bool decoded, std::string_view eol = "\n") {
+  // not appear), and with -b when binary is on.
+  std::string Csv(const TableBuilder& builder, bool binary, std::string_view eol = "\n") {
     CsvFlag = CountFlag = StructFlag = ListFlag = true;
-    BinaryFlag = decoded;
+    BinaryFlag = binary;
     return test::ReportOf(builder, dir, "TEST.DBF", eol);
   }
 
-  // Checks the CSV of builder through both paths.
+  // Checks the CSV of builder with and without -b.
   void Expect(const TableBuilder& builder, const std::string& expected,
               std::string_view eol = "\n") {
-    for (bool decoded : {false, true}) {
-      SCOPED_TRACE(decoded ? "decoded" : "stored");
-      EXPECT_EQ(Csv(builder, decoded, eol), expected);
+    for (bool binary : {false, true}) {
+      SCOPED_TRACE(binary ? "-b" : "no -b");
+      EXPECT_EQ(Csv(builder, binary, eol), expected);
     }
   }
 
@@ -60,8 +59,10 @@ TEST_F(CsvReportTest, ValuesAreTrimmedAndQuotedOnlyWhereTheyMustBe) {
       {'C', "two\r\nlines", "\"two\r\nlines\""},
       {'C', "lf\nonly", "\"lf\nonly\""},
       {'C', "cr\r", "\"cr\r\""},
-      {'C', "tab\t;|'\x01\xFF", "tab\t;|'\x01\xFF"},
-      {'C', std::string("nul\0", 4), std::string("nul\0", 4)},
+      {'C', "tab\t;|'\x01~", "tab\t;|'\x01~"},
+      // Zero bytes after the text pad it, as blanks do; one inside stays.
+      {'C', std::string("nul\0\0 ", 6), "nul"},
+      {'C', std::string("n\0l", 3), std::string("n\0l", 3)},
       // Far from the start of a long value, and in the last of its pieces.
       {'C', std::string(200, 'x') + ",", "\"" + std::string(200, 'x') + ",\""},
       {'C', std::string(15, 'y') + "\"" + std::string(8, 'y'),
@@ -70,10 +71,14 @@ TEST_F(CsvReportTest, ValuesAreTrimmedAndQuotedOnlyWhereTheyMustBe) {
       {'N', "  -1.50  ", "-1.50"},
       {'N', std::string(30, ' ') + "7", "7"},
       {'N', "     ", ""},
-      {'N', "  1,5", "\"1,5\""},
+      {'N', "  -.5", "-0.5"},
+      {'N', "  007", "7"},
       {'F', "  3.25", "3.25"},
-      {'D', " 19920101", " 19920101"},
-      {'L', " T", " T"},
+      {'D', " 19920101", "1992-01-01"},
+      {'D', "        ", ""},
+      {'L', " T", "true"},
+      {'L', "n", "false"},
+      {'L', "?", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type + (" [" + c.stored + "]"));
@@ -150,7 +155,7 @@ TEST_F(CsvReportTest, RowsLongerThanTheirRoomAndTheBufferReadBack) {
   // 30 fields of 250 bytes make rows of several kilobytes; 300 of them overrun the
   // channel's buffer many times. Values of quotes double in length.
   TableBuilder builder;
-  for (int k = 0; k < 30; ++k) builder.Field("F" + std::to_string(k), k % 2 ? 'C' : 'N', 250);
+  for (int k = 0; k < 30; ++k) builder.Field("F" + std::to_string(k), 'C', 250);
   CsvRows expected = {{}};
   for (int k = 0; k < 30; ++k) expected[0].push_back("F" + std::to_string(k));
   for (int row = 0; row < 300; ++row) {
@@ -178,10 +183,10 @@ TEST_F(CsvReportTest, RowsLongerThanTheirRoomAndTheBufferReadBack) {
     builder.RawRecord(bytes);
     expected.push_back(values);
   }
-  for (bool decoded : {false, true}) {
-    SCOPED_TRACE(decoded ? "decoded" : "stored");
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "-b" : "no -b");
     CsvRows rows;
-    ASSERT_TRUE(test::ReadCsv(Csv(builder, decoded, "\r\n"), "\r\n", rows));
+    ASSERT_TRUE(test::ReadCsv(Csv(builder, binary, "\r\n"), "\r\n", rows));
     EXPECT_EQ(rows, expected);
   }
 }

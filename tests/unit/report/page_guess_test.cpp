@@ -87,6 +87,19 @@ TEST(PageGuessTest, LatinTextIsToldFromItsDosAndWindowsPagesOrGetsNone) {
   }
 }
 
+TEST(PageGuessTest, TheTableKindSettlesADosAgainstAWindowsReading) {
+  // 0xE1 is "á" in 1252 and "ß" in 437 and 850, a letter either way.
+  const std::vector<Value> values = {{"Mar\xE1"
+                                      "a"},
+                                     {"Stra\xE1"
+                                      "e"},
+                                     {"Jos\xE1"}};
+  const PageFound none = GUESS(values);
+  EXPECT_EQ(none.how, PageFind::Nothing) << none.page.view() << " " << none.detector.view();
+  EXPECT_EQ(GUESS(values, PageHint::Windows).page.view(), "CP1252");
+  EXPECT_EQ(GUESS(values, PageHint::Dos).page.view(), "CP437");
+}
+
 TEST(PageGuessTest, ShortTextOfADoubleBytePageGetsNoPage) {
   // "设计编号" in GBK: the detector names a single-byte page for it, whose letters a judge
   // cannot refute in four characters.

@@ -9,6 +9,7 @@
 #include "report/json_text.h"
 #include "report/sql_text.h"
 #include "report/utf8_text.h"
+#include "table/table_file.h"
 
 namespace karvel {
 namespace {
@@ -121,6 +122,77 @@ TEST(SqlTextTest, LiteralsDoubleQuotesAndLeaveOutZeroBytes) {
   EXPECT_LE(Sql(quotes, zeros).size(), SQLROOM(quotes.size()));
 }
 
+// A coded literal: every "~", backslash and CR as "~" and a digit, quotes doubled; the
+// replace() calls around it turn them back in an order that never makes a new code.
+TEST(SqlTextTest, CodedLiteralsWriteTheirMarksAsCodesThatTurnBackOneWay) {
+  const std::vector<Case> cases = {
+      {"C:\\DOS\\", "C:~1DOS~1"}, {"~1", "~01"},     {"\\~", "~1~0"},
+      {"a\r\nb\r", "a~2\nb~2"},   {"it's", "it''s"}, {std::string("z\0~", 3), "z~0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::uint32_t zeros = 0;
+    std::string out(SQLROOM(c.text.size()), '\0');
+    out.resize(SQLCODED(c.text.data(), c.text.size(), out.data(), zeros));
+    EXPECT_EQ(out, c.expected);
+  }
+  struct MarkCase {
+    std::string text;
+    std::string open;
+    std::string close;
+  };
+  const std::vector<MarkCase> marks = {
+      {"plain ~ text", "", ""},
+      {"C:\\", "replace(", ",'~1',substr('\\\\',1,1))"},
+      {"a\r\n", "replace(", ",'~2','\r')"},
+      {"~\\\r", "replace(replace(replace(", ",'~1',substr('\\\\',1,1)),'~2','\r'),'~0','~')"},
+  };
+  for (const MarkCase& c : marks) {
+    SCOPED_TRACE(c.text);
+    const std::uint8_t found = SQLMARKS(reinterpret_cast<const std::uint8_t*>(c.text.data()),
+                                        c.text.size(), c.text.size());
+    EXPECT_EQ(std::string(SQLOPEN(found)), c.open);
+    EXPECT_EQ(std::string(SQLCLOSE(found)), c.close);
+  }
+}
+
+TEST(SqlTextTest, CopyTextEscapesWhatItsFormatReads) {
+  const std::vector<Case> cases = {
+      {"plain 'text'", "plain 'text'"}, {"back\\slash", "back\\\\slash"},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},  {"\\N", "\\\\N"},
+      {std::string("a\0b", 3), "ab"},   {"bad\xFF", "bad\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::uint32_t zeros = 0;
+    std::string out(SQLROOM(c.text.size()), '\0');
+    out.resize(COPYTEXT(c.text.data(), c.text.size(), out.data(), zeros));
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+// Column names as PostgreSQL folds unquoted ones where they are plain, control bytes as "_",
+// and a name past 63 bytes cut to end in a digest of the whole.
+TEST(SqlTextTest, ColumnNamesAreFoldedWhenPlainAndCutWithADigest) {
+  const std::vector<Case> cases = {
+      {"NAME", "name"}, {"Point_ID2", "point_id2"}, {"ÄRA", "ÄRA"},
+      {"A-B", "A-B"},   {"A\r\nB", "A__B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(std::string(SQLCOLUMN(c.text).view()), c.expected);
+  }
+  const std::string longer(70, 'x');
+  const std::string cut(SQLCOLUMN(longer + "1").view());
+  EXPECT_EQ(cut.size(), SqlNameLimit);
+  EXPECT_EQ(cut.substr(0, 55), std::string(54, 'x') + "_");
+  EXPECT_NE(cut, std::string(SQLCOLUMN(longer + "2").view()));
+  // Cut at a character's start: 30 characters of three bytes leave 18 whole before the digest.
+  std::string euros;
+  for (int i = 0; i < 30; ++i) euros += "\xE2\x82\xAC";
+  EXPECT_EQ(std::string(SQLSHORT(euros).view()).substr(0, 55), euros.substr(0, 54) + "_");
+}
+
 TEST(SqlTextTest, IdentifiersAreQuotedWithDoubleQuotesDoubled) {
   const std::vector<Case> cases = {
       {"name", "\"name\""},
@@ -131,6 +203,7 @@ TEST(SqlTextTest, IdentifiersAreQuotedWithDoubleQuotesDoubled) {
       {"\xC3\x84RA", "\"\xC3\x84RA\""},
       {"bad\xFF", "\"bad\xEF\xBF\xBD\""},
       {std::string("z\0", 2), "\"z\""},
+      {"a\rb\x1F", "\"a_b_\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -183,6 +256,26 @@ TEST(FieldNamesTest, EveryFieldOfOneNameGetsTheNextNumber) {
   EXPECT_EQ(std::string(names[0].view()), "A");
   for (std::int32_t i = 1; i < MaxFields; ++i)
     ASSERT_EQ(std::string(names[i].view()), "A_" + std::to_string(i + 1));
+}
+
+// Reserved names are taken before any field's: PostgreSQL's system columns and _deleted in
+// SQL, whatever their case.
+TEST(FieldNamesTest, AFieldNamedAsAReservedNameGetsANumber) {
+  std::vector<KeyName> names = {"XMIN", "_Deleted", "ctid", "xmin_2", "name"};
+  KEYNAMES(names.data(), static_cast<std::int32_t>(names.size()), {SystemColumns, SystemCount + 1},
+           SqlNameLimit);
+  const std::vector<std::string> expected = {"XMIN_3", "_Deleted_2", "ctid_2", "xmin_2", "name"};
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(std::string(names[i].view()), expected[i]);
+}
+
+// Many of one name: each goes on from the number the one before took, cut within the limit.
+TEST(FieldNamesTest, ManyOfOneNameGetNumbersInTurnWithinTheLimit) {
+  std::vector<KeyName> names(MaxFields, KeyName(std::string(63, 'n')));
+  KEYNAMES(names.data(), MaxFields, {}, SqlNameLimit);
+  EXPECT_EQ(std::string(names[1].view()), std::string(61, 'n') + "_2");
+  EXPECT_EQ(std::string(names[MaxFields - 1].view()),
+            std::string(58, 'n') + "_" + std::to_string(MaxFields));
 }
 
 TEST(FieldNamesTest, ALongRepeatedNameIsCutForItsNumber) {
