@@ -298,9 +298,18 @@ void CSVDONE(TableReport& report) {
   TYPEDDONE(SCRATCH<CsvTable>(report).typed, false);
 }
 
+void CSVFORK(TableReport& range, TableReport& whole) {
+  CsvTable& csv = SCRATCHCOPY<CsvTable>(range, whole);
+  TYPEDFORK(range, csv.typed, SCRATCH<CsvTable>(whole).typed);
+}
+
+void CSVJOIN(TableReport& whole, TableReport& range) {
+  TYPEDJOIN(SCRATCH<CsvTable>(whole).typed, SCRATCH<CsvTable>(range).typed);
+}
+
 }  // namespace
 
-const ReportWriter CsvWriter = {Decoding::Always, nullptr, CSVBEGIN, CSVREC,
-                                RECWALK<CSVREC>,  nullptr, CSVDONE};
+const ReportWriter CsvWriter = {Decoding::Always, nullptr, CSVBEGIN, CSVREC, RECWALK<CSVREC>,
+                                nullptr,          CSVDONE, CSVFORK,  CSVJOIN};
 
 }  // namespace karvel

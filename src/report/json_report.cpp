@@ -130,9 +130,19 @@ void JSONDONE(TableReport& report) {
   HEAPFREE(json.keys);
 }
 
+// A range's columns count on their own; the keys are the whole's.
+void JSONFORK(TableReport& range, TableReport& whole) {
+  JsonLines& json = SCRATCHCOPY<JsonLines>(range, whole);
+  TYPEDFORK(range, json.table, SCRATCH<JsonLines>(whole).table);
+}
+
+void JSONJOIN(TableReport& whole, TableReport& range) {
+  TYPEDJOIN(SCRATCH<JsonLines>(whole).table, SCRATCH<JsonLines>(range).table);
+}
+
 }  // namespace
 
-const ReportWriter JsonWriter = {Decoding::Always, nullptr, JSONBEGIN, JSONREC,
-                                 RECWALK<JSONREC>, nullptr, JSONDONE};
+const ReportWriter JsonWriter = {Decoding::Always, nullptr,  JSONBEGIN, JSONREC, RECWALK<JSONREC>,
+                                 nullptr,          JSONDONE, JSONFORK,  JSONJOIN};
 
 }  // namespace karvel

@@ -124,9 +124,14 @@ void LISTBEGIN(TableReport& report) {
   PUTENTRY(report, state.number, record, state.way, state.memos, state.longFrom);
 }
 
+// A range starts numbering at its first record, as after a gap.
+void LISTFORK(TableReport& range, TableReport& whole) {
+  SCRATCHCOPY<ListState>(range, whole);
+}
+
 }  // namespace
 
 const ReportWriter ListWriter = {Decoding::Asked,  LISTHEAD, LISTBEGIN, LISTREC,
-                                 RECWALK<LISTREC>, nullptr,  nullptr};
+                                 RECWALK<LISTREC>, nullptr,  nullptr,   LISTFORK};
 
 }  // namespace karvel

@@ -358,9 +358,30 @@ void ROWSEND(TableReport& report) {
   HEAPFREE(listing.aside);
 }
 
+// A range shares the columns of the whole and has room of its own for values made aside;
+// the head line is the whole's, before the first line of any range.
+void ROWSFORK(TableReport& range, TableReport& whole) {
+  RowListing& listing = SCRATCHCOPY<RowListing>(range, whole);
+  listing.report = &range;
+  listing.aside = static_cast<char*>(HEAPGET(MaxValueText + Chunk));
+  listing.headed = true;
+}
+
+void ROWSJOIN(TableReport&, TableReport& range) {
+  HEAPFREE(SCRATCH<RowListing>(range).aside);
+}
+
+void ROWSPUT(TableReport& whole, std::string_view bytes, const std::uint32_t*, std::size_t count) {
+  RowListing& listing = SCRATCH<RowListing>(whole);
+  if (count == 0) return;
+  if (!listing.headed) PUTHEAD(listing, listing.numberWidth);
+  listing.headed = true;
+  CHWRITE(*whole.out, bytes);
+}
+
 }  // namespace
 
-const ReportWriter RowWriter = {Decoding::Asked,  REPORTHEAD, ROWSBEGIN, ROWSREC,
-                                RECWALK<ROWSREC>, ROWSEND,    nullptr};
+const ReportWriter RowWriter = {Decoding::Asked, REPORTHEAD, ROWSBEGIN, ROWSREC,  RECWALK<ROWSREC>,
+                                ROWSEND,         nullptr,    ROWSFORK,  ROWSJOIN, ROWSPUT};
 
 }  // namespace karvel

@@ -363,7 +363,10 @@ struct SqlTable {
   // "INSERT INTO name VALUES" and a line end: each statement's start.
   ShortString<QuotedName::capacity + 20> insert;
   std::uint32_t rows = 0;  // rows in the current INSERT
-  bool columns = true;     // the table has columns: neither database takes one without
+  // Rows an INSERT takes before the next begins. A range's rows all follow a row before
+  // them: where the INSERTs begin is for the whole to say (SQLPUT).
+  std::uint32_t perInsert = RowsPerInsert;
+  bool columns = true;  // the table has columns: neither database takes one without
 };
 
 void SQLBEGIN(TableReport& report) {
@@ -388,7 +391,7 @@ void SQLBEGIN(TableReport& report) {
     PUTROW<true>(sql.table, record, "");
     return;
   }
-  if (sql.rows == RowsPerInsert) {
+  if (sql.rows == sql.perInsert) {
     CHWRITE(*report.out, ";\n");
     sql.rows = 0;
   }
@@ -405,6 +408,42 @@ void SQLDONE(TableReport& report) {
   TYPEDDONE(SCRATCH<SqlTable>(report).table, true);
 }
 
+void SQLFORK(TableReport& range, TableReport& whole) {
+  SqlTable& sql = SCRATCHCOPY<SqlTable>(range, whole);
+  TYPEDFORK(range, sql.table, SCRATCH<SqlTable>(whole).table);
+  sql.rows = 1;
+  sql.perInsert = 0;
+}
+
+void SQLJOIN(TableReport& whole, TableReport& range) {
+  TYPEDJOIN(SCRATCH<SqlTable>(whole).table, SCRATCH<SqlTable>(range).table);
+}
+
+// A range's rows, each begun by ",\n", into the whole's INSERTs: the first row of each
+// begins its INSERT instead, and the one before it ends the INSERT before.
+void SQLPUT(TableReport& whole, std::string_view bytes, const std::uint32_t* starts,
+            std::size_t count) {
+  SqlTable& sql = SCRATCH<SqlTable>(whole);
+  if (whole.plan.options.copy) {
+    CHWRITE(*whole.out, bytes);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string_view row =
+        bytes.substr(starts[i], (i + 1 < count ? starts[i + 1] : bytes.size()) - starts[i]);
+    if (sql.rows == RowsPerInsert) {
+      CHWRITE(*whole.out, ";\n");
+      sql.rows = 0;
+    }
+    if (sql.rows == 0) {
+      CHWRITE(*whole.out, sql.insert);
+      row.remove_prefix(2);
+    }
+    CHWRITE(*whole.out, row);
+    ++sql.rows;
+  }
+}
+
 }  // namespace
 
 SqlName SQLTABLE(std::string_view path) {
@@ -415,7 +454,7 @@ SqlName SQLTABLE(std::string_view path) {
   return SQLSHORT(lower);
 }
 
-const ReportWriter SqlWriter = {Decoding::Always, nullptr, SQLBEGIN, SQLREC,
-                                RECWALK<SQLREC>,  SQLEND,  SQLDONE};
+const ReportWriter SqlWriter = {Decoding::Always, nullptr, SQLBEGIN, SQLREC,  RECWALK<SQLREC>,
+                                SQLEND,           SQLDONE, SQLFORK,  SQLJOIN, SQLPUT};
 
 }  // namespace karvel

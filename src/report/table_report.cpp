@@ -13,6 +13,7 @@
 #include "report/json_report.h"
 #include "report/listing.h"
 #include "report/memo_text.h"
+#include "report/range_report.h"
 #include "report/report_plan.h"
 #include "report/row_listing.h"
 #include "report/sql_report.h"
@@ -194,7 +195,7 @@ void REPORTEND(TableReport& report) {
 
 void REPORTWRITE(TableReport& report) {
   REPORTBEGIN(report);
-  if (report.walk) report.writer->walk(report);
+  if (report.walk && !REPORTRANGES(report)) report.writer->walk(report);
   REPORTEND(report);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/channel.h"
@@ -57,6 +58,15 @@ struct ReportWriter {
   void (*walk)(TableReport& report) = nullptr;
   void (*end)(TableReport& report) = nullptr;
   void (*done)(TableReport& report) = nullptr;
+  // Writing the records in ranges, each on a thread of its own into a channel of its own
+  // (range_report.h); a writer without fork is not. fork makes range's scratch, after
+  // begin, from whole's; join adds what range counted to whole's and releases what fork
+  // made; put writes the bytes of a range on whole's channel, the i-th record's from
+  // starts[i] on, and where it is null they are written as they are.
+  void (*fork)(TableReport& range, TableReport& whole) = nullptr;
+  void (*join)(TableReport& whole, TableReport& range) = nullptr;
+  void (*put)(TableReport& whole, std::string_view bytes, const std::uint32_t* starts,
+              std::size_t count) = nullptr;
 };
 
 // The record loop: every record the record source hands out, to Step. REPORTWRITE runs it
@@ -80,6 +90,13 @@ State& SCRATCHNEW(TableReport& report) {
 template <typename State>
 State& SCRATCH(TableReport& report) {
   return *static_cast<State*>(report.scratch);
+}
+// The scratch of range, a copy of whole's, for fork.
+template <typename State>
+State& SCRATCHCOPY(TableReport& range, TableReport& whole) {
+  State& state = SCRATCHNEW<State>(range);
+  state = SCRATCH<State>(whole);
+  return state;
 }
 
 // Makes report for table, open by DBFOPEN, from options, to be written on out: its plan, and

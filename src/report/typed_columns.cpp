@@ -164,6 +164,39 @@ void TYPEDDONE(TypedTable& table, bool sql) {
   table.columns = nullptr;
 }
 
+void TYPEDFORK(TableReport& report, TypedTable& range, const TypedTable& whole) {
+  range = whole;
+  range.report = &report;
+  range.highBytes = false;
+  const auto count = static_cast<std::size_t>(whole.count > 0 ? whole.count : 1);
+  range.columns = static_cast<TypedColumn*>(HEAPGET(count * sizeof(TypedColumn)));
+  for (std::int32_t c = 0; c < whole.count; ++c) {
+    TypedColumn& column = *new (&range.columns[c]) TypedColumn(whole.columns[c]);
+    column.odd = 0;
+    column.firstOdd = 0;
+    column.zeros = 0;
+    column.firstZero = 0;
+  }
+}
+
+void TYPEDJOIN(TypedTable& whole, TypedTable& range) {
+  // Records come in the order of their numbers, so the first of all is the least of the
+  // firsts, in whatever order the ranges are joined.
+  for (std::int32_t c = 0; c < whole.count; ++c) {
+    TypedColumn& column = whole.columns[c];
+    const TypedColumn& part = range.columns[c];
+    if (part.odd > 0 && (column.odd == 0 || part.firstOdd < column.firstOdd))
+      column.firstOdd = part.firstOdd;
+    column.odd += part.odd;
+    if (part.zeros > 0 && (column.zeros == 0 || part.firstZero < column.firstZero))
+      column.firstZero = part.firstZero;
+    column.zeros += part.zeros;
+  }
+  whole.highBytes = whole.highBytes || range.highBytes;
+  HEAPFREE(range.columns);
+  range.columns = nullptr;
+}
+
 Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, TypedValue& value,
               const std::uint8_t*& text, std::size_t& count) {
   const FieldRow& row = *column.row;

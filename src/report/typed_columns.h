@@ -88,6 +88,12 @@ inline constexpr std::size_t TypedRoom = 65536;
 // left out) and releases the columns.
 void TYPEDOPEN(TableReport& report, TypedTable& table);
 void TYPEDDONE(TypedTable& table, bool sql);
+// For a range of the table written by report, a report of its own (range_report.h): range
+// made from whole, its columns its own with nothing counted yet; TYPEDJOIN adds what range
+// counted to whole, as if whole had taken its records after those it took, and releases
+// range's columns.
+void TYPEDFORK(TableReport& report, TypedTable& range, const TypedTable& whole);
+void TYPEDJOIN(TypedTable& whole, TypedTable& range);
 
 // What a column holds in a record.
 enum class Held : std::uint8_t {
