@@ -224,8 +224,7 @@ bool REPORTRANGES(TableReport& report) {
   run.slotCount = 2 * threads;
   run.threads = static_cast<RangeThread*>(HEAPGET(threads * sizeof(RangeThread)));
   unsigned opened = 0;
-  while (opened < threads && RANGEOPEN(*new (&run.threads[opened]) RangeThread{}, report))
-    ++opened;
+  while (opened < threads && RANGEOPEN(*new (&run.threads[opened]) RangeThread{}, report)) ++opened;
   if (opened < 2) {
     for (unsigned i = 0; i < opened; ++i) RANGECLOSE(run.threads[i], report);
     HEAPFREE(run.threads);

@@ -174,6 +174,8 @@ Outcome RunKarvel(const Run& run) {
     }
     if (run.timeLimit != 0) ::alarm(wrapped ? 10 * run.timeLimit : run.timeLimit);
     if (!run.workDir.empty() && ::chdir(run.workDir.c_str()) != 0) ::_exit(126);
+    if (!run.threads.empty() && ::setenv("KARVEL_THREADS", run.threads.c_str(), 1) != 0)
+      ::_exit(124);
     if (wrapped) {
       ::execvp(argv[0], argv.data());
     } else {

@@ -41,6 +41,8 @@ struct Run {
   // Seconds after which SIGALRM ends the child, so a hang fails as status 142 instead of
   // stalling the suite; 0 for no limit. A wrapper gets ten times as long.
   unsigned timeLimit = 0;
+  // The environment variable KARVEL_THREADS of the child; empty leaves the test's own.
+  std::string threads = {};
   // The program is another one (a database client, jq), run as it is: never under the
   // wrapper, which checks karvel alone.
   bool outside = false;
