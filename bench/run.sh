@@ -17,7 +17,9 @@
 # records beside it; times `karvel -l` and `-j` into a pipe beside cat of the same bytes
 # through the same pipe, `-l` and `-c` on 10,000,000 values in records of 10 and of 1,000
 # fields, and `-rle` and `-rlm` against `-rs` over 100,000 tables in one folder, whose side
-# files are all missing. Prints one Markdown table of medians.
+# files are all missing; times `karvel -l`, `-c`, `-j` and `-q` on the 1,000,000-record
+# table on one thread and on eight beside cat of the table and of the same output, into
+# /dev/null, through a pipe and into a file. Prints one Markdown table of medians.
 #
 # Usage: bench/run.sh            (from anywhere; run by hand, never as a test)
 # Environment:
@@ -141,6 +143,8 @@ for table in T100K T1M; do
   "$Karvel" -l $table.DBF > $table.LST || status=$?
 done
 "$Karvel" -j T1M.DBF > T1M.JSL || status=$?
+"$Karvel" -c T1M.DBF > T1M.CSV || status=$?
+"$Karvel" -q T1M.DBF > T1M.SQL || status=$?
 if ((status != 0)); then
   echo "warning: karvel -l exited with status $status; timing it anyway" >&2
 fi
@@ -209,6 +213,26 @@ measure PIPE --shell=sh \
   "cat T1M.LST | cat > /dev/null" \
   "$Karvel -j T1M.DBF | cat > /dev/null" \
   "cat T1M.JSL | cat > /dev/null"
+# Several cores against the machine's limit, which is moving the bytes: each output on one
+# thread and on eight, beside cat of the table and cat of the same output, into /dev/null,
+# through a pipe and into a file (in the results' directory, the page cache's write).
+Out=$Results/out
+threads_rows() {
+  local into=$1 letter file
+  for letter in l c j q; do
+    case $letter in l) file=T1M.LST ;; c) file=T1M.CSV ;; j) file=T1M.JSL ;; q) file=T1M.SQL ;; esac
+    echo "KARVEL_THREADS=1 $Karvel -$letter T1M.DBF $into"
+    echo "KARVEL_THREADS=8 $Karvel -$letter T1M.DBF $into"
+    echo "cat $file $into"
+  done
+  echo "cat T1M.DBF $into"
+}
+for into in "> /dev/null" "| cat > /dev/null" "> $Out"; do
+  mapfile -t commands < <(threads_rows "$into")
+  case $into in ">"*/dev/null) group=THREADS ;; "|"*) group=THREADSPIPE ;; *) group=THREADSFILE ;; esac
+  measure $group --shell=sh "${commands[@]}"
+done
+rm -f "$Out"
 # The same number of values in records of 10 fields and of 1,000.
 measure WIDE --shell=none \
   "$Karvel -l W10.DBF" \
@@ -315,6 +339,8 @@ sizes["CODE"] = os.path.getsize(os.path.join(data, "T1M850.DBF"))
 sizes["ROWS"] = sizes["T1M"]
 sizes["INDEX"] = sizes["T1M"]
 sizes["PIPE"] = sizes["T1M"]
+for group in ("THREADS", "THREADSPIPE", "THREADSFILE"):
+    sizes[group] = sizes["T1M"]
 sizes["WIDE"] = os.path.getsize(os.path.join(data, "W10.DBF"))
 sizes["MANY"] = sum(e.stat().st_size for e in os.scandir(os.path.join(data, "MANY")))
 # A memo group's size: the .DBT table and its memo file (the .FPT pair is as large, near
@@ -331,10 +357,13 @@ names = {"T100K": "100,000 records", "T1M": "1,000,000 records",
          "ROWS": "1,000,000 records, one line each",
          "INDEX": "1,000,000 records, index on NAME",
          "PIPE": "1,000,000 records through a pipe", "WIDE": "10,000,000 values",
-         "MANY": f"{many:,} tables in one folder"}
+         "MANY": f"{many:,} tables in one folder",
+         "THREADS": "1,000,000 records, threads", "THREADSPIPE": "1,000,000 records, threads, pipe",
+         "THREADSFILE": "1,000,000 records, threads, file"}
 groups = {}
 for group in ("T100K", "T1M", "TYPED", "TYPED100K", "LOAD", "CHECK", "CODE", "SMALL", "MEMO",
-              "MEMO10K", "ROWS", "INDEX", "PIPE", "WIDE", "MANY"):
+              "MEMO10K", "ROWS", "INDEX", "PIPE", "WIDE", "MANY", "THREADS", "THREADSPIPE",
+              "THREADSFILE"):
     rows = groups[group] = load(group)
     base = rows[0][1]
     for command, median, kb in rows:
@@ -467,4 +496,26 @@ for letter, median in (("e", side[1]), ("m", side[2])):
     ratio = over(median, side[0])
     target(f"karvel -rl{letter} / karvel -rs over {many:,} tables in one folder <= 2",
            f"{ratio:.2f}", ratio <= 2)
+# Several cores: each output at eight threads within 1.5 times the slower of cat of the
+# table and cat of the same output, wherever the bytes go; faster than the peers by the
+# targets; peak RSS at most 16 MiB.
+for group, where in (("THREADS", "into /dev/null"), ("THREADSPIPE", "through a pipe"),
+                     ("THREADSFILE", "into a file")):
+    rows = groups[group]
+    table_floor = rows[-1][1]
+    for k, letter in enumerate("lcjq"):
+        one, eight, floor = rows[3 * k][1], rows[3 * k + 1][1], rows[3 * k + 2][1]
+        ratio = over(eight, max(floor, table_floor))
+        target(f"karvel -{letter} at 8 threads {where} / the slower cat <= 1.5 "
+               f"(1 thread {one:.3f} s, 8 threads {eight:.3f} s)", f"{ratio:.2f}", ratio <= 1.5)
+        if group == "THREADS":
+            kb = rows[3 * k + 1][2]
+            target(f"peak RSS of karvel -{letter} at 8 threads <= 16 MiB", mib(kb),
+                   kb.isdigit() and int(kb) <= 16 * 1024)
+eight = {letter: groups["THREADS"][3 * k + 1][1] for k, letter in enumerate("lcjq")}
+for letter in "jq":
+    ratio = over(typed["pgdbf T1M.DBF"][0], eight[letter])
+    target(f"pgdbf / karvel -{letter} at 8 threads >= 15", f"{ratio:.2f}", ratio >= 15)
+ratio = over(big["ogr2ogr -f CSV /vsistdout/ T1M.DBF"][0], eight["c"])
+target("ogr2ogr -f CSV / karvel -c at 8 threads >= 100", f"{ratio:.2f}", ratio >= 100)
 EOF

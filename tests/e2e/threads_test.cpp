@@ -58,12 +58,35 @@ Outcome SameOnEight(const std::string& dir, const std::vector<std::string>& args
 // Each output, and the options that shape values, alone and together; the ranges of -n
 // start and end inside ranges of the threads.
 const std::vector<std::vector<std::string>> Outputs = {
-    {"-l"},    {"-t"},        {"-c"},   {"-j"},     {"-q"},     {"-p"},
-    {"-lm"},   {"-ldb"},      {"-le"},  {"-le850"}, {"-tdm"},   {"-te"},
-    {"-cd"},   {"-cem"},      {"-jd"},  {"-je850"}, {"-qd"},    {"-pd"},
-    {"-jb"},   {"-leb"},      {"-cu"},  {"-ls"},    {"-rsl"},   {"-ce850", "-fNAME,ID"},
-    {"-l", "-n", "1500,9000"}, {"-t", "-n", "2222,2223"}, {"-q", "-n", "999,11000"},
-    {"-qd", "-n", "3,12000"},  {"-j", "-fID,NAME,NOTHERE"},
+    {"-l"},
+    {"-t"},
+    {"-c"},
+    {"-j"},
+    {"-q"},
+    {"-p"},
+    {"-lm"},
+    {"-ldb"},
+    {"-le"},
+    {"-le850"},
+    {"-tdm"},
+    {"-te"},
+    {"-cd"},
+    {"-cem"},
+    {"-jd"},
+    {"-je850"},
+    {"-qd"},
+    {"-pd"},
+    {"-jb"},
+    {"-leb"},
+    {"-cu"},
+    {"-ls"},
+    {"-rsl"},
+    {"-ce850", "-fNAME,ID"},
+    {"-l", "-n", "1500,9000"},
+    {"-t", "-n", "2222,2223"},
+    {"-q", "-n", "999,11000"},
+    {"-qd", "-n", "3,12000"},
+    {"-j", "-fID,NAME,NOTHERE"},
 };
 
 std::vector<std::string> With(std::vector<std::string> options, const std::string& name) {
@@ -112,8 +135,8 @@ class ThreadsOutputTest : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(ThreadsOutputTest, CommittedTablesGiveTheSameBytes) {
   const std::string source = KARVEL_SOURCE_DIR;
-  for (const std::string& folder :
-       {source + "/tests/data/tables", source + "/tests/e2e/foreign", source + "/tests/e2e/coded"}) {
+  for (const std::string& folder : {source + "/tests/data/tables", source + "/tests/e2e/foreign",
+                                    source + "/tests/e2e/coded"}) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
       std::string extension = entry.path().extension().string();
       std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
@@ -151,8 +174,7 @@ TEST(ThreadsTest, ARecordCutShortEndsTheOutputAsOnOneThread) {
       "KARVEL: Warning: Record 6543 of \"CUT.DBF\" cut short by the end of the file!\r\n";
   const std::string shortWarning =
       "KARVEL: Warning: Record 9001 of \"SHORT.DBF\" cut short by the end of the file!\r\n";
-  const std::string cannot =
-      "KARVEL: Error: Cannot read record! Type KARVEL -h/-H for help\r\n";
+  const std::string cannot = "KARVEL: Error: Cannot read record! Type KARVEL -h/-H for help\r\n";
   for (const char* options : {"-l", "-t", "-ld", "-te850"}) {
     EXPECT_EQ(SameOnEight(Generated().path(), {options, "CUT.DBF"}).err, cannot);
     EXPECT_EQ(SameOnEight(Generated().path(), {options, "SHORT.DBF"}).err, cannot);
@@ -172,7 +194,8 @@ TEST(ThreadsTest, CountsOfOddValuesAreThoseOfOneThread) {
   TableBuilder table;
   table.Field("AMOUNT", 'N', 6).Field("DAY", 'D', 8).Field("NOTE", 'C', 10);
   for (int k = 1; k <= 9000; ++k) {
-    const std::string amount = k % 701 == 0 ? "  abc " : "   " + std::to_string(k % 1000).substr(0, 3);
+    const std::string amount =
+        k % 701 == 0 ? "  abc " : "   " + std::to_string(k % 1000).substr(0, 3);
     const std::string day = k % 907 == 0 ? "20241399" : "20240131";
     const std::string note = k % 1103 == 0 ? std::string("a\0b", 3) : "note";
     if (k % 13 == 0) {
