@@ -183,7 +183,7 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std
 // One row: before it, the INSERT (before) or, when before is ",\n", the end of the row
 // before; under p (Copy) one line of COPY's text.
 template <bool Copy>
-void PUTROW(TypedTable& table, const Record& record, std::string_view before) {
+void PUTROW(TypedTable& table, const Record record, std::string_view before) {
   constexpr bool copy = Copy;
   OutRoom room{table.report->out};
   char* out = ROOMOPEN(room, TypedRoom);
