@@ -23,6 +23,17 @@ inline constexpr std::uint32_t RowsPerInsert = 1000;
 // The most that stands around a value: a coded literal's calls, a separator.
 inline constexpr std::size_t AroundRoom = 64;
 
+// Writes text by Write, one of the writers of sql_text.h, and counts the zero bytes it left
+// out in column.
+template <std::size_t (*Write)(const char*, std::size_t, char*, std::uint32_t&)>
+std::size_t COUNTED(const char* text, std::size_t count, char* out, TypedColumn& column,
+                    std::uint32_t record) {
+  std::uint32_t zeros = 0;
+  const std::size_t length = Write(text, count, out, zeros);
+  TYPEDZERO(column, record, zeros);
+  return length;
+}
+
 // Text in a literal, as it stands: its stored bytes hold neither a backslash nor a CR. On a
 // terminal it may hold the escapes of control bytes (\x1B), whose backslash can end no
 // literal under either string setting.
@@ -31,10 +42,7 @@ struct SqlEscape {
   static Piece Special(Piece piece) { return (Piece)(piece == '\''); }
   static std::size_t write(const char* text, std::size_t count, char* out, TypedColumn& column,
                            std::uint32_t record) {
-    std::uint32_t zeros = 0;
-    const std::size_t length = SQLTEXT(text, count, out, zeros);
-    TYPEDZERO(column, record, zeros);
-    return length;
+    return COUNTED<SQLTEXT>(text, count, out, column, record);
   }
 };
 
@@ -46,10 +54,7 @@ struct SqlCoded {
   }
   static std::size_t write(const char* text, std::size_t count, char* out, TypedColumn& column,
                            std::uint32_t record) {
-    std::uint32_t zeros = 0;
-    const std::size_t length = SQLCODED(text, count, out, zeros);
-    TYPEDZERO(column, record, zeros);
-    return length;
+    return COUNTED<SQLCODED>(text, count, out, column, record);
   }
 };
 
@@ -59,10 +64,7 @@ struct CopyEscape {
   static Piece Special(Piece piece) { return (Piece)(piece == '\\'); }
   static std::size_t write(const char* text, std::size_t count, char* out, TypedColumn& column,
                            std::uint32_t record) {
-    std::uint32_t zeros = 0;
-    const std::size_t length = COPYTEXT(text, count, out, zeros);
-    TYPEDZERO(column, record, zeros);
-    return length;
+    return COUNTED<COPYTEXT>(text, count, out, column, record);
   }
 };
 
@@ -96,8 +98,8 @@ ShortString<40> SQLTYPE(const TypedColumn& column) {
     case Take::Sliced:
       break;
   }
-  // No character of the text takes less than a stored byte; a code page that turns a byte
-  // into several characters bounds nothing.
+  // A stored byte is at most widest characters of text; a code page that may turn one byte
+  // into several bounds nothing.
   const std::size_t widest = CPCHARS();
   if (column.row->length == 0 || widest == 0) return "TEXT";
   return JOINSTR<40>("VARCHAR(", NUMSTR(widest * column.row->length), ")");
@@ -127,7 +129,6 @@ std::uint8_t CODES() {
 template <bool Copy>
 char* PUTVALUE(TypedColumn& column, const Record& record, std::uint8_t codes, OutRoom& room,
                char* out) {
-  constexpr bool copy = Copy;
   static TypedValue value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
@@ -136,7 +137,7 @@ char* PUTVALUE(TypedColumn& column, const Record& record, std::uint8_t codes, Ou
   switch (held) {
     case Held::Null:
     case Held::Odd:
-      return copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
+      return Copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
     case Held::Digits:
       // The record has Chunk bytes after its last value.
       return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
@@ -146,11 +147,11 @@ char* PUTVALUE(TypedColumn& column, const Record& record, std::uint8_t codes, Ou
           return PUTTYPED(out, value.Text);
         case ValueKind::Bool:
           // "true" or "false"
-          if (copy) return value.Text.size() == 4 ? PUTFIXED(out, "t") : PUTFIXED(out, "f");
+          if (Copy) return value.Text.size() == 4 ? PUTFIXED(out, "t") : PUTFIXED(out, "f");
           return value.Text.size() == 4 ? PUTFIXED(out, "TRUE") : PUTFIXED(out, "FALSE");
         case ValueKind::Null:
         case ValueKind::String:
-          return copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
+          return Copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
         case ValueKind::Date:
         case ValueKind::Timestamp:
         case ValueKind::Hex:
@@ -160,7 +161,7 @@ char* PUTVALUE(TypedColumn& column, const Record& record, std::uint8_t codes, Ou
     default:
       break;
   }
-  if (copy)
+  if (Copy)
     return TYPEDQUOTED<CopyEscape>(Table, column, number, held, value, text, count, 0, room, out);
   std::uint8_t marks = 0;
   // A value in a record has Chunk bytes after it that may be read.
@@ -186,7 +187,6 @@ char* PUTVALUE(TypedColumn& column, const Record& record, std::uint8_t codes, Ou
 // before; under p (Copy) one line of COPY's text.
 template <bool Copy>
 void PUTROW(const Record& record, std::string_view before) {
-  constexpr bool copy = Copy;
   OutRoom room;
   char* out = ROOMOPEN(room, TypedRoom);
   if (before.size() == 2) {
@@ -195,25 +195,25 @@ void PUTROW(const Record& record, std::string_view before) {
     std::memcpy(out, before.data(), before.size());
     out += before.size();
   }
-  if (!copy) *out++ = '(';
+  if (!Copy) *out++ = '(';
   // One look at the whole record tells that most rows need no coded literal.
   const std::uint8_t codes =
-      copy || SQLMARKS(record.bytes, record.size, record.size + Chunk) == 0 ? 0 : CODES();
+      Copy || SQLMARKS(record.bytes, record.size, record.size + Chunk) == 0 ? 0 : CODES();
   for (std::int32_t c = 0; c < Table.count; ++c) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + AroundRoom, TypedRoom);
-    if (c > 0) *out++ = copy ? '\t' : ',';
+    if (c > 0) *out++ = Copy ? '\t' : ',';
     out = PUTVALUE<Copy>(Table.columns[c], record, codes, room, out);
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
   if (Table.plan->options.deleted) {
-    if (copy) {
+    if (Copy) {
       out = record.deleted ? PUTFIXED(out, "\tt") : PUTFIXED(out, "\tf");
     } else {
       out = record.deleted ? PUTFIXED(out, ",TRUE") : PUTFIXED(out, ",FALSE");
     }
   }
-  *out++ = copy ? '\n' : ')';
+  *out++ = Copy ? '\n' : ')';
   ROOMKEEP(room, out);
 }
 

@@ -20,8 +20,9 @@ constexpr std::size_t ReplacementSize = 3;
 bool Active = false;
 Converter Current;  // open while a multi-byte code page is selected
 bool SingleByte = false;
-// The most characters the text of one stored byte holds; 0 where it may hold several.
-std::size_t Widest = 1;
+// The most characters the text of one stored byte holds, 0 where it may hold several; found
+// when first asked for (WIDEST), and -1 until then.
+std::int32_t Widest = -1;
 ByteText Bytes[256];
 // The single-byte code page whose texts Bytes holds, kept from one table to the next, so
 // that the many tables of one run in the same code page open it once; empty when none.
@@ -146,14 +147,12 @@ bool OPENPAGE(std::string_view name) {
   const ShortString<127> page = CPNAME(name);
   if (!BytesOf.empty() && page.view() == BytesOf.view()) {
     Active = SingleByte = true;
-    Widest = WIDEST();
     return true;
   }
   if (!CVOPEN(Current, page)) return false;
   Active = true;
   BytesOf.clear();
   SingleByte = BYTETAB();
-  Widest = WIDEST();
   // A single-byte code page converts by its table alone.
   if (SingleByte) {
     BytesOf = page;
@@ -281,7 +280,7 @@ void CPCLEAR() {
   CVCLOSE(Current);
   Active = false;
   SingleByte = false;
-  Widest = 1;
+  Widest = -1;
   HeldCount = 0;
 }
 
@@ -290,7 +289,9 @@ bool CPACTIVE() {
 }
 
 std::size_t CPCHARS() {
-  return Widest;
+  if (!Active) return 1;
+  if (Widest < 0) Widest = static_cast<std::int32_t>(WIDEST());
+  return static_cast<std::size_t>(Widest);
 }
 
 const ByteText* CPBYTES() {
