@@ -223,7 +223,7 @@ char* PUTVALUE(CsvTable& csv, TypedColumn& column, const Record& record, OutRoom
   return out;
 }
 
-void PUTROW(CsvTable& csv, const Record& record) {
+void PUTROW(CsvTable& csv, const Record record) {
   // The look may take in the bytes after the record and the length bytes of an image, which
   // can only send a value the slower way.
   csv.plainRow = !ANYQUOT(record.bytes, record.size);

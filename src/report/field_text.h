@@ -57,8 +57,9 @@ enum class Shown : std::uint8_t {
 struct TextDecoder {
   CodePage page;  // the table's conversion
   // How each field of the table is shown, by its number in the table, and the layout of
-  // its binary fields.
-  Shown kinds[MaxFields];
+  // its binary fields: as text until TEXTOPEN says otherwise, which a value of the listing
+  // longer than 255 bytes reads through FLDTEXT even where nothing is decoded.
+  Shown kinds[MaxFields] = {};
   BinaryLayout layout = BinaryLayout::None;
   // Whether values are decoded with a _NullFlags field; where it starts in a record image,
   // and its length.

@@ -99,7 +99,7 @@ void CHECKTAG(TableFile& table, IndexFile& index, IndexTag& tag, TagCheck& check
       FOUND(check.Findings[static_cast<int>(FindingKind::Twice)], key.Record, "", "");
     seen[bit / 8] = static_cast<std::uint8_t>(seen[bit / 8] | 1u << (bit % 8));
     if (!expr.Computable) continue;
-    BATCHPUT(batch, key, check.Keys);
+    BATCHPUT(batch, key);
     if (BATCHFULL(batch)) CHECKKEYS(table, tag, expr, batch, check);
   }
   CHECKKEYS(table, tag, expr, batch, check);

@@ -56,7 +56,7 @@ void REFILL(RecordSource& source, IndexOrder& order) {
     if (order.Position < source.first) continue;
     // A record number outside the table is the check's to report; the listing passes it.
     if (key.Record == 0 || key.Record > DBFRECS(table)) continue;
-    BATCHPUT(batch, key, order.Position);
+    BATCHPUT(batch, key);
   }
   BATCHREAD(table, batch);
 }
@@ -82,17 +82,15 @@ void BATCHGROW(KeyBatch& batch) {
   if (batch.Capacity > 0) BATCHFREE(batch);
   batch.Capacity = capacity;
   batch.Records = static_cast<std::uint32_t*>(HEAPGET(sizeof(std::uint32_t) * capacity));
-  batch.Positions = static_cast<std::uint64_t*>(HEAPGET(sizeof(std::uint64_t) * capacity));
   batch.Sorted = static_cast<std::uint64_t*>(HEAPGET(sizeof(std::uint64_t) * capacity));
   batch.Results = static_cast<RecordRead*>(HEAPGET(sizeof(RecordRead) * capacity));
   batch.Keys = static_cast<std::uint8_t*>(HEAPGET(std::size_t{batch.KeyLength} * capacity + 1));
   batch.Images = static_cast<std::uint8_t*>(HEAPGET(std::size_t{batch.ImageRoom} * capacity));
 }
 
-void BATCHPUT(KeyBatch& batch, const IndexKey& key, std::uint64_t position) {
+void BATCHPUT(KeyBatch& batch, const IndexKey& key) {
   const std::uint32_t slot = batch.Count++;
   batch.Records[slot] = key.Record;
-  batch.Positions[slot] = position;
   std::memcpy(batch.Keys + std::size_t{slot} * batch.KeyLength, key.Bytes, batch.KeyLength);
 }
 
@@ -112,13 +110,11 @@ void BATCHREAD(TableFile& table, KeyBatch& batch) {
 
 void BATCHFREE(KeyBatch& batch) {
   HEAPFREE(batch.Records);
-  HEAPFREE(batch.Positions);
   HEAPFREE(batch.Sorted);
   HEAPFREE(batch.Results);
   HEAPFREE(batch.Keys);
   HEAPFREE(batch.Images);
   batch.Records = nullptr;
-  batch.Positions = nullptr;
   batch.Sorted = nullptr;
   batch.Results = nullptr;
   batch.Keys = nullptr;

@@ -37,8 +37,8 @@ std::uint32_t INDLOOK(const TableFile& table, std::string_view order, IndexPlace
 
 // Keys taken from a walk a batch at a time, and their records read in the order of the
 // file, so that records in index order cost a pass over the table's blocks a batch, not a
-// read of the file each. Each slot holds a key, the key's record number and position in
-// the walk, and the record's image (with Chunk blanks after it).
+// read of the file each. Each slot holds a key, the key's record number, and the record's
+// image (with Chunk blanks after it).
 struct KeyBatch {
   std::uint32_t Capacity = 0;
   std::uint32_t Limit = 0;  // the most slots it grows to
@@ -47,7 +47,6 @@ struct KeyBatch {
   std::uint16_t KeyLength = 0;
   std::uint32_t ImageRoom = 0;  // the bytes of one slot's image
   std::uint32_t* Records = nullptr;
-  std::uint64_t* Positions = nullptr;
   std::uint8_t* Keys = nullptr;
   RecordRead* Results = nullptr;
   std::uint8_t* Images = nullptr;
@@ -59,9 +58,8 @@ struct KeyBatch {
 // more than the table has records). Growing empties the batch.
 void BATCHMAKE(const TableFile& table, std::uint16_t keyLength, KeyBatch& batch);
 void BATCHGROW(KeyBatch& batch);
-// Adds a key and its record number at its position in the walk; BATCHFULL tells when the
-// batch has no slot left.
-void BATCHPUT(KeyBatch& batch, const IndexKey& key, std::uint64_t position);
+// Adds a key and its record number; BATCHFULL tells when the batch has no slot left.
+void BATCHPUT(KeyBatch& batch, const IndexKey& key);
 inline bool BATCHFULL(const KeyBatch& batch) {
   return batch.Count == batch.Capacity;
 }

@@ -81,7 +81,7 @@ char* PUTVALUE(JsonLines& json, TypedColumn& column, const Record& record, OutRo
                                  out);
 }
 
-void PUTLINE(JsonLines& json, const Record& record) {
+void PUTLINE(JsonLines& json, const Record record) {
   OutRoom room{json.table.report->out};
   char* out = ROOMOPEN(room, TypedRoom);
   // In locals: the bytes written through out might otherwise be read as changing them.

@@ -237,7 +237,8 @@ bool PLAINREC(const Record& record) {
 // A line of a record whose values all show as stored, one column a byte (PLAINREC): each
 // field goes whole, its trailing blanks and all, to where its column starts, blanks after it
 // to the next; then the line loses its trailing blanks.
-char* PUTFIXED(RowListing& listing, const Record& record, char* line, char* out) {
+[[gnu::always_inline]] inline char* PUTFIXED(RowListing& listing, const Record& record, char* line,
+                                             char* out) {
   const ReportPlan& plan = listing.report->plan;
   std::memcpy(out, Blanks, sizeof Blanks);
   if (record.deleted) *out = '*';
@@ -254,8 +255,9 @@ char* PUTFIXED(RowListing& listing, const Record& record, char* line, char* out)
   return line + TRIMLEN(reinterpret_cast<const std::uint8_t*>(line), size);
 }
 
-void PUTLINE(RowListing& listing, std::size_t numberWidth, const EntryNumber& number,
-             const Record& record, ValueWay way) {
+[[gnu::always_inline]] inline void PUTLINE(RowListing& listing, std::size_t numberWidth,
+                                           const EntryNumber& number, const Record& record,
+                                           ValueWay way) {
   const ReportPlan& plan = listing.report->plan;
   OutRoom room{listing.report->out};
   char* const line = ROOMOPEN(room, LineRoom);

@@ -21,6 +21,17 @@ inline constexpr std::uint32_t RowsPerInsert = 1000;
 // The most that stands around a value: a coded literal's calls, a separator.
 inline constexpr std::size_t AroundRoom = 64;
 
+// Writes text by Write, one of the writers of sql_text.h, and counts the zero bytes it left
+// out in column.
+template <std::size_t (*Write)(const char*, std::size_t, char*, std::uint32_t&)>
+std::size_t COUNTED(const char* text, std::size_t count, char* out, TypedColumn& column,
+                    std::uint32_t record) {
+  std::uint32_t zeros = 0;
+  const std::size_t length = Write(text, count, out, zeros);
+  TYPEDZERO(column, record, zeros);
+  return length;
+}
+
 // Text in a literal, as it stands: its stored bytes hold neither a backslash nor a CR. On a
 // terminal it may hold the escapes of control bytes (\x1B), whose backslash can end no
 // literal under either string setting.
@@ -29,10 +40,7 @@ struct SqlEscape {
   static Piece Special(Piece piece) { return (Piece)(piece == '\''); }
   static std::size_t write(TypedTable&, const char* text, std::size_t count, char* out,
                            TypedColumn& column, std::uint32_t record) {
-    std::uint32_t zeros = 0;
-    const std::size_t length = SQLTEXT(text, count, out, zeros);
-    TYPEDZERO(column, record, zeros);
-    return length;
+    return COUNTED<SQLTEXT>(text, count, out, column, record);
   }
 };
 
@@ -44,10 +52,7 @@ struct SqlCoded {
   }
   static std::size_t write(TypedTable&, const char* text, std::size_t count, char* out,
                            TypedColumn& column, std::uint32_t record) {
-    std::uint32_t zeros = 0;
-    const std::size_t length = SQLCODED(text, count, out, zeros);
-    TYPEDZERO(column, record, zeros);
-    return length;
+    return COUNTED<SQLCODED>(text, count, out, column, record);
   }
 };
 
@@ -57,10 +62,7 @@ struct CopyEscape {
   static Piece Special(Piece piece) { return (Piece)(piece == '\\'); }
   static std::size_t write(TypedTable&, const char* text, std::size_t count, char* out,
                            TypedColumn& column, std::uint32_t record) {
-    std::uint32_t zeros = 0;
-    const std::size_t length = COPYTEXT(text, count, out, zeros);
-    TYPEDZERO(column, record, zeros);
-    return length;
+    return COUNTED<COPYTEXT>(text, count, out, column, record);
   }
 };
 
@@ -94,8 +96,8 @@ ShortString<40> SQLTYPE(const TypedTable& table, const TypedColumn& column) {
     case Take::Sliced:
       break;
   }
-  // No character of the text takes less than a stored byte; a code page that turns a byte
-  // into several characters bounds nothing.
+  // A stored byte is at most widest characters of text; a code page that may turn one byte
+  // into several bounds nothing.
   const std::size_t widest = CPCHARS(table.report->text.page);
   if (column.row->length == 0 || widest == 0) return "TEXT";
   return JOINSTR<40>("VARCHAR(", NUMSTR(widest * column.row->length), ")");
@@ -125,7 +127,6 @@ std::uint8_t CODES(const TypedTable& table) {
 template <bool Copy>
 char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std::uint8_t codes,
                OutRoom& room, char* out) {
-  constexpr bool copy = Copy;
   TypedValue& value = table.value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
@@ -134,7 +135,7 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std
   switch (held) {
     case Held::Null:
     case Held::Odd:
-      return copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
+      return Copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
     case Held::Digits:
       // The record has Chunk bytes after its last value.
       return PUTSHORT(out, reinterpret_cast<const char*>(text), count, count + Chunk);
@@ -144,11 +145,11 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std
           return PUTTYPED(out, value.Text);
         case ValueKind::Bool:
           // "true" or "false"
-          if (copy) return value.Text.size() == 4 ? PUTFIXED(out, "t") : PUTFIXED(out, "f");
+          if (Copy) return value.Text.size() == 4 ? PUTFIXED(out, "t") : PUTFIXED(out, "f");
           return value.Text.size() == 4 ? PUTFIXED(out, "TRUE") : PUTFIXED(out, "FALSE");
         case ValueKind::Null:
         case ValueKind::String:
-          return copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
+          return Copy ? PUTFIXED(out, "\\N") : PUTFIXED(out, "NULL");
         case ValueKind::Date:
         case ValueKind::Timestamp:
         case ValueKind::Hex:
@@ -158,7 +159,7 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std
     default:
       break;
   }
-  if (copy)
+  if (Copy)
     return TYPEDQUOTED<CopyEscape>(table, column, number, held, value, text, count, 0, room, out);
   std::uint8_t marks = 0;
   // A value in a record has Chunk bytes after it that may be read.
@@ -183,8 +184,7 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std
 // One row: before it, the INSERT (before) or, when before is ",\n", the end of the row
 // before; under p (Copy) one line of COPY's text.
 template <bool Copy>
-void PUTROW(TypedTable& table, const Record& record, std::string_view before) {
-  constexpr bool copy = Copy;
+void PUTROW(TypedTable& table, const Record record, std::string_view before) {
   OutRoom room{table.report->out};
   char* out = ROOMOPEN(room, TypedRoom);
   if (before.size() == 2) {
@@ -193,28 +193,28 @@ void PUTROW(TypedTable& table, const Record& record, std::string_view before) {
     std::memcpy(out, before.data(), before.size());
     out += before.size();
   }
-  if (!copy) *out++ = '(';
+  if (!Copy) *out++ = '(';
   // One look at the whole record tells that most rows need no coded literal.
   const std::uint8_t codes =
-      copy || SQLMARKS(record.bytes, record.size, record.size + Chunk) == 0 ? 0 : CODES(table);
+      Copy || SQLMARKS(record.bytes, record.size, record.size + Chunk) == 0 ? 0 : CODES(table);
   // In locals: the bytes written through out might otherwise be read as changing them.
   TypedColumn* const columns = table.columns;
   const std::int32_t count = table.count;
   for (std::int32_t c = 0; c < count; ++c) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + AroundRoom, TypedRoom);
-    if (c > 0) *out++ = copy ? '\t' : ',';
+    if (c > 0) *out++ = Copy ? '\t' : ',';
     out = PUTVALUE<Copy>(table, columns[c], record, codes, room, out);
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
   if (table.report->plan.options.deleted) {
-    if (copy) {
+    if (Copy) {
       out = record.deleted ? PUTFIXED(out, "\tt") : PUTFIXED(out, "\tf");
     } else {
       out = record.deleted ? PUTFIXED(out, ",TRUE") : PUTFIXED(out, ",FALSE");
     }
   }
-  *out++ = copy ? '\n' : ')';
+  *out++ = Copy ? '\n' : ')';
   ROOMKEEP(room, out);
 }
 

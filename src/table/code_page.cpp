@@ -141,14 +141,12 @@ bool OPENPAGE(CodePage& page, std::string_view name) {
   if (!LastBytes.name.empty() && converterName.view() == LastBytes.name.view()) {
     std::memcpy(page.bytes, LastBytes.bytes, sizeof page.bytes);
     page.active = page.singleByte = true;
-    page.widest = WIDEST(page);
     return true;
   }
   if (!CVOPEN(page.current, converterName)) return false;
   page.active = true;
   LastBytes.name.clear();
   page.singleByte = BYTETAB(page);
-  page.widest = WIDEST(page);
   // A single-byte code page converts by its table alone.
   if (page.singleByte) {
     LastBytes.name = converterName;
@@ -278,7 +276,7 @@ void CPCLEAR(CodePage& page) {
   CVCLOSE(page.current);
   page.active = false;
   page.singleByte = false;
-  page.widest = 1;
+  page.widest = -1;
   page.heldCount = 0;
 }
 
@@ -286,8 +284,10 @@ bool CPACTIVE(const CodePage& page) {
   return page.active;
 }
 
-std::size_t CPCHARS(const CodePage& page) {
-  return page.widest;
+std::size_t CPCHARS(CodePage& page) {
+  if (!page.active) return 1;
+  if (page.widest < 0) page.widest = static_cast<std::int32_t>(WIDEST(page));
+  return static_cast<std::size_t>(page.widest);
 }
 
 const ByteText* CPBYTES(const CodePage& page) {

@@ -66,8 +66,9 @@ struct ByteText {
 struct CodePage {
   bool active = false;
   bool singleByte = false;
-  // The most characters the text of one stored byte holds; 0 where it may hold several.
-  std::size_t widest = 1;
+  // The most characters the text of one stored byte holds, 0 where it may hold several;
+  // found when first asked for (CPCHARS), and -1 until then.
+  std::int32_t widest = -1;
   Converter current;  // open while a multi-byte code page is selected
   ByteText bytes[256];
   std::uint8_t held[16];
@@ -92,7 +93,7 @@ const ByteText* CPBYTES(const CodePage& page);
 // The most characters that the text of one stored byte holds under the selected code page
 // (1 with none selected, in a single-byte code page, UTF-8 and the double-byte ones); 0
 // where one byte may be several (TSCII).
-std::size_t CPCHARS(const CodePage& page);
+std::size_t CPCHARS(CodePage& page);
 
 // How far one CPRUN went.
 struct PageRun {

@@ -283,12 +283,10 @@ bool PUSHNODE(IndexWalk& walk, std::int64_t at) {
   }
   if (!ok) return false;
   ++walk.Depth;
-  if (walk.Depth > walk.MaxDepthSeen) walk.MaxDepthSeen = walk.Depth;
   return true;
 }
 
-// The first key of level not less than probe; the keys of a branch that are guides are
-// the greatest key of their child, so the child with the first such key holds the probe.
+// The first key of level not less than probe, by halves: the keys of a node are in order.
 std::uint32_t FIRSTNOT(const IndexWalk& walk, const IndexLevel& level, const std::uint8_t* probe,
                        std::uint16_t length) {
   std::uint32_t low = 0;
@@ -309,7 +307,6 @@ void WALKMAKE(IndexFile& index, const IndexTag& tag, IndexWalk& walk) {
   walk.Tag = &tag;
   walk.Depth = 0;
   walk.NodesRead = 0;
-  walk.MaxDepthSeen = 0;
   walk.Fault = IndexFault::None;
   walk.FaultAt = 0;
   walk.NodeLimit = static_cast<std::uint64_t>(index.Reader.FileLength / index.NodeSize) + 1;
@@ -450,8 +447,9 @@ void WALKSEEK(IndexFile& index, const IndexTag& tag, const std::uint8_t* key, st
       // The keys below item i are those before it; the item itself comes after them.
       position = FIRSTNOT(walk, level, key, length);
     } else {
-      // Guide keys: NDX's branches hold none the walk keeps, CDX's do not either; the
-      // child is found by reading each one's guide from the node again.
+      // The keys of an NDX or CDX branch are guides, each the greatest key below its
+      // child, which the decoded level does not keep: they are read from the node again,
+      // and the first child whose guide is not less than the probe holds it.
       position = 0;
       IndexFile& file = *walk.Index;
       std::uint8_t node[MaxNode];

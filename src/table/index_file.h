@@ -119,7 +119,6 @@ struct IndexWalk {
   std::uint64_t NodeLimit = 0;  // more nodes read than this: a loop
   IndexFault Fault = IndexFault::None;
   std::int64_t FaultAt = 0;  // the offset of the node at fault
-  std::uint32_t MaxDepthSeen = 0;
 };
 
 // One key as the walk hands it out, valid until the next call.

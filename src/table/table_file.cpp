@@ -213,13 +213,11 @@ void READHEAD(TableFile& table) {
     READAT(rb, 6, recordLength, sizeof recordLength);
     table.RecordCount = static_cast<std::uint32_t>(LITTLEND(count, 2));
     table.HeaderLength = DbaseIIRecords;
-    table.TableFlags = 0;
     table.LanguageDriver = 0;
   } else {
     READAT(rb, 4, count, sizeof count);
     READAT(rb, 10, recordLength, sizeof recordLength);
     READAT(rb, 8, headerLength, sizeof headerLength);
-    READAT(rb, 28, &table.TableFlags, 1);
     READAT(rb, 29, &table.LanguageDriver, 1);
     table.RecordCount = static_cast<std::uint32_t>(LITTLEND(count, 4));
     table.HeaderLength = static_cast<std::uint16_t>(LITTLEND(headerLength, 2));

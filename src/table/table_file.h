@@ -76,7 +76,6 @@ struct TableFile {
   PathName TableName;  // the name it is known by in messages
   PathName TablePath;  // the name it was opened by, beside which its side files are found
   std::uint8_t HeaderStart[4] = {};  // the version byte and the date of the last update
-  std::uint8_t TableFlags = 0;       // header byte 28: bit 0, a structural index
   std::uint8_t LanguageDriver = 0;   // header byte 29
   ShortString<32> DriverName;        // dBase 7's language driver name, bytes 32-63
   TableLayout Layout = TableLayout::Common;
