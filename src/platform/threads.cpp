@@ -32,12 +32,12 @@ void LOCKGIVE(ThreadLock& lock) {
   pthread_mutex_unlock(&lock.mutex);
 }
 
-void LOCKWAIT(ThreadLock& lock) {
-  pthread_cond_wait(&lock.changed, &lock.mutex);
+void LOCKWAIT(ThreadLock& lock, ThreadSignal& signal) {
+  pthread_cond_wait(&signal.changed, &lock.mutex);
 }
 
-void LOCKWAKE(ThreadLock& lock) {
-  pthread_cond_broadcast(&lock.changed);
+void LOCKWAKE(ThreadSignal& signal) {
+  pthread_cond_broadcast(&signal.changed);
 }
 
 unsigned THREADSTART(ThreadGroup& group, unsigned count, void (*body)(void*, unsigned),

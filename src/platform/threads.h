@@ -8,19 +8,21 @@
 
 namespace karvel {
 
-// A mutual exclusion and one condition that its holder waits on for a change of what it
-// guards.
+// A mutual exclusion, and a condition that the holder of one waits on for a change of what
+// the lock guards.
 struct ThreadLock {
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+};
+struct ThreadSignal {
   pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
 };
 void LOCKTAKE(ThreadLock& lock);
 void LOCKGIVE(ThreadLock& lock);
-// Waits, the lock held, until LOCKWAKE is called; the lock is held again on return. A wait
-// may also end without a call, so the caller tests what it waits for again.
-void LOCKWAIT(ThreadLock& lock);
-// Wakes every thread waiting on the lock.
-void LOCKWAKE(ThreadLock& lock);
+// Waits, lock held, until LOCKWAKE is called on signal; the lock is held again on return. A
+// wait may also end without a call, so the caller tests what it waits for again.
+void LOCKWAIT(ThreadLock& lock, ThreadSignal& signal);
+// Wakes every thread waiting on signal.
+void LOCKWAKE(ThreadSignal& signal);
 
 inline constexpr unsigned MaxThreads = 64;
 

@@ -22,10 +22,11 @@ namespace karvel {
 
 namespace {
 
-// The stored bytes of a range's records, about: a few thousand of a usual record, so that
-// a range's output stays well below a MiB; at least MinRange and at most MaxRange records.
-inline constexpr std::uint32_t RangeBytes = 192 * 1024;
-inline constexpr std::uint32_t MinRange = 64;
+// The stored bytes of a range's records, about: a few thousand records of a usual length,
+// so that a thread's turn costs far more than handing it out, and a range's output stays
+// near a MiB; at least MinRange and at most MaxRange records.
+inline constexpr std::uint32_t RangeBytes = 256 * 1024;
+inline constexpr std::uint32_t MinRange = 16;
 inline constexpr std::uint32_t MaxRange = 4096;
 
 // The channel that each thread formats into, appended to its slot's buffer when full: room
@@ -51,6 +52,8 @@ struct RangeThread {
 struct RangeRun {
   TableReport* whole = nullptr;
   ThreadLock lock;
+  ThreadSignal done;   // a slot is done, for the writer
+  ThreadSignal freed;  // a slot is free, or the ranges end, for the threads
   RangeSlot* slots = nullptr;
   unsigned slotCount = 0;
   RangeThread* threads = nullptr;
@@ -58,8 +61,9 @@ struct RangeRun {
   std::uint64_t last = 0;   // the last record of the last
   std::uint32_t size = 0;   // records in a range
   std::uint64_t ranges = 0;
-  std::uint64_t next = 0;  // the next range to take
-  bool stop = false;       // the ranges end: a record was cut
+  std::uint64_t next = 0;   // the next range to take
+  bool stop = false;        // the ranges end: a record was cut
+  std::size_t largest = 0;  // the most bytes a range has taken so far
 };
 
 std::uint32_t RANGESIZE(const TableFile& table) {
@@ -152,7 +156,7 @@ void RANGEWORK(void* data, unsigned index) {
     LOCKTAKE(run.lock);
     while (!run.stop && run.next < run.ranges &&
            run.slots[run.next % run.slotCount].state != SlotState::Free)
-      LOCKWAIT(run.lock);
+      LOCKWAIT(run.lock, run.freed);
     if (run.stop || run.next >= run.ranges) {
       LOCKGIVE(run.lock);
       return;
@@ -161,11 +165,20 @@ void RANGEWORK(void* data, unsigned index) {
     RangeSlot& slot = run.slots[range % run.slotCount];
     slot.state = SlotState::Working;
     slot.range = range;
+    // Room for as much as the largest range so far and a channel's buffer more, so that a
+    // slot's buffer seldom grows, and never to twice what it holds, as it would by doubling.
+    const std::size_t room = run.largest + RangeChannelSize;
     LOCKGIVE(run.lock);
+    if (slot.bytes.capacity() < room) {
+      std::string larger;
+      larger.reserve(room);
+      slot.bytes.swap(larger);
+    }
     RANGEPUT(run, thread, range, slot);
     LOCKTAKE(run.lock);
     slot.state = SlotState::Done;
-    LOCKWAKE(run.lock);
+    if (slot.bytes.size() > run.largest) run.largest = slot.bytes.size();
+    LOCKWAKE(run.done);
     LOCKGIVE(run.lock);
   }
 }
@@ -185,14 +198,14 @@ std::uint32_t RANGEWRITE(RangeRun& run) {
   for (std::uint64_t range = 0; range < run.ranges; ++range) {
     RangeSlot& slot = run.slots[range % run.slotCount];
     LOCKTAKE(run.lock);
-    while (slot.state != SlotState::Done || slot.range != range) LOCKWAIT(run.lock);
+    while (slot.state != SlotState::Done || slot.range != range) LOCKWAIT(run.lock, run.done);
     LOCKGIVE(run.lock);
     SLOTOUT(whole, slot);
     const std::uint32_t cutAt = slot.cutAt;
     LOCKTAKE(run.lock);
     slot.state = SlotState::Free;
     run.stop = cutAt != 0;
-    LOCKWAKE(run.lock);
+    LOCKWAKE(run.freed);
     LOCKGIVE(run.lock);
     if (cutAt != 0) return cutAt;
   }
@@ -220,8 +233,9 @@ bool REPORTRANGES(TableReport& report) {
   run.last = source.last;
   run.size = size;
   run.ranges = ranges;
-  // A range ahead of each thread, so that none waits on the writer while it puts one out.
-  run.slotCount = 2 * threads;
+  // Two ranges done ahead of the one the writer waits for, so that a thread seldom waits
+  // on the writer while it puts one out, and the memory held stays a few MiB.
+  run.slotCount = threads + 2;
   run.threads = static_cast<RangeThread*>(HEAPGET(threads * sizeof(RangeThread)));
   unsigned opened = 0;
   while (opened < threads && RANGEOPEN(*new (&run.threads[opened]) RangeThread{}, report)) ++opened;
