@@ -395,19 +395,20 @@ pg = over(big["pgdbf T1M.DBF"][0], karvel)
 target("pgdbf / karvel -l at 1,000,000 records >= 5", f"{pg:.2f}", pg >= 5)
 floor = over(karvel, big["cat T1M.LST"][0])
 target("karvel -l / cat of its listing <= 4", f"{floor:.2f}", floor <= 4)
-# "The same" allows a few pages: the loader and the kernel's accounting vary that much
-# from run to run.
+# Long tables are written on up to eight threads, each with its ranges' buffers: at most
+# 16 MiB. "The same" allows 2 MiB: the threads' heaps and the kernel's accounting vary that
+# much from run to run, and a memory that grew with the table would differ by far more.
 def flat(small, big):
-    return (small.isdigit() and big.isdigit() and int(big) <= 3 * 1024
-            and abs(int(big) - int(small)) <= 64)
+    return (small.isdigit() and big.isdigit() and int(big) <= 16 * 1024
+            and abs(int(big) - int(small)) <= 2 * 1024)
 
-target("peak RSS of karvel -l <= 3 MiB, same at both sizes (100,000 / 1,000,000)",
+target("peak RSS of karvel -l <= 16 MiB, same at both sizes (100,000 / 1,000,000)",
        f"{mib(rss_small)} / {mib(rss_big)}", flat(rss_small, rss_big))
 pg_csv = over(big["pgdbf T1M.DBF"][0], csv)
 target("pgdbf / karvel -c at 1,000,000 records >= 5", f"{pg_csv:.2f}", pg_csv >= 5)
 ogr_csv = over(big["ogr2ogr -f CSV /vsistdout/ T1M.DBF"][0], csv)
 target("ogr2ogr -f CSV / karvel -c at 1,000,000 records >= 30", f"{ogr_csv:.2f}", ogr_csv >= 30)
-target("peak RSS of karvel -c <= 3 MiB, same at both sizes (100,000 / 1,000,000)",
+target("peak RSS of karvel -c <= 16 MiB, same at both sizes (100,000 / 1,000,000)",
        f"{mib(csv_rss_small)} / {mib(csv_rss_big)}", flat(csv_rss_small, csv_rss_big))
 typed = {label(c): (m, kb) for c, m, kb in groups["TYPED"]}
 typed_small = {label(c): (m, kb) for c, m, kb in groups["TYPED100K"]}
