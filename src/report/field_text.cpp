@@ -267,10 +267,7 @@ void TEXTOPEN(TextDecoder& decoder, const ReportPlan& plan) {
       decoder.guessed = true;
     }
   }
-  decoder.layout = !plan.options.binary || typed         ? BinaryLayout::None
-                   : ISVISUAL(table)                     ? BinaryLayout::Visual
-                   : table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7
-                                                         : BinaryLayout::None;
+  decoder.layout = !plan.options.binary || typed ? BinaryLayout::None : plan.layout;
   const bool binary = decoder.layout != BinaryLayout::None;
   decoder.escapeControls = binary || plan.options.escape;
   decoder.escapeC1 = plan.options.escape && plan.options.text;

@@ -144,6 +144,9 @@ void PLANMAKE(TableFile& table, const ReportOptions& options, ReportPlan& plan) 
   PLANDONE(plan);
   plan.table = &table;
   plan.options = options;
+  plan.layout = ISVISUAL(table)                       ? BinaryLayout::Visual
+                : table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7
+                                                      : BinaryLayout::None;
   // At least one row, so that no table asks the heap for nothing.
   const auto fieldCount = static_cast<std::size_t>(table.FieldCount > 0 ? table.FieldCount : 1);
   plan.rows = ROWSGET(fieldCount);

@@ -16,6 +16,7 @@
 #include "report/entry_number.h"
 #include "report/index_order.h"
 #include "report/page_guess.h"
+#include "report/typed_value.h"
 #include "report/value_scan.h"
 #include "table/code_page.h"
 #include "table/table_file.h"
@@ -122,6 +123,8 @@ struct RecordSource {
 struct ReportPlan {
   TableFile* table = nullptr;
   ReportOptions options;
+  // The layout of the table's binary fields, whether they are decoded or not.
+  BinaryLayout layout = BinaryLayout::None;
   // The null flags of a Visual FoxPro table: its first _NullFlags field, where that starts in
   // a record image and its length, whether a row shows it or not.
   bool nullFlags = false;

@@ -13,11 +13,6 @@ namespace karvel {
 
 namespace {
 
-BinaryLayout LAYOUTOF(const TableFile& table) {
-  if (ISVISUAL(table)) return BinaryLayout::Visual;
-  return table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7 : BinaryLayout::None;
-}
-
 Take TAKEOF(const TableFile& table, const FieldRow& row, BinaryLayout layout) {
   // Writers put dBase 7's double into other kinds of table too.
   if (row.kind == 'O' && row.length == 8) return Take::Typed;
@@ -84,7 +79,7 @@ void TYPEDOPEN(TableReport& report, TypedTable& table) {
   const ReportPlan& plan = report.plan;
   const TableFile& file = *plan.table;
   table.report = &report;
-  table.layout = LAYOUTOF(file);
+  table.layout = plan.layout;
   table.plain = ASCIISTORED(report.text);
   table.guessed = TEXTGUESSED(report.text);
   table.highBytes = false;
