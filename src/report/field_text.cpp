@@ -14,6 +14,7 @@
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
+#include "report/field_types.h"
 #include "report/typed_value.h"
 #include "report/value_scan.h"
 #include "table/code_page.h"
@@ -408,18 +409,7 @@ std::size_t FLDWIDTH(const TextDecoder& decoder, const FieldRow& row) {
     case Shown::Varchar:
       return row.length;
     case Shown::Typed:
-      switch (row.kind) {
-        case 'I':
-        case '+':
-          return 11;  // -2147483648
-        case 'Y':
-          return 21;  // -922337203685477.5808
-        case 'B':
-        case 'O':
-          return 24;  // -2.2250738585072014e-308
-        default:
-          return 19;  // YYYY-MM-DD HH:MM:SS
-      }
+      return FIELDTYPE(row.kind).decodedWidth;
     case Shown::Block:
       return 10;  // 4294967295
     case Shown::Varbinary:

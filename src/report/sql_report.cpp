@@ -7,6 +7,7 @@
 #include "common/path_split.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
+#include "report/field_types.h"
 #include "report/report_room.h"
 #include "report/typed_columns.h"
 #include "report/utf8_text.h"
@@ -73,25 +74,7 @@ ShortString<40> SQLTYPE(const TypedTable& table, const TypedColumn& column) {
     case Take::Bytes:
       return "TEXT";
     case Take::Typed:
-      switch (column.type) {
-        case 'N':
-        case 'F':
-          return "NUMERIC";
-        case 'D':
-          return "DATE";
-        case 'L':
-          return "BOOLEAN";
-        case 'I':
-        case '+':
-          return "INTEGER";
-        case 'Y':
-          return "NUMERIC(19, 4)";
-        case 'B':
-        case 'O':
-          return "DOUBLE PRECISION";
-        default:  // T, @
-          return "TIMESTAMP";
-      }
+      return ShortString<40>(FIELDTYPE(column.type).sqlType);
     case Take::Text:
     case Take::Sliced:
       break;

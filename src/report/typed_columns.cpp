@@ -7,6 +7,7 @@
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
+#include "report/field_types.h"
 #include "report/sql_text.h"
 
 namespace karvel {
@@ -50,29 +51,13 @@ void COUNT(std::uint32_t& count, std::uint32_t& first, std::uint32_t record, std
 // What -j makes of the values of a column that their type cannot hold.
 std::string_view KEPTAS(const TypedColumn& column) {
   if (ODDNULL(column)) return "written as null";
-  switch (column.type) {
-    case 'T':
-    case '@':
-      return "written in hexadecimal";
-    default:
-      return "kept as text";
-  }
+  return FIELDTYPE(column.type).oddHex ? "written in hexadecimal" : "kept as text";
 }
 
 }  // namespace
 
 bool ODDNULL(const TypedColumn& column) {
-  switch (column.type) {
-    case 'N':
-    case 'F':
-    case 'D':
-    case 'L':
-    case 'B':
-    case 'O':
-      return column.take == Take::Typed;
-    default:
-      return false;
-  }
+  return column.take == Take::Typed && FIELDTYPE(column.type).oddNull;
 }
 
 void TYPEDOPEN(TableReport& report, TypedTable& table) {
