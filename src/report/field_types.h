@@ -47,7 +47,7 @@ inline constexpr FieldType FieldTypes[] = {
     {'V', InCommon, 0, {}, false, false},
     {'W', InCommon, 0, {}, false, false},
     {'Y', InCommon, 21, "NUMERIC(19, 4)", false, false},  // -922337203685477.5808
-    {'0', InCommon, 0, {}, false, false},  // Visual FoxPro's _NullFlags
+    {'0', InCommon, 0, {}, false, false},                 // Visual FoxPro's _NullFlags
     {'+', InDbase7, 11, "INTEGER", false, false},
     {'@', InDbase7, 19, "TIMESTAMP", false, true},
 };
@@ -64,7 +64,7 @@ inline const FieldType& FIELDTYPE(char letter) {
 
 // True when the writers of tables of layout define the type letter.
 inline bool TYPEKNOWN(TableLayout layout, char letter) {
-  const std::uint8_t kind = layout == TableLayout::DbaseII ? InDbaseII
+  const std::uint8_t kind = layout == TableLayout::DbaseII  ? InDbaseII
                             : layout == TableLayout::Dbase7 ? InDbase7
                                                             : InCommon;
   return letter != 0 && (FIELDTYPE(letter).kinds & kind) != 0;

@@ -103,13 +103,39 @@ std::uint8_t CODES(const TypedTable& table) {
   return table.controls == Controls::Escaped ? MarkBackslash : MarkBackslash | MarkCr;
 }
 
+// True when the stored bytes of record, and those after it up to the next multiple of Chunk,
+// are all plain printable ASCII, none of them a backslash or (in a literal, Copy false) a
+// quote: then each text of the record goes out as stored. A byte after the record can only
+// send the row the longer way.
+template <bool Copy>
+bool PLAINROW(const Record& record) {
+  Piece found = {};
+  for (std::size_t i = 0; i < record.size; i += Chunk) {
+    Piece piece;
+    std::memcpy(&piece, record.bytes + i, Chunk);
+    found |= NONASCII(piece) | (Piece)(piece == '\\');
+    if (!Copy) found |= (Piece)(piece == '\'');
+  }
+  return PIECEMASK(found) == 0;
+}
+
 // The value of column in record as an SQL literal (Copy false) or as COPY's text, into room
 // from out on; where it ends. Each of the two is compiled apart, as it runs for every value.
 // codes are CODES(), or 0 when the record's stored bytes hold no mark at all: its text then
-// needs no look of its own.
+// needs no look of its own; plain says PLAINROW of the record.
 template <bool Copy>
 char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std::uint8_t codes,
-               OutRoom& room, char* out) {
+               bool plain, OutRoom& room, char* out) {
+  if (plain && column.quick == Quick::Text && column.row->length <= MaxTypedText) {
+    // The record has Chunk bytes after its last value, and the room as many after this one.
+    const std::uint8_t* stored = VALUEAT(record, *column.row);
+    const std::size_t kept = TRIMLEN(stored, column.row->length);
+    if (!Copy) *out++ = '\'';
+    PUTPIECE(out, stored, kept);
+    out += kept;
+    if (!Copy) *out++ = '\'';
+    return out;
+  }
   TypedValue& value = table.value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
@@ -177,16 +203,19 @@ void PUTROW(TypedTable& table, const Record record, std::string_view before) {
     out += before.size();
   }
   if (!Copy) *out++ = '(';
-  // One look at the whole record tells that most rows need no coded literal.
+  // One look at the whole record tells that most rows need no coded literal, and that the
+  // texts of most go out as stored.
+  const bool plain = table.plain && PLAINROW<Copy>(record);
   const std::uint8_t codes =
-      Copy || SQLMARKS(record.bytes, record.size, record.size + Chunk) == 0 ? 0 : CODES(table);
+      Copy || plain || SQLMARKS(record.bytes, record.size, record.size + Chunk) == 0 ? 0
+                                                                                     : CODES(table);
   // In locals: the bytes written through out might otherwise be read as changing them.
   TypedColumn* const columns = table.columns;
   const std::int32_t count = table.count;
   for (std::int32_t c = 0; c < count; ++c) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + AroundRoom, TypedRoom);
     if (c > 0) *out++ = Copy ? '\t' : ',';
-    out = PUTVALUE<Copy>(table, columns[c], record, codes, room, out);
+    out = PUTVALUE<Copy>(table, columns[c], record, codes, plain, room, out);
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
