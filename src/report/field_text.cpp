@@ -346,8 +346,8 @@ bool FLAGSET(const TextDecoder& decoder, const std::uint8_t* flags, std::int32_t
 
 // A binary value as TYPEDVAL reads it; a date and time with a blank between its date and
 // its time, as the listing shows it.
-std::size_t PUTTYPED(const TextDecoder& decoder, const FieldRow& row, const std::uint8_t* value,
-                     std::size_t length, char* out) {
+std::size_t LISTTYPED(const TextDecoder& decoder, const FieldRow& row, const std::uint8_t* value,
+                      std::size_t length, char* out) {
   TypedValue typed;
   TYPEDVAL(row.kind, decoder.layout, value, length, typed);
   std::memcpy(out, typed.Text.data(), typed.Text.size());
@@ -374,7 +374,7 @@ std::size_t PUTTYPED(const TextDecoder& decoder, const FieldRow& row, const std:
       return BYTETEXT(decoder, value, TRIMLEN(value, length), true, controls, out, MaxValueText)
           .written;
     case Shown::Typed:
-      return PUTTYPED(decoder, row, value, length, out);
+      return LISTTYPED(decoder, row, value, length, out);
     case Shown::Block: {
       const auto block = static_cast<std::uint32_t>(LITTLEND(value, 4));
       if (block == 0) return 0;

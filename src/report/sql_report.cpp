@@ -124,7 +124,7 @@ bool PLAINROW(const Record& record) {
 // codes are CODES(), or 0 when the record's stored bytes hold no mark at all: its text then
 // needs no look of its own; plain says PLAINROW of the record.
 template <bool Copy>
-char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std::uint8_t codes,
+char* SQLVALUE(TypedTable& table, TypedColumn& column, const Record& record, std::uint8_t codes,
                bool plain, OutRoom& room, char* out) {
   if (plain && column.quick == Quick::Text && column.row->length <= MaxTypedText) {
     // The record has Chunk bytes after its last value, and the room as many after this one.
@@ -193,7 +193,7 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std
 // One row: before it, the INSERT (before) or, when before is ",\n", the end of the row
 // before; under p (Copy) one line of COPY's text.
 template <bool Copy>
-void PUTROW(TypedTable& table, const Record record, std::string_view before) {
+void SQLROW(TypedTable& table, const Record record, std::string_view before) {
   OutRoom room{table.report->out};
   char* out = ROOMOPEN(room, TypedRoom);
   if (before.size() == 2) {
@@ -215,7 +215,7 @@ void PUTROW(TypedTable& table, const Record record, std::string_view before) {
   for (std::int32_t c = 0; c < count; ++c) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + AroundRoom, TypedRoom);
     if (c > 0) *out++ = Copy ? '\t' : ',';
-    out = PUTVALUE<Copy>(table, columns[c], record, codes, plain, room, out);
+    out = SQLVALUE<Copy>(table, columns[c], record, codes, plain, room, out);
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
@@ -257,7 +257,7 @@ void PUTCOMMENT(const ReportPlan& plan, OutChannel& out) {
 }
 
 // The start of a table, up to its first row: the table made afresh.
-void PUTHEAD(TypedTable& table, const QuotedName& name) {
+void SQLHEAD(TypedTable& table, const QuotedName& name) {
   const ReportPlan& plan = table.report->plan;
   OutChannel& out = *table.report->out;
   PUTCOMMENT(plan, out);
@@ -285,7 +285,7 @@ void PUTHEAD(TypedTable& table, const QuotedName& name) {
 }
 
 // The end of a table after rows rows of its last INSERT (q) or of its COPY (p).
-void PUTEND(const ReportPlan& plan, OutChannel& out, std::uint32_t rows) {
+void SQLFOOT(const ReportPlan& plan, OutChannel& out, std::uint32_t rows) {
   if (plan.options.copy) {
     CHWRITE(out, "\\.\n");
   } else if (rows > 0) {
@@ -390,27 +390,27 @@ void SQLBEGIN(TableReport& report) {
     report.walk = false;
     return;
   }
-  PUTHEAD(sql.table, name);
+  SQLHEAD(sql.table, name);
   sql.insert = JOINSTR<QuotedName::capacity + 20>("INSERT INTO ", name, " VALUES\n");
 }
 
 [[gnu::always_inline]] inline void SQLREC(TableReport& report, const Record& record) {
   SqlTable& sql = SCRATCH<SqlTable>(report);
   if (report.plan.options.copy) {
-    PUTROW<true>(sql.table, record, "");
+    SQLROW<true>(sql.table, record, "");
     return;
   }
   if (sql.rows == RowsPerInsert) {
     CHWRITE(*report.out, ";\n");
     sql.rows = 0;
   }
-  PUTROW<false>(sql.table, record, sql.rows == 0 ? std::string_view(sql.insert) : ",\n");
+  SQLROW<false>(sql.table, record, sql.rows == 0 ? std::string_view(sql.insert) : ",\n");
   ++sql.rows;
 }
 
 void SQLEND(TableReport& report) {
   const SqlTable& sql = SCRATCH<SqlTable>(report);
-  if (sql.columns) PUTEND(report.plan, *report.out, sql.rows);
+  if (sql.columns) SQLFOOT(report.plan, *report.out, sql.rows);
 }
 
 void SQLDONE(TableReport& report) {
