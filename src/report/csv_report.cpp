@@ -298,9 +298,13 @@ void CSVDONE(TableReport& report) {
   TYPEDDONE(SCRATCH<CsvTable>(report).typed, false);
 }
 
+void CSVDROP(TableReport& report) {
+  TYPEDFREE(SCRATCH<CsvTable>(report).typed);
+}
+
 }  // namespace
 
 const ReportWriter CsvWriter = {Decoding::Always, nullptr, CSVBEGIN, CSVREC,
-                                RECWALK<CSVREC>,  nullptr, CSVDONE};
+                                RECWALK<CSVREC>,  nullptr, CSVDONE,  CSVDROP};
 
 }  // namespace karvel

@@ -125,14 +125,18 @@ void JSONBEGIN(TableReport& report) {
 }
 
 void JSONDONE(TableReport& report) {
+  TYPEDDONE(SCRATCH<JsonLines>(report).table, false);
+}
+
+void JSONDROP(TableReport& report) {
   JsonLines& json = SCRATCH<JsonLines>(report);
-  TYPEDDONE(json.table, false);
+  TYPEDFREE(json.table);
   HEAPFREE(json.keys);
 }
 
 }  // namespace
 
 const ReportWriter JsonWriter = {Decoding::Always, nullptr, JSONBEGIN, JSONREC,
-                                 RECWALK<JSONREC>, nullptr, JSONDONE};
+                                 RECWALK<JSONREC>, nullptr, JSONDONE,  JSONDROP};
 
 }  // namespace karvel

@@ -174,6 +174,9 @@ void PLANDONE(ReportPlan& plan);
 // the file'.
 void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut = CutRecord::EndsTable);
 void RECDONE(ReportPlan& plan);
+// Releases what the record source holds, as RECDONE does, without a word: for a run that
+// halts while records are handed out.
+void RECFREE(RecordSource& source);
 
 // Ends the program with "Cannot read record": the table ends before its record count.
 [[noreturn]] void RECMISS(RecordSource& source);

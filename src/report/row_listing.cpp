@@ -354,7 +354,7 @@ void ROWSBEGIN(TableReport& report) {
   ROWSLINE(listing, listing.numberWidth, listing.number, record, listing.way);
 }
 
-void ROWSEND(TableReport& report) {
+void ROWSDROP(TableReport& report) {
   RowListing& listing = SCRATCH<RowListing>(report);
   HEAPFREE(listing.columns);
   HEAPFREE(listing.aside);
@@ -363,6 +363,6 @@ void ROWSEND(TableReport& report) {
 }  // namespace
 
 const ReportWriter RowWriter = {Decoding::Asked,  REPORTHEAD, ROWSBEGIN, ROWSREC,
-                                RECWALK<ROWSREC>, ROWSEND,    nullptr};
+                                RECWALK<ROWSREC>, nullptr,    nullptr,   ROWSDROP};
 
 }  // namespace karvel

@@ -417,6 +417,10 @@ void SQLDONE(TableReport& report) {
   TYPEDDONE(SCRATCH<SqlTable>(report).table, true);
 }
 
+void SQLDROP(TableReport& report) {
+  TYPEDFREE(SCRATCH<SqlTable>(report).table);
+}
+
 }  // namespace
 
 SqlName SQLTABLE(std::string_view path) {
@@ -428,6 +432,6 @@ SqlName SQLTABLE(std::string_view path) {
 }
 
 const ReportWriter SqlWriter = {Decoding::Always, nullptr, SQLBEGIN, SQLREC,
-                                RECWALK<SQLREC>,  SQLEND,  SQLDONE};
+                                RECWALK<SQLREC>,  SQLEND,  SQLDONE,  SQLDROP};
 
 }  // namespace karvel

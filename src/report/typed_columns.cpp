@@ -140,6 +140,9 @@ void TYPEDDONE(TypedTable& table, bool sql) {
   if (table.highBytes)
     WARNNAME("No code page is known for \"", name,
              "\": its bytes above 127 are read as code page 437");
+}
+
+void TYPEDFREE(TypedTable& table) {
   HEAPFREE(table.columns);
   table.columns = nullptr;
 }
