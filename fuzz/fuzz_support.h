@@ -99,6 +99,8 @@ inline std::string& ConsoleText() {
 // fatal or run-time error), and the report may then end anywhere.
 inline bool ReportTable(const std::string& path, bool terminal = false,
                         std::string_view shown = {}) {
+  // The report outlives a halt, which leaves the frame that would hold it.
+  static TableReport report;
   ReportText().clear();
   ConsoleText().clear();
   OPENMEM(ReportOut, &ReportText());
@@ -112,7 +114,11 @@ inline bool ReportTable(const std::string& path, bool terminal = false,
     bool ok = false;
     DBFOPEN(path, CurTable, ok);
     if (ok) {
-      SHOWDBF(CurTable);
+      // As SHOWDBF writes it, with the report where a halt finds it.
+      report = TableReport{};
+      REPORTOPEN(report, CurTable, REPORTOPTS(ReportOut), ReportOut);
+      REPORTWRITE(report);
+      REPORTCLOSE(report);
       DBFCLOSE(CurTable);
     }
     CHFLUSH(ReportOut);
@@ -121,9 +127,9 @@ inline bool ReportTable(const std::string& path, bool terminal = false,
     return true;
   }
   if (CurTable.Reader.BufData != nullptr) {
-    // "Cannot read record" halts with the table, and any memo file, open: close them as the
-    // driver never will.
-    MEMOEND();
+    // "Cannot read record" halts with the table, and the report's memo file and heap, open:
+    // release them as the driver never will.
+    REPORTHALT(report);
     DBFCLOSE(CurTable);
   }
   DisarmHalt();

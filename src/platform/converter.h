@@ -28,7 +28,9 @@ enum class ConvertStop : unsigned char {
 // would drop or transliterate bytes, not part of a code page name.
 bool CVOPEN(Converter& converter, std::string_view codePage);
 // Converts from in (inLeft bytes) into out (outLeft bytes of room), moving all four on by
-// what was done, until one of the stops above.
+// what was done, until one of the stops above. The text written is well-formed UTF-8: a
+// character beyond U+10FFFF, which the C library takes from the Unicode code pages, stops
+// the run as Invalid at its first byte.
 ConvertStop CVRUN(Converter& converter, const char*& in, std::size_t& inLeft, char*& out,
                   std::size_t& outLeft);
 // Writes out whatever the converter still holds (some code pages wait for a combining mark)

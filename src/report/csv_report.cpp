@@ -123,7 +123,7 @@ template <bool Quoted, bool Shown>
 // A memo's text that MEMOFROM started, exactly as stored. On a terminal its line ends, CR LF
 // and LF, go as they are, and a CR that no LF follows as \x0D, as the other control bytes.
 template <bool Quoted, bool Shown>
-char* PUTMEMO(CsvTable& csv, TypedColumn& column, std::uint32_t record, OutRoom& room, char* out) {
+char* CSVMEMO(CsvTable& csv, TypedColumn& column, std::uint32_t record, OutRoom& room, char* out) {
   const std::uint8_t* bytes;
   std::size_t count;
   bool pendingCr = false;
@@ -175,11 +175,11 @@ char* PUTMEMOVAL(CsvTable& csv, TypedColumn& column, const Record& record, OutRo
   MEMOFROM(csv.typed.report->memo, csv.typed.report->plan, row, stored, row.length);
   if (quoted) *out++ = '"';
   if (csv.shown) {
-    out = quoted ? PUTMEMO<true, true>(csv, column, record.number, room, out)
-                 : PUTMEMO<false, true>(csv, column, record.number, room, out);
+    out = quoted ? CSVMEMO<true, true>(csv, column, record.number, room, out)
+                 : CSVMEMO<false, true>(csv, column, record.number, room, out);
   } else {
-    out = quoted ? PUTMEMO<true, false>(csv, column, record.number, room, out)
-                 : PUTMEMO<false, false>(csv, column, record.number, room, out);
+    out = quoted ? CSVMEMO<true, false>(csv, column, record.number, room, out)
+                 : CSVMEMO<false, false>(csv, column, record.number, room, out);
   }
   if (quoted) {
     out = ROOMNEED(room, out, 1, TypedRoom);
@@ -190,7 +190,7 @@ char* PUTMEMOVAL(CsvTable& csv, TypedColumn& column, const Record& record, OutRo
 
 // The value of column in record, into room from out on, as -j writes it in CSV's text: null
 // an empty field; where it ends.
-char* PUTVALUE(CsvTable& csv, TypedColumn& column, const Record& record, OutRoom& room, char* out) {
+char* CSVVALUE(CsvTable& csv, TypedColumn& column, const Record& record, OutRoom& room, char* out) {
   TypedValue& value = csv.typed.value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
@@ -223,7 +223,7 @@ char* PUTVALUE(CsvTable& csv, TypedColumn& column, const Record& record, OutRoom
   return out;
 }
 
-void PUTROW(CsvTable& csv, const Record record) {
+void CSVROW(CsvTable& csv, const Record record) {
   // The look may take in the bytes after the record and the length bytes of an image, which
   // can only send a value the slower way.
   csv.plainRow = !ANYQUOT(record.bytes, record.size);
@@ -241,7 +241,7 @@ void PUTROW(CsvTable& csv, const Record record) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + 3, TypedRoom);
     if (c > 0) *out++ = ',';
     char* const start = out;
-    out = PUTVALUE(csv, columns[c], record, room, out);
+    out = CSVVALUE(csv, columns[c], record, room, out);
     // A row of one empty value would be an empty line, which CSV readers skip.
     if (csv.single && out == start) out = PUTFIXED(out, "\"\"");
   }
@@ -253,7 +253,7 @@ void PUTROW(CsvTable& csv, const Record record) {
 
 // The header row: each column's name, its control bytes and C1 controls as \xNN wherever
 // the output goes, as field names are shown.
-void PUTHEAD(const CsvTable& csv, OutChannel& out) {
+void CSVHEAD(const CsvTable& csv, OutChannel& out) {
   if (csv.marks) CHWRITE(out, "_DELETED");
   for (std::int32_t c = 0; c < csv.typed.count; ++c) {
     if (c > 0 || csv.marks) CHWRITE(out, ",");
@@ -287,15 +287,19 @@ void CSVBEGIN(TableReport& report) {
   csv.single = csv.typed.count == 1 && !csv.marks;
   csv.lineEndSize = plan.options.eol.size();
   std::memcpy(csv.lineEnd, plan.options.lineEnd, sizeof csv.lineEnd);
-  PUTHEAD(csv, *report.out);
+  CSVHEAD(csv, *report.out);
 }
 
 [[gnu::always_inline]] inline void CSVREC(TableReport& report, const Record& record) {
-  PUTROW(SCRATCH<CsvTable>(report), record);
+  CSVROW(SCRATCH<CsvTable>(report), record);
 }
 
 void CSVDONE(TableReport& report) {
   TYPEDDONE(SCRATCH<CsvTable>(report).typed, false);
+}
+
+void CSVDROP(TableReport& report) {
+  TYPEDFREE(SCRATCH<CsvTable>(report).typed);
 }
 
 void CSVFORK(TableReport& range, TableReport& whole) {
@@ -309,7 +313,7 @@ void CSVJOIN(TableReport& whole, TableReport& range) {
 
 }  // namespace
 
-const ReportWriter CsvWriter = {Decoding::Always, nullptr, CSVBEGIN, CSVREC, RECWALK<CSVREC>,
-                                nullptr,          CSVDONE, CSVFORK,  CSVJOIN};
+const ReportWriter CsvWriter = {Decoding::Always, nullptr, CSVBEGIN, CSVREC,  RECWALK<CSVREC>,
+                                nullptr,          CSVDONE, CSVDROP,  CSVFORK, CSVJOIN};
 
 }  // namespace karvel

@@ -14,6 +14,7 @@
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
+#include "report/field_types.h"
 #include "report/typed_value.h"
 #include "report/value_scan.h"
 #include "table/code_page.h"
@@ -267,10 +268,7 @@ void TEXTOPEN(TextDecoder& decoder, const ReportPlan& plan) {
       decoder.guessed = true;
     }
   }
-  decoder.layout = !plan.options.binary || typed         ? BinaryLayout::None
-                   : ISVISUAL(table)                     ? BinaryLayout::Visual
-                   : table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7
-                                                         : BinaryLayout::None;
+  decoder.layout = !plan.options.binary || typed ? BinaryLayout::None : plan.layout;
   const bool binary = decoder.layout != BinaryLayout::None;
   decoder.escapeControls = binary || plan.options.escape;
   decoder.escapeC1 = plan.options.escape && plan.options.text;
@@ -348,8 +346,8 @@ bool FLAGSET(const TextDecoder& decoder, const std::uint8_t* flags, std::int32_t
 
 // A binary value as TYPEDVAL reads it; a date and time with a blank between its date and
 // its time, as the listing shows it.
-std::size_t PUTTYPED(const TextDecoder& decoder, const FieldRow& row, const std::uint8_t* value,
-                     std::size_t length, char* out) {
+std::size_t LISTTYPED(const TextDecoder& decoder, const FieldRow& row, const std::uint8_t* value,
+                      std::size_t length, char* out) {
   TypedValue typed;
   TYPEDVAL(row.kind, decoder.layout, value, length, typed);
   std::memcpy(out, typed.Text.data(), typed.Text.size());
@@ -376,7 +374,7 @@ std::size_t PUTTYPED(const TextDecoder& decoder, const FieldRow& row, const std:
       return BYTETEXT(decoder, value, TRIMLEN(value, length), true, controls, out, MaxValueText)
           .written;
     case Shown::Typed:
-      return PUTTYPED(decoder, row, value, length, out);
+      return LISTTYPED(decoder, row, value, length, out);
     case Shown::Block: {
       const auto block = static_cast<std::uint32_t>(LITTLEND(value, 4));
       if (block == 0) return 0;
@@ -411,18 +409,7 @@ std::size_t FLDWIDTH(const TextDecoder& decoder, const FieldRow& row) {
     case Shown::Varchar:
       return row.length;
     case Shown::Typed:
-      switch (row.kind) {
-        case 'I':
-        case '+':
-          return 11;  // -2147483648
-        case 'Y':
-          return 21;  // -922337203685477.5808
-        case 'B':
-        case 'O':
-          return 24;  // -2.2250738585072014e-308
-        default:
-          return 19;  // YYYY-MM-DD HH:MM:SS
-      }
+      return FIELDTYPE(row.kind).decodedWidth;
     case Shown::Block:
       return 10;  // 4294967295
     case Shown::Varbinary:

@@ -39,8 +39,8 @@ struct JsonEscape {
 };
 
 // The value of column in record, into room from out on; where it ends.
-char* PUTVALUE(JsonLines& json, TypedColumn& column, const Record& record, OutRoom& room,
-               char* out) {
+char* JSONVALUE(JsonLines& json, TypedColumn& column, const Record& record, OutRoom& room,
+                char* out) {
   TypedValue& value = json.table.value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
@@ -81,7 +81,7 @@ char* PUTVALUE(JsonLines& json, TypedColumn& column, const Record& record, OutRo
                                  out);
 }
 
-void PUTLINE(JsonLines& json, const Record record) {
+void JSONLINE(JsonLines& json, const Record record) {
   OutRoom room{json.table.report->out};
   char* out = ROOMOPEN(room, TypedRoom);
   // In locals: the bytes written through out might otherwise be read as changing them.
@@ -93,7 +93,7 @@ void PUTLINE(JsonLines& json, const Record record) {
     // The key, and a typed value or the pieces of text after it.
     out = ROOMNEED(room, out, key.size() + MaxTypedText + 2 * Chunk + 2, TypedRoom);
     out = PUTSHORT(out, key.data(), key.size(), key.size() + Chunk);
-    out = PUTVALUE(json, columns[c], record, room, out);
+    out = JSONVALUE(json, columns[c], record, room, out);
   }
   // A deleted record, handed out under -d, says so in a key of its own.
   out = ROOMNEED(room, out, 20, TypedRoom);
@@ -121,12 +121,16 @@ void JSONBEGIN(TableReport& report) {
 }
 
 [[gnu::always_inline]] inline void JSONREC(TableReport& report, const Record& record) {
-  PUTLINE(SCRATCH<JsonLines>(report), record);
+  JSONLINE(SCRATCH<JsonLines>(report), record);
 }
 
 void JSONDONE(TableReport& report) {
+  TYPEDDONE(SCRATCH<JsonLines>(report).table, false);
+}
+
+void JSONDROP(TableReport& report) {
   JsonLines& json = SCRATCH<JsonLines>(report);
-  TYPEDDONE(json.table, false);
+  TYPEDFREE(json.table);
   HEAPFREE(json.keys);
 }
 
@@ -142,7 +146,7 @@ void JSONJOIN(TableReport& whole, TableReport& range) {
 
 }  // namespace
 
-const ReportWriter JsonWriter = {Decoding::Always, nullptr,  JSONBEGIN, JSONREC, RECWALK<JSONREC>,
-                                 nullptr,          JSONDONE, JSONFORK,  JSONJOIN};
+const ReportWriter JsonWriter = {Decoding::Always, nullptr,  JSONBEGIN, JSONREC,  RECWALK<JSONREC>,
+                                 nullptr,          JSONDONE, JSONDROP,  JSONFORK, JSONJOIN};
 
 }  // namespace karvel

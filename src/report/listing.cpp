@@ -131,7 +131,7 @@ void LISTFORK(TableReport& range, TableReport& whole) {
 
 }  // namespace
 
-const ReportWriter ListWriter = {Decoding::Asked,  LISTHEAD, LISTBEGIN, LISTREC,
-                                 RECWALK<LISTREC>, nullptr,  nullptr,   LISTFORK};
+const ReportWriter ListWriter = {Decoding::Asked, LISTHEAD, LISTBEGIN, LISTREC, RECWALK<LISTREC>,
+                                 nullptr,         nullptr,  nullptr,   LISTFORK};
 
 }  // namespace karvel

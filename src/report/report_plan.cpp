@@ -144,6 +144,9 @@ void PLANMAKE(TableFile& table, const ReportOptions& options, ReportPlan& plan) 
   PLANDONE(plan);
   plan.table = &table;
   plan.options = options;
+  plan.layout = ISVISUAL(table)                       ? BinaryLayout::Visual
+                : table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7
+                                                      : BinaryLayout::None;
   // At least one row, so that no table asks the heap for nothing.
   const auto fieldCount = static_cast<std::size_t>(table.FieldCount > 0 ? table.FieldCount : 1);
   plan.rows = ROWSGET(fieldCount);
@@ -253,20 +256,7 @@ void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut) {
     DBFSEEK(*plan.table, static_cast<std::uint32_t>(source.next));
 }
 
-void RECDONE(ReportPlan& plan) {
-  HEAPFREE(plan.source.image);
-  plan.source.image = nullptr;
-  if (plan.source.order != nullptr) {
-    ORDDONE(*plan.source.order);
-    HEAPFREE(plan.source.order);
-    plan.source.order = nullptr;
-  }
-  if (plan.source.cutAt != 0)
-    WARNNAME(JOINSTR<127>("Record ", NUMSTR(plan.source.cutAt), " of \""), plan.options.name,
-             "\" cut short by the end of the file");
-}
-
-void RECMISS(RecordSource& source) {
+void RECFREE(RecordSource& source) {
   HEAPFREE(source.image);
   source.image = nullptr;
   if (source.order != nullptr) {
@@ -274,6 +264,17 @@ void RECMISS(RecordSource& source) {
     HEAPFREE(source.order);
     source.order = nullptr;
   }
+}
+
+void RECDONE(ReportPlan& plan) {
+  RECFREE(plan.source);
+  if (plan.source.cutAt != 0)
+    WARNNAME(JOINSTR<127>("Record ", NUMSTR(plan.source.cutAt), " of \""), plan.options.name,
+             "\" cut short by the end of the file");
+}
+
+void RECMISS(RecordSource& source) {
+  RECFREE(source);
   ERRORMSG("Cannot read record");
 }
 

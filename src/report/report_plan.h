@@ -16,6 +16,7 @@
 #include "report/entry_number.h"
 #include "report/index_order.h"
 #include "report/page_guess.h"
+#include "report/typed_value.h"
 #include "report/value_scan.h"
 #include "table/code_page.h"
 #include "table/table_file.h"
@@ -122,6 +123,8 @@ struct RecordSource {
 struct ReportPlan {
   TableFile* table = nullptr;
   ReportOptions options;
+  // The layout of the table's binary fields, whether they are decoded or not.
+  BinaryLayout layout = BinaryLayout::None;
   // The null flags of a Visual FoxPro table: its first _NullFlags field, where that starts in
   // a record image and its length, whether a row shows it or not.
   bool nullFlags = false;
@@ -171,6 +174,9 @@ void PLANDONE(ReportPlan& plan);
 // the file'.
 void RECSTART(ReportPlan& plan, bool inPlace, CutRecord cut = CutRecord::EndsTable);
 void RECDONE(ReportPlan& plan);
+// Releases what the record source holds, as RECDONE does, without a word: for a run that
+// halts while records are handed out.
+void RECFREE(RecordSource& source);
 
 // Ends the program with "Cannot read record": the table ends before its record count.
 [[noreturn]] void RECMISS(RecordSource& source);

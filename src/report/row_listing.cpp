@@ -192,7 +192,7 @@ std::size_t NUMCOLS(const ReportPlan& plan) {
   return digits;
 }
 
-void PUTHEAD(RowListing& listing, std::size_t numberWidth) {
+void ROWSHEAD(RowListing& listing, std::size_t numberWidth) {
   const ReportPlan& plan = listing.report->plan;
   OutRoom room{listing.report->out};
   char* out = ROOMOPEN(room, LineRoom);
@@ -237,8 +237,8 @@ bool PLAINREC(const Record& record) {
 // A line of a record whose values all show as stored, one column a byte (PLAINREC): each
 // field goes whole, its trailing blanks and all, to where its column starts, blanks after it
 // to the next; then the line loses its trailing blanks.
-[[gnu::always_inline]] inline char* PUTFIXED(RowListing& listing, const Record& record, char* line,
-                                             char* out) {
+[[gnu::always_inline]] inline char* FIXEDLINE(RowListing& listing, const Record& record, char* line,
+                                              char* out) {
   const ReportPlan& plan = listing.report->plan;
   std::memcpy(out, Blanks, sizeof Blanks);
   if (record.deleted) *out = '*';
@@ -255,9 +255,9 @@ bool PLAINREC(const Record& record) {
   return line + TRIMLEN(reinterpret_cast<const std::uint8_t*>(line), size);
 }
 
-[[gnu::always_inline]] inline void PUTLINE(RowListing& listing, std::size_t numberWidth,
-                                           const EntryNumber& number, const Record& record,
-                                           ValueWay way) {
+[[gnu::always_inline]] inline void ROWSLINE(RowListing& listing, std::size_t numberWidth,
+                                            const EntryNumber& number, const Record& record,
+                                            ValueWay way) {
   const ReportPlan& plan = listing.report->plan;
   OutRoom room{listing.report->out};
   char* const line = ROOMOPEN(room, LineRoom);
@@ -269,7 +269,7 @@ bool PLAINREC(const Record& record) {
   out += numberWidth;
   const bool plainRecord = way != ValueWay::Decoded && PLAINREC(record);
   if (plainRecord && listing.fixedSize > 0) {
-    ENDLINE(listing, room, PUTFIXED(listing, record, line, out));
+    ENDLINE(listing, room, FIXEDLINE(listing, record, line, out));
     return;
   }
   std::size_t held = 1;
@@ -348,13 +348,13 @@ void ROWSBEGIN(TableReport& report) {
 
 [[gnu::always_inline]] inline void ROWSREC(TableReport& report, const Record& record) {
   RowListing& listing = SCRATCH<RowListing>(report);
-  if (!listing.headed) PUTHEAD(listing, listing.numberWidth);
+  if (!listing.headed) ROWSHEAD(listing, listing.numberWidth);
   listing.headed = true;
   NUMSTEP(listing.number, listing.counted, record.number);
-  PUTLINE(listing, listing.numberWidth, listing.number, record, listing.way);
+  ROWSLINE(listing, listing.numberWidth, listing.number, record, listing.way);
 }
 
-void ROWSEND(TableReport& report) {
+void ROWSDROP(TableReport& report) {
   RowListing& listing = SCRATCH<RowListing>(report);
   HEAPFREE(listing.columns);
   HEAPFREE(listing.aside);
@@ -376,14 +376,15 @@ void ROWSJOIN(TableReport&, TableReport& range) {
 void ROWSPUT(TableReport& whole, std::string_view bytes, const std::uint32_t*, std::size_t count) {
   RowListing& listing = SCRATCH<RowListing>(whole);
   if (count == 0) return;
-  if (!listing.headed) PUTHEAD(listing, listing.numberWidth);
+  if (!listing.headed) ROWSHEAD(listing, listing.numberWidth);
   listing.headed = true;
   CHWRITE(*whole.out, bytes);
 }
 
 }  // namespace
 
-const ReportWriter RowWriter = {Decoding::Asked, REPORTHEAD, ROWSBEGIN, ROWSREC,  RECWALK<ROWSREC>,
-                                ROWSEND,         nullptr,    ROWSFORK,  ROWSJOIN, ROWSPUT};
+const ReportWriter RowWriter = {Decoding::Asked,  REPORTHEAD, ROWSBEGIN, ROWSREC,
+                                RECWALK<ROWSREC>, nullptr,    nullptr,   ROWSDROP,
+                                ROWSFORK,         ROWSJOIN,   ROWSPUT};
 
 }  // namespace karvel

@@ -7,6 +7,7 @@
 #include "common/path_split.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
+#include "report/field_types.h"
 #include "report/report_room.h"
 #include "report/typed_columns.h"
 #include "report/utf8_text.h"
@@ -73,25 +74,7 @@ ShortString<40> SQLTYPE(const TypedTable& table, const TypedColumn& column) {
     case Take::Bytes:
       return "TEXT";
     case Take::Typed:
-      switch (column.type) {
-        case 'N':
-        case 'F':
-          return "NUMERIC";
-        case 'D':
-          return "DATE";
-        case 'L':
-          return "BOOLEAN";
-        case 'I':
-        case '+':
-          return "INTEGER";
-        case 'Y':
-          return "NUMERIC(19, 4)";
-        case 'B':
-        case 'O':
-          return "DOUBLE PRECISION";
-        default:  // T, @
-          return "TIMESTAMP";
-      }
+      return ShortString<40>(FIELDTYPE(column.type).sqlType);
     case Take::Text:
     case Take::Sliced:
       break;
@@ -120,13 +103,39 @@ std::uint8_t CODES(const TypedTable& table) {
   return table.controls == Controls::Escaped ? MarkBackslash : MarkBackslash | MarkCr;
 }
 
+// True when the stored bytes of record, and those after it up to the next multiple of Chunk,
+// are all plain printable ASCII, none of them a backslash or (in a literal, Copy false) a
+// quote: then each text of the record goes out as stored. A byte after the record can only
+// send the row the longer way.
+template <bool Copy>
+bool PLAINROW(const Record& record) {
+  Piece found = {};
+  for (std::size_t i = 0; i < record.size; i += Chunk) {
+    Piece piece;
+    std::memcpy(&piece, record.bytes + i, Chunk);
+    found |= NONASCII(piece) | (Piece)(piece == '\\');
+    if (!Copy) found |= (Piece)(piece == '\'');
+  }
+  return PIECEMASK(found) == 0;
+}
+
 // The value of column in record as an SQL literal (Copy false) or as COPY's text, into room
 // from out on; where it ends. Each of the two is compiled apart, as it runs for every value.
 // codes are CODES(), or 0 when the record's stored bytes hold no mark at all: its text then
-// needs no look of its own.
+// needs no look of its own; plain says PLAINROW of the record.
 template <bool Copy>
-char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std::uint8_t codes,
-               OutRoom& room, char* out) {
+char* SQLVALUE(TypedTable& table, TypedColumn& column, const Record& record, std::uint8_t codes,
+               bool plain, OutRoom& room, char* out) {
+  if (plain && column.quick == Quick::Text && column.row->length <= MaxTypedText) {
+    // The record has Chunk bytes after its last value, and the room as many after this one.
+    const std::uint8_t* stored = VALUEAT(record, *column.row);
+    const std::size_t kept = TRIMLEN(stored, column.row->length);
+    if (!Copy) *out++ = '\'';
+    PUTPIECE(out, stored, kept);
+    out += kept;
+    if (!Copy) *out++ = '\'';
+    return out;
+  }
   TypedValue& value = table.value;
   const std::uint8_t* text = nullptr;
   std::size_t count = 0;
@@ -184,7 +193,7 @@ char* PUTVALUE(TypedTable& table, TypedColumn& column, const Record& record, std
 // One row: before it, the INSERT (before) or, when before is ",\n", the end of the row
 // before; under p (Copy) one line of COPY's text.
 template <bool Copy>
-void PUTROW(TypedTable& table, const Record record, std::string_view before) {
+void SQLROW(TypedTable& table, const Record record, std::string_view before) {
   OutRoom room{table.report->out};
   char* out = ROOMOPEN(room, TypedRoom);
   if (before.size() == 2) {
@@ -194,16 +203,19 @@ void PUTROW(TypedTable& table, const Record record, std::string_view before) {
     out += before.size();
   }
   if (!Copy) *out++ = '(';
-  // One look at the whole record tells that most rows need no coded literal.
+  // One look at the whole record tells that most rows need no coded literal, and that the
+  // texts of most go out as stored.
+  const bool plain = table.plain && PLAINROW<Copy>(record);
   const std::uint8_t codes =
-      Copy || SQLMARKS(record.bytes, record.size, record.size + Chunk) == 0 ? 0 : CODES(table);
+      Copy || plain || SQLMARKS(record.bytes, record.size, record.size + Chunk) == 0 ? 0
+                                                                                     : CODES(table);
   // In locals: the bytes written through out might otherwise be read as changing them.
   TypedColumn* const columns = table.columns;
   const std::int32_t count = table.count;
   for (std::int32_t c = 0; c < count; ++c) {
     out = ROOMNEED(room, out, MaxTypedText + 2 * Chunk + AroundRoom, TypedRoom);
     if (c > 0) *out++ = Copy ? '\t' : ',';
-    out = PUTVALUE<Copy>(table, columns[c], record, codes, room, out);
+    out = SQLVALUE<Copy>(table, columns[c], record, codes, plain, room, out);
   }
   // Under -d every row says whether its record is deleted.
   out = ROOMNEED(room, out, 8, TypedRoom);
@@ -245,7 +257,7 @@ void PUTCOMMENT(const ReportPlan& plan, OutChannel& out) {
 }
 
 // The start of a table, up to its first row: the table made afresh.
-void PUTHEAD(TypedTable& table, const QuotedName& name) {
+void SQLHEAD(TypedTable& table, const QuotedName& name) {
   const ReportPlan& plan = table.report->plan;
   OutChannel& out = *table.report->out;
   PUTCOMMENT(plan, out);
@@ -273,7 +285,7 @@ void PUTHEAD(TypedTable& table, const QuotedName& name) {
 }
 
 // The end of a table after rows rows of its last INSERT (q) or of its COPY (p).
-void PUTEND(const ReportPlan& plan, OutChannel& out, std::uint32_t rows) {
+void SQLFOOT(const ReportPlan& plan, OutChannel& out, std::uint32_t rows) {
   if (plan.options.copy) {
     CHWRITE(out, "\\.\n");
   } else if (rows > 0) {
@@ -381,31 +393,35 @@ void SQLBEGIN(TableReport& report) {
     report.walk = false;
     return;
   }
-  PUTHEAD(sql.table, name);
+  SQLHEAD(sql.table, name);
   sql.insert = JOINSTR<QuotedName::capacity + 20>("INSERT INTO ", name, " VALUES\n");
 }
 
 [[gnu::always_inline]] inline void SQLREC(TableReport& report, const Record& record) {
   SqlTable& sql = SCRATCH<SqlTable>(report);
   if (report.plan.options.copy) {
-    PUTROW<true>(sql.table, record, "");
+    SQLROW<true>(sql.table, record, "");
     return;
   }
   if (sql.rows == sql.perInsert) {
     CHWRITE(*report.out, ";\n");
     sql.rows = 0;
   }
-  PUTROW<false>(sql.table, record, sql.rows == 0 ? std::string_view(sql.insert) : ",\n");
+  SQLROW<false>(sql.table, record, sql.rows == 0 ? std::string_view(sql.insert) : ",\n");
   ++sql.rows;
 }
 
 void SQLEND(TableReport& report) {
   const SqlTable& sql = SCRATCH<SqlTable>(report);
-  if (sql.columns) PUTEND(report.plan, *report.out, sql.rows);
+  if (sql.columns) SQLFOOT(report.plan, *report.out, sql.rows);
 }
 
 void SQLDONE(TableReport& report) {
   TYPEDDONE(SCRATCH<SqlTable>(report).table, true);
+}
+
+void SQLDROP(TableReport& report) {
+  TYPEDFREE(SCRATCH<SqlTable>(report).table);
 }
 
 void SQLFORK(TableReport& range, TableReport& whole) {
@@ -454,7 +470,8 @@ SqlName SQLTABLE(std::string_view path) {
   return SQLSHORT(lower);
 }
 
-const ReportWriter SqlWriter = {Decoding::Always, nullptr, SQLBEGIN, SQLREC,  RECWALK<SQLREC>,
-                                SQLEND,           SQLDONE, SQLFORK,  SQLJOIN, SQLPUT};
+const ReportWriter SqlWriter = {Decoding::Always, nullptr, SQLBEGIN, SQLREC,
+                                RECWALK<SQLREC>,  SQLEND,  SQLDONE,  SQLDROP,
+                                SQLFORK,          SQLJOIN, SQLPUT};
 
 }  // namespace karvel

@@ -13,6 +13,7 @@
 #include "platform/channel.h"
 #include "platform/heap.h"
 #include "report/field_text.h"
+#include "report/field_types.h"
 #include "report/index_check.h"
 #include "report/page_guess.h"
 #include "table/code_page.h"
@@ -61,21 +62,6 @@ void PUTMANY(TableCheck& check, std::int64_t count, std::string_view noun) {
 
 void CHKHEX(TableCheck& check, std::uint8_t byte) {
   CHWRITE(*check.out, NUMSTR(byte, 16, 2));
-}
-
-// The field types that the table's kind defines: dBase II's three; dBase 7's; and for the
-// others those that dBase III and IV, FoxPro and Visual FoxPro define between them, "0"
-// being the system field of Visual FoxPro's null flags.
-std::string_view KNOWNTYP(TableLayout layout) {
-  switch (layout) {
-    case TableLayout::DbaseII:
-      return "CNL";
-    case TableLayout::Dbase7:
-      return "CNFLDMBGI+O@";
-    case TableLayout::Common:
-      break;
-  }
-  return "BCDFGILMNPQTVWY0";
 }
 
 // What the report says no writer of the kind defines a type.
@@ -357,9 +343,7 @@ void CHKNAMES(TableCheck& check, const TableFile& table) {
 void CHKTYPES(TableCheck& check, const TableFile& table) {
   for (std::int32_t k = 0; k < table.FieldCount; ++k) {
     const FieldDescriptor& field = table.Fields[k];
-    if (field.FieldType != 0 &&
-        KNOWNTYP(table.Layout).find(field.FieldType) != std::string_view::npos)
-      continue;
+    if (TYPEKNOWN(table.Layout, field.FieldType)) continue;
     MARKDAMAGE();
     NEWPROB(check);
     CHKPUT(check, "Field ");

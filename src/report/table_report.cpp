@@ -133,6 +133,13 @@ void DECODEDONE(TableReport& report) {
   report.decoded = false;
 }
 
+// Releases the writer's state.
+void SCRATCHFREE(TableReport& report) {
+  if (report.scratch != nullptr && report.writer->drop != nullptr) report.writer->drop(report);
+  HEAPFREE(report.scratch);
+  report.scratch = nullptr;
+}
+
 // True when report's table is left out: it has none of the fields that option f asks for.
 bool LEFTOUT(const TableReport& report) {
   return !report.plan.options.fields.empty() && report.plan.rowCount == 0;
@@ -189,8 +196,15 @@ void REPORTEND(TableReport& report) {
   if (writer.end != nullptr) writer.end(report);
   DECODEDONE(report);
   if (writer.done != nullptr) writer.done(report);
-  HEAPFREE(report.scratch);
-  report.scratch = nullptr;
+  SCRATCHFREE(report);
+}
+
+void REPORTHALT(TableReport& report) {
+  SCRATCHFREE(report);
+  RECFREE(report.plan.source);
+  MEMOEND(report.memo);
+  TEXTDONE(report.text);
+  REPORTCLOSE(report);
 }
 
 void REPORTWRITE(TableReport& report) {

@@ -48,7 +48,8 @@ enum class Decoding : std::uint8_t { Asked, Always };
 // Any step but record and walk may be null. head comes before the values are set up for
 // decoding, and may say the records are not walked (walk); begin comes after, once a table;
 // record once for each record handed out; end after the last, while the decoder is still
-// there; done once it is gone. walk is the record loop with record inlined: RECWALK<record>.
+// there; done once it is gone; drop last, to release what the writer's state holds (also
+// after a halt). walk is the record loop with record inlined: RECWALK<record>.
 using RecordStep = void (*)(TableReport& report, const Record& record);
 struct ReportWriter {
   Decoding decoding = Decoding::Asked;
@@ -58,6 +59,7 @@ struct ReportWriter {
   void (*walk)(TableReport& report) = nullptr;
   void (*end)(TableReport& report) = nullptr;
   void (*done)(TableReport& report) = nullptr;
+  void (*drop)(TableReport& report) = nullptr;
   // Writing the records in ranges, each on a thread of its own into a channel of its own
   // (range_report.h); a writer without fork is not. fork makes range's scratch, after
   // begin, from whole's; join adds what range counted to whole's and releases what fork
@@ -115,6 +117,10 @@ void REPORTBEGIN(TableReport& report);
 bool REPORTSTEP(TableReport& report);
 void REPORTEND(TableReport& report);
 void REPORTWRITE(TableReport& report);
+// Releases whatever report holds, wherever its writing stopped: for a run that a fatal error
+// halted inside the report, which goes on with another table (a fuzz target). The memo file
+// is closed as MEMOEND closes it.
+void REPORTHALT(TableReport& report);
 
 // The head of the table report, as the listings begin: the title, and as the options ask
 // the count, the structure and the table check.

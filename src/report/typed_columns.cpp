@@ -7,16 +7,12 @@
 #include "messages/messages.h"
 #include "platform/channel.h"
 #include "platform/heap.h"
+#include "report/field_types.h"
 #include "report/sql_text.h"
 
 namespace karvel {
 
 namespace {
-
-BinaryLayout LAYOUTOF(const TableFile& table) {
-  if (ISVISUAL(table)) return BinaryLayout::Visual;
-  return table.Layout == TableLayout::Dbase7 ? BinaryLayout::Level7 : BinaryLayout::None;
-}
 
 Take TAKEOF(const TableFile& table, const FieldRow& row, BinaryLayout layout) {
   // Writers put dBase 7's double into other kinds of table too.
@@ -55,36 +51,20 @@ void COUNT(std::uint32_t& count, std::uint32_t& first, std::uint32_t record, std
 // What -j makes of the values of a column that their type cannot hold.
 std::string_view KEPTAS(const TypedColumn& column) {
   if (ODDNULL(column)) return "written as null";
-  switch (column.type) {
-    case 'T':
-    case '@':
-      return "written in hexadecimal";
-    default:
-      return "kept as text";
-  }
+  return FIELDTYPE(column.type).oddHex ? "written in hexadecimal" : "kept as text";
 }
 
 }  // namespace
 
 bool ODDNULL(const TypedColumn& column) {
-  switch (column.type) {
-    case 'N':
-    case 'F':
-    case 'D':
-    case 'L':
-    case 'B':
-    case 'O':
-      return column.take == Take::Typed;
-    default:
-      return false;
-  }
+  return column.take == Take::Typed && FIELDTYPE(column.type).oddNull;
 }
 
 void TYPEDOPEN(TableReport& report, TypedTable& table) {
   const ReportPlan& plan = report.plan;
   const TableFile& file = *plan.table;
   table.report = &report;
-  table.layout = LAYOUTOF(file);
+  table.layout = plan.layout;
   table.plain = ASCIISTORED(report.text);
   table.guessed = TEXTGUESSED(report.text);
   table.highBytes = false;
@@ -160,6 +140,9 @@ void TYPEDDONE(TypedTable& table, bool sql) {
   if (table.highBytes)
     WARNNAME("No code page is known for \"", name,
              "\": its bytes above 127 are read as code page 437");
+}
+
+void TYPEDFREE(TypedTable& table) {
   HEAPFREE(table.columns);
   table.columns = nullptr;
 }
@@ -193,8 +176,7 @@ void TYPEDJOIN(TypedTable& whole, TypedTable& range) {
     column.zeros += part.zeros;
   }
   whole.highBytes = whole.highBytes || range.highBytes;
-  HEAPFREE(range.columns);
-  range.columns = nullptr;
+  TYPEDFREE(range);
 }
 
 Held TYPEDANY(TypedTable& table, TypedColumn& column, const Record& record, TypedValue& value,

@@ -85,9 +85,10 @@ inline constexpr std::size_t TypedRoom = 65536;
 
 // Makes the columns of report's table, whose decoder and memo reader are open; TYPEDDONE,
 // once they are closed, warns as above (sql: odd values were written as NULL, and zero bytes
-// left out) and releases the columns.
+// left out); TYPEDFREE releases the columns.
 void TYPEDOPEN(TableReport& report, TypedTable& table);
 void TYPEDDONE(TypedTable& table, bool sql);
+void TYPEDFREE(TypedTable& table);
 // For a range of the table written by report, a report of its own (range_report.h): range
 // made from whole, its columns its own with nothing counted yet; TYPEDJOIN adds what range
 // counted to whole, as if whole had taken its records after those it took, and releases

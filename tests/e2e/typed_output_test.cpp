@@ -148,6 +148,43 @@ TEST_F(TypedOutputTest, SqlOfEveryTableLoadsIntoSqliteAndComesBackAsDbfreadReads
   }
 }
 
+// Compares the rows PostgreSQL gives back (row_to_json, one a line) with -j's lines, value
+// by value in column order, the rows taken in any order: numbers by their decimal value, a
+// zero byte, which SQL leaves out, left out of JSON's text too, and a value JSON keeps as its
+// stored text (one its type cannot hold) NULL in SQL. Every table is compared so, those
+// that dbfread cannot read too.
+const char* const SameAsJson = R"(
+import decimal, json, sys
+def rows(text):
+    out = []
+    for line in text.splitlines():
+        if line:
+            out.append([value for _, value in
+                        json.loads(line, parse_float=decimal.Decimal, object_pairs_hook=list)])
+    return out
+def shown(value):
+    if isinstance(value, bool) or value is None:
+        return repr(value)
+    if isinstance(value, (int, decimal.Decimal)):
+        return 'n' + str(decimal.Decimal(value).normalize())
+    return 's' + value.replace('\x00', '')
+pg, js = rows(open(sys.argv[1]).read()), rows(open(sys.argv[2]).read())
+faults = []
+if len(pg) != len(js):
+    faults.append('%d rows, -j writes %d' % (len(pg), len(js)))
+def key(row):
+    return [shown(value) for value in row]
+for a, b in zip(sorted(pg, key=key), sorted(js, key=key)):
+    if len(a) != len(b):
+        faults.append('%d values, -j writes %d' % (len(a), len(b)))
+        continue
+    for x, y in zip(a, b):
+        if shown(x) != shown(y) and not (x is None and isinstance(y, str)):
+            faults.append('%r, -j writes %r' % (x, y))
+print('\n'.join(faults[:20]))
+sys.exit(1 if faults else 0)
+)";
+
 // The rows of a query, one a line, in order: PostgreSQL returns a table's rows in the order
 // of its pages, which two ways of loading may fill apart.
 std::string Sorted(const std::string& rows) {
@@ -179,6 +216,11 @@ TEST_F(TypedOutputTest, SqlOfEveryTableLoadsIntoPostgresAndComesBackAsDbfreadRea
           server->Psql(database, "SELECT row_to_json(t) FROM \"" + SqlTable(table) + "\" t;");
       EXPECT_EQ(rows.status, 0) << rows.err;
       EXPECTSAME(table, "pg", rows.out);
+      dir.write("pg.json", rows.out);
+      dir.write("j.json", Karvel(table, "-j").out);
+      const Outcome same =
+          RunOutside(SystemPython(), {"-c", SameAsJson, dir.at("pg.json"), dir.at("j.json")});
+      EXPECT_EQ(same.status, 0) << same.out << same.err;
       if (option == "-q") {
         inserted = Sorted(rows.out);
       } else {

@@ -26,7 +26,7 @@ TEST(ThreadsTest, KarvelThreadsSetsTheCountWithinOneToSixtyFour) {
     unsigned threads;   // 0: as many as the cores, at most 8
   };
   const Case cases[] = {
-      {nullptr, 0}, {"1", 1},  {"3", 3},   {"8", 8}, {"12", 12}, {"64", 64}, {"0", 0},
+      {nullptr, 0}, {"1", 1},  {"3", 3},  {"8", 8}, {"12", 12}, {"64", 64}, {"0", 0},
       {"65", 0},    {"-2", 0}, {"4x", 0}, {"", 0},  {" 4", 0},  {"x", 0},
   };
   for (const Case& c : cases) {

@@ -109,6 +109,13 @@ TEST_F(ConversionTest, BytesBecomeUtf8AndWhatHasNoCharacterBecomesReplacement) {
        "b\xC0\xAF"
        "c\xE2\x82",
        "a" + bad + "b" + bad + bad + "c" + bad},
+      // Characters beyond U+10FFFF, which the C library takes: each byte is one U+FFFD.
+      {"UTF-8",
+       "a\xF7\xAD\x9A\x9B"
+       "b\xF4\x90\x80\x80"
+       "c\xF4\x8F\xBF\xBF",
+       "a" + bad + bad + bad + bad + "b" + bad + bad + bad + bad + "c\xF4\x8F\xBF\xBF"},
+      {"UTF-8", "\xF8\x88\x80\x80\x80z", bad + bad + bad + bad + bad + "z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " " + c.bytes);
@@ -218,6 +225,8 @@ TEST_F(ConversionTest, TextIsCutWhereTheRoomEndsAndTheRestFollowsWithMoreRoom) {
       // A byte that has no character is taken only with its U+FFFD.
       {"UTF-8", "a\x80", 3, "a", 1},
       {"UTF-8", "a\xE2\x82", 3, "a", 1},
+      // A character beyond U+10FFFF: its bytes become U+FFFD one by one with the rest.
+      {"UTF-8", "ab\xF7\xAD\x9A\x9B", 4, "ab", 2},
       // A byte of four characters, whose text does not fit four bytes: the converter takes
       // the last byte with the two characters that fit and holds the others for the rest.
       {"TSCII", "a\x82\x82", 20,
