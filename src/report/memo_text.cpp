@@ -439,6 +439,31 @@ void MEMOEND(MemoReader& memo) {
   if (damaged) WARNNAME("Memo file \"", memo.name, "\" is damaged");
 }
 
+bool MEMOFORK(MemoReader& range, const MemoReader& whole, const TableFile& table,
+              TextDecoder& decoder, OutChannel& out) {
+  range.open = false;
+  range.decoder = &decoder;
+  range.out = &out;
+  if (!whole.open) return true;
+  MemoLookup lookup;
+  MEMOFIND(table, lookup);
+  bool ok = lookup.State == MemoState::Found;
+  if (ok) MEMOOPEN(lookup, range.file, ok);
+  if (!ok) return false;
+  range.open = true;
+  range.name = whole.name;
+  range.convertText = whole.convertText;
+  range.escapeText = whole.escapeText;
+  return true;
+}
+
+void MEMOJOIN(MemoReader& whole, MemoReader& range) {
+  if (!range.open) return;
+  range.open = false;
+  whole.file.Damaged = whole.file.Damaged || range.file.Damaged;
+  MEMOCLOSE(range.file);
+}
+
 bool MEMOSOPEN(const MemoReader& memo) {
   return memo.open;
 }

@@ -52,6 +52,13 @@ void MEMOBEGIN(MemoReader& memo, const ReportPlan& plan, TextDecoder& decoder, O
 // Closes the memo file; when a memo of the table was cut short, warns once: 'Memo file
 // "NAME" is damaged'.
 void MEMOEND(MemoReader& memo);
+// For a range of table written on a thread of its own (range_report.h): range reads the memo
+// file that whole has open through a file of its own, its text through decoder onto out;
+// false when that cannot be opened. MEMOJOIN closes it; a memo it found cut short makes
+// whole's MEMOEND warn.
+bool MEMOFORK(MemoReader& range, const MemoReader& whole, const TableFile& table,
+              TextDecoder& decoder, OutChannel& out);
+void MEMOJOIN(MemoReader& whole, MemoReader& range);
 // True while the memo file is open: the rows that are memo (FieldRow::memo) show memo text.
 bool MEMOSOPEN(const MemoReader& memo);
 // Writes the memo of the field of row, whose stored bytes are value[0] to value[length - 1],

@@ -23,11 +23,15 @@ namespace karvel {
 namespace {
 
 // The stored bytes of a range's records, about: a few thousand records of a usual length,
-// so that a thread's turn costs far more than handing it out, and a range's output stays
-// near a MiB; at least MinRange and at most MaxRange records.
+// so that a thread's turn costs far more than handing it out; at least MinRange and at most
+// MaxRange records. The ranges after one are made as long as its output says they may be
+// for RangeOutput bytes, up to that length, so that the ring of them holds a few MiB
+// whatever the table; where memos are read, whose text may be far longer than the records,
+// the first ranges are short.
 inline constexpr std::uint32_t RangeBytes = 256 * 1024;
 inline constexpr std::uint32_t MinRange = 16;
 inline constexpr std::uint32_t MaxRange = 4096;
+inline constexpr std::size_t RangeOutput = 512 * 1024;
 
 // The channel that each thread formats into, appended to its slot's buffer when full: room
 // for the longest piece any writer asks for at a time.
@@ -38,6 +42,8 @@ enum class SlotState : std::uint8_t { Free, Working, Done };
 struct RangeSlot {
   SlotState state = SlotState::Free;
   std::uint64_t range = 0;
+  std::uint64_t first = 0;  // its records
+  std::uint64_t last = 0;
   std::string bytes;                  // the range's output
   std::vector<std::uint32_t> starts;  // where each record's bytes begin, for a writer's put
   std::uint32_t cutAt = 0;            // the record the file ended inside, 0 for none
@@ -57,11 +63,12 @@ struct RangeRun {
   RangeSlot* slots = nullptr;
   unsigned slotCount = 0;
   RangeThread* threads = nullptr;
-  std::uint64_t first = 0;  // the first record of the first range
+  std::uint64_t next = 0;   // the first record of the next range
   std::uint64_t last = 0;   // the last record of the last
-  std::uint32_t size = 0;   // records in a range
-  std::uint64_t ranges = 0;
-  std::uint64_t next = 0;   // the next range to take
+  std::uint32_t size = 0;   // records in the next range
+  std::uint32_t most = 0;   // records in a range at most
+  std::uint64_t taken = 0;  // ranges handed out
+  bool all = false;         // every record is in a range handed out
   bool stop = false;        // the ranges end: a record was cut
   std::size_t largest = 0;  // the most bytes a range has taken so far
 };
@@ -79,12 +86,16 @@ bool RANGEOPEN(RangeThread& thread, TableReport& whole) {
   thread.table->Reader = ReadBuffer{};
   bool ok = false;
   RBOPEN(thread.table->Reader, table.TablePath, table.Reader.BufSize, ok);
+  TableReport& report = thread.report;
+  if (ok && !MEMOFORK(report.memo, whole.memo, table, report.text, thread.channel)) {
+    RBCLOSE(thread.table->Reader);
+    ok = false;
+  }
   if (!ok) {
     HEAPFREE(thread.table);
     thread.table = nullptr;
     return false;
   }
-  TableReport& report = thread.report;
   report.plan = whole.plan;
   report.plan.table = thread.table;
   RecordSource& source = report.plan.source;
@@ -115,6 +126,7 @@ bool RANGEOPEN(RangeThread& thread, TableReport& whole) {
 void RANGECLOSE(RangeThread& thread, TableReport& whole) {
   TableReport& report = thread.report;
   if (whole.writer->join != nullptr) whole.writer->join(whole, report);
+  MEMOJOIN(whole.memo, report.memo);
   HEAPFREE(report.scratch);
   HEAPFREE(report.text.longRoom);
   HEAPFREE(report.plan.source.image);
@@ -123,13 +135,34 @@ void RANGECLOSE(RangeThread& thread, TableReport& whole) {
   HEAPFREE(thread.table);
 }
 
-// Formats the records of range into slot.
-void RANGEPUT(RangeRun& run, RangeThread& thread, std::uint64_t range, RangeSlot& slot) {
+// Hands out the next range into its slot, with the lock held where threads share run.
+RangeSlot& RANGETAKE(RangeRun& run) {
+  const std::uint64_t range = run.taken++;
+  RangeSlot& slot = run.slots[range % run.slotCount];
+  slot.state = SlotState::Working;
+  slot.range = range;
+  slot.first = run.next;
+  const std::uint64_t last = run.next + run.size - 1;
+  slot.last = last < run.last ? last : run.last;
+  run.next = slot.last + 1;
+  run.all = run.next > run.last;
+  return slot;
+}
+
+// Fits the ranges after one of size records whose output came to bytes to RangeOutput.
+void RANGEFIT(RangeRun& run, std::uint64_t size, std::size_t bytes) {
+  const std::uint64_t fitted = size * RangeOutput / (bytes > 0 ? bytes : 1);
+  run.size = fitted < MinRange   ? MinRange
+             : fitted > run.most ? run.most
+                                 : static_cast<std::uint32_t>(fitted);
+}
+
+// Formats the records of slot's range into it.
+void RANGEPUT(RangeThread& thread, RangeSlot& slot) {
   TableReport& report = thread.report;
   RecordSource& source = report.plan.source;
-  source.next = run.first + range * run.size;
-  const std::uint64_t last = source.next + run.size - 1;
-  source.last = static_cast<std::uint32_t>(last < run.last ? last : run.last);
+  source.next = slot.first;
+  source.last = static_cast<std::uint32_t>(slot.last);
   source.cutAt = 0;
   DBFSEEK(*thread.table, static_cast<std::uint32_t>(source.next));
   slot.bytes.clear();
@@ -154,17 +187,18 @@ void RANGEWORK(void* data, unsigned index) {
   RangeThread& thread = run.threads[index];
   for (;;) {
     LOCKTAKE(run.lock);
-    while (!run.stop && run.next < run.ranges &&
-           run.slots[run.next % run.slotCount].state != SlotState::Free)
+    while (!run.stop && !run.all && run.slots[run.taken % run.slotCount].state != SlotState::Free)
       LOCKWAIT(run.lock, run.freed);
-    if (run.stop || run.next >= run.ranges) {
+    if (run.stop || run.all) {
       LOCKGIVE(run.lock);
       return;
     }
-    const std::uint64_t range = run.next++;
-    RangeSlot& slot = run.slots[range % run.slotCount];
-    slot.state = SlotState::Working;
-    slot.range = range;
+    RangeSlot& slot = RANGETAKE(run);
+    // The writer may wait for a range that will never come, the other threads for a slot.
+    if (run.all) {
+      LOCKWAKE(run.done);
+      LOCKWAKE(run.freed);
+    }
     // Room for as much as the largest range so far and a channel's buffer more, so that a
     // slot's buffer seldom grows, and never to twice what it holds, as it would by doubling.
     const std::size_t room = run.largest + RangeChannelSize;
@@ -174,10 +208,11 @@ void RANGEWORK(void* data, unsigned index) {
       larger.reserve(room);
       slot.bytes.swap(larger);
     }
-    RANGEPUT(run, thread, range, slot);
+    RANGEPUT(thread, slot);
     LOCKTAKE(run.lock);
     slot.state = SlotState::Done;
     if (slot.bytes.size() > run.largest) run.largest = slot.bytes.size();
+    RANGEFIT(run, slot.last - slot.first + 1, slot.bytes.size());
     LOCKWAKE(run.done);
     LOCKGIVE(run.lock);
   }
@@ -195,11 +230,15 @@ void SLOTOUT(TableReport& whole, const RangeSlot& slot) {
 // for none.
 std::uint32_t RANGEWRITE(RangeRun& run) {
   TableReport& whole = *run.whole;
-  for (std::uint64_t range = 0; range < run.ranges; ++range) {
+  for (std::uint64_t range = 0;; ++range) {
     RangeSlot& slot = run.slots[range % run.slotCount];
     LOCKTAKE(run.lock);
-    while (slot.state != SlotState::Done || slot.range != range) LOCKWAIT(run.lock, run.done);
+    while ((slot.state != SlotState::Done || slot.range != range) &&
+           !(run.all && range >= run.taken))
+      LOCKWAIT(run.lock, run.done);
+    const bool ended = run.all && range >= run.taken;
     LOCKGIVE(run.lock);
+    if (ended) return 0;
     SLOTOUT(whole, slot);
     const std::uint32_t cutAt = slot.cutAt;
     LOCKTAKE(run.lock);
@@ -209,7 +248,6 @@ std::uint32_t RANGEWRITE(RangeRun& run) {
     LOCKGIVE(run.lock);
     if (cutAt != 0) return cutAt;
   }
-  return 0;
 }
 
 }  // namespace
@@ -218,7 +256,7 @@ bool REPORTRANGES(TableReport& report) {
   const ReportWriter& writer = *report.writer;
   const RecordSource& source = report.plan.source;
   if (writer.fork == nullptr || report.out->terminal || DebugFlag) return false;
-  if (source.order != nullptr || MEMOSOPEN(report.memo)) return false;
+  if (source.order != nullptr) return false;
   if (report.decoded && !TEXTBOUNDED(report.text)) return false;
   if (source.next > source.last) return false;
   unsigned threads = THREADMAX();
@@ -229,10 +267,10 @@ bool REPORTRANGES(TableReport& report) {
 
   RangeRun run;
   run.whole = &report;
-  run.first = source.next;
+  run.next = source.next;
   run.last = source.last;
-  run.size = size;
-  run.ranges = ranges;
+  run.most = size;
+  run.size = MEMOSOPEN(report.memo) ? MinRange : size;
   // Two ranges done ahead of the one the writer waits for, so that a thread seldom waits
   // on the writer while it puts one out, and the memory held stays a few MiB.
   run.slotCount = threads + 2;
@@ -251,10 +289,11 @@ bool REPORTRANGES(TableReport& report) {
   std::uint32_t cutAt = 0;
   if (started == 0) {
     // No thread: the calling one takes every range in turn.
-    for (std::uint64_t range = 0; range < run.ranges && cutAt == 0; ++range) {
-      RangeSlot& slot = run.slots[0];
-      RANGEPUT(run, run.threads[0], range, slot);
+    while (!run.all && cutAt == 0) {
+      RangeSlot& slot = RANGETAKE(run);
+      RANGEPUT(run.threads[0], slot);
       SLOTOUT(report, slot);
+      RANGEFIT(run, slot.last - slot.first + 1, slot.bytes.size());
       cutAt = slot.cutAt;
     }
   } else {

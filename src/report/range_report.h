@@ -8,8 +8,8 @@
 // One thread does it where the report goes to a terminal (its lines keep their order
 // against the console's), under the debug lines, where KARVEL_THREADS is 1, for a range
 // too short for a second range, and where a writer's records need what a thread cannot
-// have of its own: records in an index's order, memos, a code page converted by the C
-// library.
+// have of its own: records in an index's order, a code page converted by the C library.
+// Memos are read by each thread through a memo file of its own.
 #pragma once
 
 #include "report/table_report.h"
