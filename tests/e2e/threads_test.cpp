@@ -124,6 +124,10 @@ const TempDir& Generated() {
     const std::uintmax_t header = fs::file_size(many) - 1 - 12000 * length;
     fs::resize_file(made->at("CUT.DBF"), header + 6542 * length + length / 2);
     fs::resize_file(made->at("SHORT.DBF"), header + 9000 * length);
+    // Memos whose file ends halfway through them: the memos past its end are cut short.
+    fs::copy_file(made->at("MEMOS.DBF"), made->at("TORN.DBF"));
+    fs::copy_file(made->at("MEMOS.DBT"), made->at("TORN.DBT"));
+    fs::resize_file(made->at("TORN.DBT"), fs::file_size(made->at("TORN.DBT")) / 2);
     return made;
   }();
   return *dir;
@@ -184,6 +188,15 @@ TEST(ThreadsTest, ARecordCutShortEndsTheOutputAsOnOneThread) {
     EXPECT_NE(cut.err.find(cutWarning), std::string::npos) << cut.err;
     const Outcome missing = SameOnEight(Generated().path(), {options, "SHORT.DBF"});
     EXPECT_NE(missing.err.find(shortWarning), std::string::npos) << missing.err;
+  }
+}
+
+// A memo file cut short, read on many threads: the warning that it is damaged comes once,
+// after the output, as on one thread.
+TEST(ThreadsTest, AMemoFileCutShortIsDamagedAsOnOneThread) {
+  for (const char* options : {"-lm", "-tm", "-cm", "-j", "-q", "-p"}) {
+    const Outcome torn = SameOnEight(Generated().path(), {options, "TORN.DBF"});
+    EXPECT_NE(torn.err.find("\"TORN.DBT\" is damaged"), std::string::npos) << torn.err;
   }
 }
 
