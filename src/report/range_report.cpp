@@ -282,24 +282,27 @@ bool REPORTRANGES(TableReport& report) {
     HEAPFREE(run.threads);
     return false;
   }
-  std::vector<RangeSlot> slots(run.slotCount);
-  run.slots = slots.data();
-  ThreadGroup group;
-  const unsigned started = THREADSTART(group, opened, RANGEWORK, &run);
   std::uint32_t cutAt = 0;
-  if (started == 0) {
-    // No thread: the calling one takes every range in turn.
-    while (!run.all && cutAt == 0) {
-      RangeSlot& slot = RANGETAKE(run);
-      RANGEPUT(run.threads[0], slot);
-      SLOTOUT(report, slot);
-      RANGEFIT(run, slot.last - slot.first + 1, slot.bytes.size());
-      cutAt = slot.cutAt;
+  {
+    // The slots are released before a cut record may end the program.
+    std::vector<RangeSlot> slots(run.slotCount);
+    run.slots = slots.data();
+    ThreadGroup group;
+    const unsigned started = THREADSTART(group, opened, RANGEWORK, &run);
+    if (started == 0) {
+      // No thread: the calling one takes every range in turn.
+      while (!run.all && cutAt == 0) {
+        RangeSlot& slot = RANGETAKE(run);
+        RANGEPUT(run.threads[0], slot);
+        SLOTOUT(report, slot);
+        RANGEFIT(run, slot.last - slot.first + 1, slot.bytes.size());
+        cutAt = slot.cutAt;
+      }
+    } else {
+      cutAt = RANGEWRITE(run);
     }
-  } else {
-    cutAt = RANGEWRITE(run);
+    THREADJOIN(group);
   }
-  THREADJOIN(group);
   for (unsigned i = 0; i < opened; ++i) RANGECLOSE(run.threads[i], report);
   HEAPFREE(run.threads);
   if (cutAt != 0) {
