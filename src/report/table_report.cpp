@@ -166,6 +166,8 @@ void REPORTOPEN(TableReport& report, TableFile& table, const ReportOptions& opti
 }
 
 void REPORTCLOSE(TableReport& report) {
+  // The decoder may hold room for long values even where nothing was decoded.
+  TEXTDONE(report.text);
   PLANDONE(report.plan);
 }
 
@@ -202,7 +204,6 @@ void REPORTHALT(TableReport& report) {
   SCRATCHFREE(report);
   RECFREE(report.plan.source);
   MEMOEND(report.memo);
-  TEXTDONE(report.text);
   REPORTCLOSE(report);
 }
 
