@@ -107,12 +107,31 @@ bool CDXHEAD(ReadBuffer& rb, std::int64_t offset, IndexTag& tag, std::uint8_t& o
   return tag.KeyLength > 0 && tag.KeyLength <= MaxKeyLength && (options & 0x20) != 0;
 }
 
+// The non-compact IDX header: root @0, key length @12, options @14, then the key and FOR
+// expressions in 220 bytes each. It has no descending order.
+bool IDXHEAD(IndexFile& index) {
+  ReadBuffer& rb = index.Reader;
+  std::uint8_t head[16];
+  if (!READFULL(rb, 0, head, sizeof head)) return false;
+  IndexTag& tag = index.Tags[0];
+  tag.Root = static_cast<std::int64_t>(LITTLEND(head, 4));
+  tag.KeyLength = static_cast<std::uint16_t>(LITTLEND(head + 12, 2));
+  tag.Unique = (head[14] & 0x01) != 0;
+  READTEXT(rb, 16, 220, tag.KeyExpression);
+  if ((head[14] & 0x08) != 0) READTEXT(rb, 236, 220, tag.ForExpression);
+  BASETAG(index.IndexName, tag);
+  index.Format = IndexFormat::IdxPlain;
+  index.TagCount = 1;
+  return tag.KeyLength > 0 && tag.KeyLength <= MaxKeyLength && 12u + tag.KeyLength + 4u <= CdxNode;
+}
+
 bool CDXTAGS(IndexFile& index) {
   ReadBuffer& rb = index.Reader;
   IndexTag directory;
   std::uint8_t options = 0;
-  if (!CDXHEAD(rb, 0, directory, options)) return false;
   index.NodeSize = CdxNode;
+  if (!CDXHEAD(rb, 0, directory, options))
+    return index.Format == IndexFormat::Idx && (options & 0x20) == 0 && IDXHEAD(index);
   if ((options & 0x40) == 0) {
     index.Format = IndexFormat::Idx;
     index.Tags[0] = directory;
@@ -199,6 +218,29 @@ bool NTXNODE(IndexWalk& walk, const std::uint8_t* node, IndexLevel& level) {
   return true;
 }
 
+// A non-compact IDX node: the CDX node's first 12 bytes, then {key, u32 BE} entries, whose
+// numbers are records in a leaf and child offsets in a branch.
+bool IDXNODE(IndexWalk& walk, const std::uint8_t* node, IndexLevel& level) {
+  const std::uint32_t keyLength = walk.Tag->KeyLength;
+  const bool leaf = (LITTLEND(node, 2) & 2) != 0;
+  const std::uint32_t count = static_cast<std::uint32_t>(LITTLEND(node + 2, 2));
+  if (count > walk.Capacity || 12 + count * (keyLength + 4) > CdxNode)
+    return FAULT(walk, IndexFault::BadCount, level.At);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* entry = node + 12 + i * (keyLength + 4);
+    const auto number = BIGEND(entry + keyLength, 4);
+    if (leaf) {
+      level.Records[i] = static_cast<std::uint32_t>(number);
+      std::memcpy(level.Keys + i * keyLength, entry, keyLength);
+    } else {
+      level.Child[i] = static_cast<std::int64_t>(number);
+    }
+  }
+  level.Count = leaf ? count : 0;
+  level.Children = leaf ? 0 : count;
+  return true;
+}
+
 bool CDXNODE(IndexWalk& walk, const std::uint8_t* node, IndexLevel& level) {
   const IndexTag& tag = *walk.Tag;
   const std::uint32_t keyLength = tag.KeyLength;
@@ -276,6 +318,9 @@ bool PUSHNODE(IndexWalk& walk, std::int64_t at) {
     case IndexFormat::Cdx:
     case IndexFormat::Idx:
       ok = CDXNODE(walk, node, level);
+      break;
+    case IndexFormat::IdxPlain:
+      ok = IDXNODE(walk, node, level);
       break;
     case IndexFormat::Mdx:
     case IndexFormat::None:
@@ -356,6 +401,8 @@ std::string_view INDNAME(IndexFormat format) {
       return "CDX (FoxPro compound)";
     case IndexFormat::Idx:
       return "IDX (FoxPro compact)";
+    case IndexFormat::IdxPlain:
+      return "IDX (FoxPro)";
     case IndexFormat::Mdx:
       return "MDX (dBase IV)";
     case IndexFormat::None:
@@ -391,6 +438,7 @@ void INDOPEN(std::string_view name, std::string_view path, IndexFormat format, I
     case IndexFormat::Idx:
       ok = CDXTAGS(index);
       break;
+    case IndexFormat::IdxPlain:
     case IndexFormat::Mdx:
     case IndexFormat::None:
       ok = false;
@@ -454,11 +502,14 @@ void WALKSEEK(IndexFile& index, const IndexTag& tag, const std::uint8_t* key, st
       IndexFile& file = *walk.Index;
       std::uint8_t node[MaxNode];
       RBREADAT(file.Reader, level.At, node, file.NodeSize);
-      const bool cdx = file.Format == IndexFormat::Cdx || file.Format == IndexFormat::Idx;
-      const std::uint32_t guides = cdx ? level.Children : level.Children - 1;
+      const bool ndx = file.Format == IndexFormat::Ndx;
+      // A FoxPro branch entry: the key, then the record (CDX) and the child.
+      const std::uint32_t foxEntry =
+          tag.KeyLength + (file.Format == IndexFormat::IdxPlain ? 4u : 8u);
+      const std::uint32_t guides = ndx ? level.Children - 1 : level.Children;
       while (position < guides) {
-        const std::uint8_t* guide = cdx ? node + 12 + position * (tag.KeyLength + 8u)
-                                        : node + 4 + position * tag.EntrySize + 8;
+        const std::uint8_t* guide =
+            ndx ? node + 4 + position * tag.EntrySize + 8 : node + 12 + position * foxEntry;
         if (KEYCMP(tag, guide, key, length) >= 0) break;
         ++position;
       }

@@ -1,8 +1,9 @@
 // Index files: the tags of a table's index, and the walk over a tag's keys in index order.
 //
-// Four formats are read: dBase III's NDX (one key, 512-byte blocks), Clipper's NTX (one
-// key, 1024-byte pages, keys in the branch pages too), and FoxPro's compound CDX and
-// compact IDX (one or many tags, 512-byte nodes at byte offsets, leaves packed). The file
+// Five formats are read: dBase III's NDX (one key, 512-byte blocks), Clipper's NTX (one
+// key, 1024-byte pages, keys in the branch pages too), FoxPro's compound CDX and compact
+// IDX (one or many tags, 512-byte nodes at byte offsets, leaves packed) and the older
+// non-compact IDX (one key, 512-byte nodes of whole keys). The file
 // is read through its own ReadBuffer, a node at a time, never whole. The keys are handed
 // out as stored: character keys as their bytes, NDX numeric and date keys as 8-byte
 // doubles, CDX numeric keys as FoxPro's order-preserving big-endian bytes.
@@ -24,11 +25,12 @@ namespace karvel {
 
 enum class IndexFormat : std::uint8_t {
   None,
-  Ndx,  // dBase III
-  Ntx,  // Clipper
-  Cdx,  // FoxPro compound, one file many tags
-  Idx,  // FoxPro compact, one tag
-  Mdx,  // dBase IV and 7's production index: known by its name, not read
+  Ndx,       // dBase III
+  Ntx,       // Clipper
+  Cdx,       // FoxPro compound, one file many tags
+  Idx,       // FoxPro compact, one tag
+  IdxPlain,  // FoxBASE and FoxPro's older non-compact IDX, one tag
+  Mdx,       // dBase IV and 7's production index: known by its name, not read
 };
 
 // How a tag's keys are stored, which decides how two of them compare.

@@ -376,7 +376,8 @@ void KEYBIND(const TableFile& table, IndexTag& tag, IndexFormat format, KeyExpr&
       if (field.FieldType == 'N' || field.FieldType == 'D') tag.KeyType = field.FieldType;
       break;
     case IndexFormat::Cdx:
-    case IndexFormat::Idx: {
+    case IndexFormat::Idx:
+    case IndexFormat::IdxPlain: {
       std::uint16_t length = 0;
       const char type = FOXTYPE(table, field, length);
       if (type == 'C') break;

@@ -103,6 +103,28 @@ class IndexTest : public ::testing::Test {
     return records;
   }
 
+  // Writes PEOPLE.dbf with the Perl writer: one record a line of name, tab, id, tab, date;
+  // a line that starts with "*" is a deleted record.
+  void WriteTable(const std::string& rows) {
+    const char* const script =
+        "use XBase; my $t = XBase->create(name => 'PEOPLE', field_names => ['NAME', 'ID', "
+        "'BORN'], field_types => ['C', 'N', 'D'], field_lengths => [12, 5, 8], "
+        "field_decimals => [0, 0, 0]) or die XBase->errstr; my $n = 0; while (<STDIN>) { "
+        "chomp; my $del = s/^\\*//; $t->set_record($n, split /\\t/); $t->delete_record($n) "
+        "if $del; $n++ } $t->close";
+    const Outcome got = RunOutside(perl, {"-e", script}, rows, dir.path());
+    ASSERT_EQ(got.status, 0) << got.err;
+  }
+  // Sets record (1-based) of PEOPLE.dbf with the Perl writer, or appends it.
+  void SetRecord(int record, const std::string& name, const std::string& id,
+                 const std::string& born) {
+    const char* const script =
+        "use XBase; my $t = XBase->new('PEOPLE.dbf') or die XBase->errstr; "
+        "$t->set_record($ARGV[0] - 1, @ARGV[1..3]) or die $t->errstr; $t->close";
+    const Outcome got =
+        RunOutside(perl, {"-e", script, std::to_string(record), name, id, born}, "", dir.path());
+    ASSERT_EQ(got.status, 0) << got.err;
+  }
   std::string perl;
   TempDir dir;
 };
@@ -498,10 +520,10 @@ TEST_F(IndexTest, AStaleOrDamagedIndexShowsEachFinding) {
   EXPECT_EQ(listed.status, 2);
 }
 
-// Tables written by the Perl writer, indexed by libxbase64 (NDX on a character, a numeric
-// and a date field), then changed after the index was written. The library builds a sound
-// index of one node only (its splits leave the leaves without a branch above them, which
-// the check reports), so the tables are small; the real indexes have trees of many levels.
+// Tables written by the Perl writer (IndexTest::WriteTable), indexed by libxbase64 (NDX on a
+// character, a numeric and a date field), then changed after the index was written. The library
+// builds a sound index of one node only (its splits leave the leaves without a branch above them,
+// which the check reports), so the tables are small; the real indexes have trees of many levels.
 class WrittenIndexTest : public IndexTest {
  protected:
   void SetUp() override {
@@ -511,28 +533,6 @@ class WrittenIndexTest : public IndexTest {
     writer = KARVEL_NDX_WRITER;
 #endif
     if (writer.empty()) GTEST_SKIP() << "libxbase64-dev is not installed (./dev test installs it)";
-  }
-  // Writes PEOPLE.dbf with the Perl writer: one record a line of name, tab, id, tab, date;
-  // a line that starts with "*" is a deleted record.
-  void WriteTable(const std::string& rows) {
-    const char* const script =
-        "use XBase; my $t = XBase->create(name => 'PEOPLE', field_names => ['NAME', 'ID', "
-        "'BORN'], field_types => ['C', 'N', 'D'], field_lengths => [12, 5, 8], "
-        "field_decimals => [0, 0, 0]) or die XBase->errstr; my $n = 0; while (<STDIN>) { "
-        "chomp; my $del = s/^\\*//; $t->set_record($n, split /\\t/); $t->delete_record($n) "
-        "if $del; $n++ } $t->close";
-    const Outcome got = RunOutside(perl, {"-e", script}, rows, dir.path());
-    ASSERT_EQ(got.status, 0) << got.err;
-  }
-  // Sets record (1-based) of PEOPLE.dbf with the Perl writer, or appends it.
-  void SetRecord(int record, const std::string& name, const std::string& id,
-                 const std::string& born) {
-    const char* const script =
-        "use XBase; my $t = XBase->new('PEOPLE.dbf') or die XBase->errstr; "
-        "$t->set_record($ARGV[0] - 1, @ARGV[1..3]) or die $t->errstr; $t->close";
-    const Outcome got =
-        RunOutside(perl, {"-e", script, std::to_string(record), name, id, born}, "", dir.path());
-    ASSERT_EQ(got.status, 0) << got.err;
   }
   void Index(const std::string& index, const std::string& expression) {
     const Outcome got =
@@ -637,5 +637,228 @@ TEST_F(WrittenIndexTest, ARecordChangedOrAddedAfterTheIndexIsFound) {
   EXPECT_NE(after[1].find("record holds \"4242\")"), std::string::npos);
 }
 
+// FoxPro's non-compact IDX, which no peer writes: the test lays the files out itself, and
+// the Perl reader is the judge that each is laid out as meant (it lists the keys in the
+// order the builder sorted them) before KARVEL's order is held against the Perl reader's.
+struct PlainKey {
+  std::string key;
+  int record;
+};
+
+void PutLittle(std::string& bytes, std::size_t at, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A file of 512-byte nodes: the keys sorted (stably, so equal keys keep their records'
+// order), perNode of them to a leaf and perNode children to a branch, each branch entry
+// the greatest key below its child; siblings linked, the root marked.
+std::string PlainIdx(std::vector<PlainKey> keys, std::size_t keyLength, std::size_t perNode,
+                     const std::string& expression, const std::string& forExpression, bool unique) {
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const PlainKey& a, const PlainKey& b) { return a.key < b.key; });
+  struct Node {
+    std::uint16_t attribute;
+    std::vector<std::pair<std::string, std::uint32_t>> entries;
+    std::uint32_t left;
+    std::uint32_t right;
+  };
+  std::vector<Node> nodes;
+  std::vector<std::pair<std::string, std::uint32_t>> level;
+  for (const PlainKey& k : keys)
+    level.push_back(
+        {k.key + std::string(keyLength - k.key.size(), ' '), static_cast<std::uint32_t>(k.record)});
+  std::uint16_t attribute = 2;
+  std::uint32_t root = 0;
+  for (;;) {
+    std::vector<std::pair<std::string, std::uint32_t>> up;
+    for (std::size_t i = 0; i < level.size(); i += perNode) {
+      const std::size_t end = std::min(level.size(), i + perNode);
+      const auto at = static_cast<std::uint32_t>(512 * (nodes.size() + 1));
+      nodes.push_back({attribute,
+                       {level.begin() + i, level.begin() + end},
+                       i == 0 ? 0xFFFFFFFFu : at - 512,
+                       end == level.size() ? 0xFFFFFFFFu : at + 512});
+      up.push_back({level[end - 1].first, at});
+    }
+    if (up.size() == 1) {
+      nodes.back().attribute |= 1;
+      root = up[0].second;
+      break;
+    }
+    level = up;
+    attribute = 0;
+  }
+  std::string bytes(512 * (nodes.size() + 1), '\0');
+  PutLittle(bytes, 0, root, 4);
+  PutLittle(bytes, 4, 0xFFFFFFFFu, 4);
+  PutLittle(bytes, 8, static_cast<std::uint32_t>(bytes.size()), 4);
+  PutLittle(bytes, 12, static_cast<std::uint32_t>(keyLength), 2);
+  bytes[14] = static_cast<char>((unique ? 0x01 : 0) | (forExpression.empty() ? 0 : 0x08));
+  bytes.replace(16, expression.size(), expression);
+  bytes.replace(236, forExpression.size(), forExpression);
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    const std::size_t at = 512 * (n + 1);
+    PutLittle(bytes, at, nodes[n].attribute, 2);
+    PutLittle(bytes, at + 2, static_cast<std::uint32_t>(nodes[n].entries.size()), 2);
+    PutLittle(bytes, at + 4, nodes[n].left, 4);
+    PutLittle(bytes, at + 8, nodes[n].right, 4);
+    std::size_t entry = at + 12;
+    for (const auto& [key, number] : nodes[n].entries) {
+      bytes.replace(entry, keyLength, key);
+      for (int i = 0; i < 4; ++i)
+        bytes[entry + keyLength + i] = static_cast<char>(number >> (24 - 8 * i));
+      entry += keyLength + 4;
+    }
+  }
+  return bytes;
+}
+
+// The fields of PeopleRows' records: name, id and date, and whether the record is deleted.
+struct Person {
+  std::string name;
+  int id;
+  std::string born;
+};
+
+std::vector<Person> People() {
+  std::vector<Person> people;
+  std::istringstream rows(PeopleRows());
+  for (std::string line; std::getline(rows, line);) {
+    if (line[0] == '*') line.erase(0, 1);
+    std::istringstream fields(line);
+    Person p;
+    std::string id;
+    std::getline(fields, p.name, '\t');
+    std::getline(fields, id, '\t');
+    std::getline(fields, p.born, '\t');
+    p.id = std::stoi(id);
+    people.push_back(p);
+  }
+  return people;
+}
+
+struct PlainCase {
+  const char* file;
+  const char* expression;
+  const char* forExpression;
+  bool unique;
+  std::size_t keyLength;
+  std::size_t perNode;
+  std::string (*key)(const Person&);
+  bool (*holds)(const Person&);  // the FOR clause
+};
+
+std::string Upper(const Person& p) {
+  std::string key = p.name;
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+const PlainCase PlainCases[] = {
+    // Three levels: seven leaves of three keys under three branches under the root.
+    {"UNAME.IDX", "UPPER(NAME)", "", false, 12, 3, Upper, [](const Person&) { return true; }},
+    {"BORN.IDX", "DTOS(BORN)", "ID>0", false, 8, 4, [](const Person& p) { return p.born; },
+     [](const Person& p) { return p.id > 0; }},
+    {"NAME.IDX", "NAME", "", true, 12, 5, [](const Person& p) { return p.name; },
+     [](const Person&) { return true; }},
+};
+
+std::string WritePlainIdx(TempDir& dir, const PlainCase& c, std::vector<int>& order) {
+  std::vector<PlainKey> keys;
+  std::vector<std::string> seen;
+  const std::vector<Person> people = People();
+  for (std::size_t r = 0; r < people.size(); ++r) {
+    const std::string key = c.key(people[r]);
+    if (!c.holds(people[r])) continue;
+    if (c.unique && std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    keys.push_back({key, static_cast<int>(r + 1)});
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const PlainKey& a, const PlainKey& b) { return a.key < b.key; });
+  order.clear();
+  for (const PlainKey& k : keys) order.push_back(k.record);
+  const std::string bytes =
+      PlainIdx(keys, c.keyLength, c.perNode, c.expression, c.forExpression, c.unique);
+  dir.write(c.file, bytes);
+  return bytes;
+}
+
+TEST_F(IndexTest, NonCompactIdxReadsAsThePerlReaderReadsItAndChecksClean) {
+  WriteTable(PeopleRows());
+  for (const PlainCase& c : PlainCases) {
+    SCOPED_TRACE(c.file);
+    std::vector<int> meant;
+    WritePlainIdx(dir, c, meant);
+    const std::vector<int> order = Perl(dir.path(), c.file, "");
+    EXPECT_EQ(order, meant);
+    const Outcome got =
+        Karvel(dir.at("PEOPLE.DBF"), {"-t", "-d", "-o" + std::string(c.file)}, dir.path());
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), order);
+    const std::vector<std::string> lines = IndexLines(
+        Karvel(dir.at("PEOPLE.DBF"), {"-i", "-o" + std::string(c.file)}, dir.path()).out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("IDX (FoxPro)"), std::string::npos) << lines[0];
+    std::string tag = std::string("Tag ") + c.file;
+    tag.resize(tag.find('.'));
+    EXPECT_EQ(lines[1].rfind(tag + ": key " + c.expression, 0), 0u) << lines[1];
+    if (*c.forExpression != '\0') {
+      EXPECT_NE(lines[1].find(c.forExpression), std::string::npos) << lines[1];
+    }
+    for (std::size_t i = 2; i < lines.size(); ++i)
+      EXPECT_NE(lines[i].rfind("Tag ", 0), 0u) << lines[i];
+  }
+  // Lookups: the live records in index order whose key begins with the value.
+  const struct {
+    std::size_t plain;
+    std::string value;
+    std::string prefix;
+  } lookups[] = {{0, "smi", "SMI"}, {0, "Zz", "ZZ"}, {1, "19", "19"}, {2, "Jon", "Jon"}};
+  const std::vector<Person> people = People();
+  for (const auto& l : lookups) {
+    const PlainCase& c = PlainCases[l.plain];
+    SCOPED_TRACE(std::string(c.file) + " " + l.value);
+    std::vector<int> meant;
+    WritePlainIdx(dir, c, meant);
+    std::vector<int> expected;
+    for (int record :
+         Listed(Karvel(dir.at("PEOPLE.DBF"), {"-t", "-o" + std::string(c.file)}, dir.path()).out))
+      if (c.key(people[record - 1]).rfind(l.prefix, 0) == 0) expected.push_back(record);
+    const Outcome got = Karvel(dir.at("PEOPLE.DBF"),
+                               {"-t", "-o" + std::string(c.file), "-k" + l.value}, dir.path());
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), expected);
+  }
+}
+
+TEST_F(IndexTest, AStaleOrDamagedNonCompactIdxIsFound) {
+  WriteTable(PeopleRows());
+  std::vector<int> order;
+  std::string bytes = WritePlainIdx(dir, PlainCases[0], order);
+  SetRecord(17, "Quincy", "4242", "20010203");
+  const auto findings = [this] {
+    const std::vector<std::string> lines =
+        IndexLines(Karvel(dir.at("PEOPLE.DBF"), {"-i", "-oUNAME.IDX"}, dir.path()).out);
+    std::vector<std::string> found;
+    for (std::size_t i = 2; i < lines.size(); ++i)
+      if (lines[i].rfind("Tag ", 0) == 0 || lines[i].find("UNAME.IDX") != std::string::npos)
+        found.push_back(lines[i]);
+    return found;
+  };
+  std::vector<std::string> found = findings();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].rfind("Tag UNAME: 1 key does not match its record (first: record 17", 0), 0u)
+      << found[0];
+  // The root's first child made the root itself: a loop, reported, not followed.
+  const std::uint32_t root =
+      static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
+  const std::string self = {0, 0, static_cast<char>(root >> 8), static_cast<char>(root)};
+  bytes.replace(root + 12 + 12, 4, self);
+  dir.write("UNAME.IDX", bytes);
+  const Outcome got = Karvel(dir.at("PEOPLE.DBF"), {"-t", "-oUNAME.IDX"}, dir.path());
+  EXPECT_NE(got.err.find("loop"), std::string::npos) << got.err;
+  EXPECT_EQ(got.status, 2);
+}
 }  // namespace
 }  // namespace karvel::test
