@@ -3,8 +3,10 @@
 // -i lists every index and tag and finds nothing on the intact ones, and each kind of
 // finding on an index made stale or damaged after it was written.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -320,18 +322,23 @@ TEST_F(IndexTest, AMissingTagOrIndexIsAWarningAndListsNoRecord) {
     EXPECT_EQ(got.status, c.status);
     EXPECT_TRUE(Listed(got.out).empty()) << got.out;
   }
-  // A production MDX of dBase IV is named, and not read.
+  // A production MDX whose header names no block size is found by the table's name and
+  // refused, as damage.
   fs::copy_file(rooms, dir.at("ROOMS.DBF"));
   dir.write("ROOMS.MDX", std::string(2048, '\0'));
   const Outcome mdx = Karvel(dir.at("ROOMS.DBF"), {"-t", "-oROOMNAME"}, dir.path());
-  EXPECT_EQ(mdx.err, "KARVEL: Warning: Index \"ROOMS.MDX\" is of no format the program reads!\r\n");
+  EXPECT_EQ(mdx.err,
+            "KARVEL: Warning: Index \"ROOMS.MDX\" cannot be read: its header describes no \r\n"
+            "                 index the program reads!\r\n");
   EXPECT_EQ(mdx.status, 2);
   const Outcome listed = Karvel(dir.at("ROOMS.DBF"), {"-i"}, dir.path());
   EXPECT_EQ(IndexLines(listed.out),
             (std::vector<std::string>{
-                "Index file:    ROOMS.MDX, MDX (dBase IV), a format the program does not read",
-                "File holds 42 whole records of 42, 1 byte left over after the 0x1A", ""}));
-  EXPECT_EQ(listed.status, 0);
+                "Index file:    ROOMS.MDX cannot be read: its header describes no index the "
+                "program reads",
+                "File holds 42 whole records of 42, 1 byte left over after the 0x1A",
+                "Index file ROOMS.MDX cannot be read", ""}));
+  EXPECT_EQ(listed.status, 2);
   const Outcome alone = Karvel(rooms, {"-t", "-kBay"});
   EXPECT_EQ(alone.err, "KARVEL: Error: Option k needs option o! Type KARVEL -h/-H for help\r\n");
   EXPECT_EQ(alone.status, 255);
@@ -857,6 +864,259 @@ TEST_F(IndexTest, AStaleOrDamagedNonCompactIdxIsFound) {
   bytes.replace(root + 12 + 12, 4, self);
   dir.write("UNAME.IDX", bytes);
   const Outcome got = Karvel(dir.at("PEOPLE.DBF"), {"-t", "-oUNAME.IDX"}, dir.path());
+  EXPECT_NE(got.err.find("loop"), std::string::npos) << got.err;
+  EXPECT_EQ(got.status, 2);
+}
+
+// dBase IV's production MDX, which no peer writes either: laid out by the test, judged by
+// the Perl reader as the IDX files above are. Keys are bytes as stored: text, BCD numbers
+// and dates as little-endian doubles of the Julian day.
+struct MdxTag {
+  std::string name;
+  char type;
+  std::string expression;
+  std::string forExpression;
+  std::size_t keyLength;
+  std::size_t perNode;
+  bool descending;
+  bool unique;
+  std::vector<PlainKey> keys;  // in the order stored
+};
+
+std::string Bcd(int value) {
+  std::string key(12, '\0');
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  const int exponent = static_cast<int>(digits.size());
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  if (value == 0) digits.clear();
+  key[0] = static_cast<char>(0x34 + (value == 0 ? 0 : exponent));
+  key[1] = static_cast<char>(digits.size() << 2 | (value < 0 ? 0x80 : 0) | 0x01);
+  for (std::size_t i = 0; i < digits.size(); ++i)
+    key[2 + i / 2] = static_cast<char>(key[2 + i / 2] | (digits[i] - '0') << (i % 2 == 0 ? 4 : 0));
+  return key;
+}
+
+std::string JulianDouble(const std::string& yyyymmdd) {
+  const int y = std::stoi(yyyymmdd.substr(0, 4));
+  const int m = std::stoi(yyyymmdd.substr(4, 2));
+  const int d = std::stoi(yyyymmdd.substr(6, 2));
+  const int a = (14 - m) / 12;
+  const int yy = y + 4800 - a;
+  const int mm = m + 12 * a - 3;
+  const double day = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+  std::string key(8, '\0');
+  std::memcpy(key.data(), &day, sizeof day);
+  return key;
+}
+
+// Blocks of two pages (1024 bytes): the header and tag table in blocks 0 and 1, then for
+// each tag its header block and its tree, perNode keys to a leaf and perNode children to a
+// branch, whose keys are the greatest of each child but the last.
+std::string Mdx(const std::vector<MdxTag>& tags) {
+  const std::uint32_t block = 1024;
+  std::string bytes(2 * block, '\0');
+  bytes[0] = 2;
+  bytes.replace(4, 6, "PEOPLE");
+  PutLittle(bytes, 20, block / 512, 2);
+  PutLittle(bytes, 22, block, 2);
+  bytes[24] = 1;
+  bytes[25] = 48;
+  bytes[26] = 32;
+  PutLittle(bytes, 28, static_cast<std::uint32_t>(tags.size()), 2);
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    const MdxTag& tag = tags[t];
+    const std::size_t item = (tag.keyLength + 4 + 3) / 4 * 4;
+    const auto headerPage = static_cast<std::uint32_t>(bytes.size() / 512);
+    bytes.resize(bytes.size() + block, '\0');
+    std::vector<std::pair<std::string, std::uint32_t>> level;
+    for (const PlainKey& k : tag.keys)
+      level.push_back({k.key + std::string(tag.keyLength - k.key.size(), ' '),
+                       static_cast<std::uint32_t>(k.record)});
+    bool leaf = true;
+    std::uint32_t root = 0;
+    for (;;) {
+      std::vector<std::pair<std::string, std::uint32_t>> up;
+      for (std::size_t i = 0; i < level.size(); i += tag.perNode) {
+        const std::size_t end = std::min(level.size(), i + tag.perNode);
+        const std::size_t at = bytes.size();
+        bytes.resize(at + block, '\0');
+        PutLittle(bytes, at, static_cast<std::uint32_t>(end - i - (leaf ? 0 : 1)), 4);
+        for (std::size_t k = i; k < end; ++k) {
+          PutLittle(bytes, at + 8 + (k - i) * item, level[k].second, 4);
+          if (leaf || k + 1 < end)
+            bytes.replace(at + 8 + (k - i) * item + 4, tag.keyLength, level[k].first);
+        }
+        up.push_back({level[end - 1].first, static_cast<std::uint32_t>(at / 512)});
+      }
+      if (up.size() == 1) {
+        root = up[0].second;
+        break;
+      }
+      level = up;
+      leaf = false;
+    }
+    const std::size_t header = std::size_t{headerPage} * 512;
+    PutLittle(bytes, header, root, 4);
+    PutLittle(bytes, header + 4, static_cast<std::uint32_t>(bytes.size() / 512), 4);
+    bytes[header + 8] =
+        static_cast<char>(0x10 | (tag.descending ? 0x08 : 0) | (tag.unique ? 0x40 : 0));
+    bytes[header + 9] = tag.type;
+    PutLittle(bytes, header + 12, static_cast<std::uint32_t>(tag.keyLength), 2);
+    PutLittle(bytes, header + 14, static_cast<std::uint32_t>((block - 12) / item), 2);
+    PutLittle(bytes, header + 18, static_cast<std::uint32_t>(item), 2);
+    bytes[header + 23] = tag.unique ? 1 : 0;
+    bytes.replace(header + 24, tag.expression.size(), tag.expression);
+    if (!tag.forExpression.empty()) {
+      bytes[header + 245] = 1;
+      bytes.replace(header + 246, tag.forExpression.size(), tag.forExpression);
+    }
+    const std::size_t entry = 544 + 32 * t;
+    PutLittle(bytes, entry, headerPage, 4);
+    bytes.replace(entry + 4, tag.name.size(), tag.name);
+    bytes[entry + 15] = 0x10;
+    bytes[entry + 19] = 0x02;
+    bytes[entry + 20] = tag.type;
+  }
+  PutLittle(bytes, 32, static_cast<std::uint32_t>(bytes.size() / 512), 4);
+  return bytes;
+}
+
+// The tags of PEOPLE.MDX over PeopleRows' records: a name upper-cased in three levels, the
+// number descending, the date for positive numbers only, the name unique.
+std::vector<MdxTag> PeopleTags() {
+  const std::vector<Person> people = People();
+  std::vector<MdxTag> tags = {
+      {"UNAME", 'C', "UPPER(NAME)", "", 12, 3, false, false, {}},
+      {"ID", 'N', "ID", "", 12, 4, true, false, {}},
+      {"BORN", 'D', "BORN", "ID>0", 8, 5, false, false, {}},
+      {"NAME", 'C', "NAME", "", 12, 4, false, true, {}},
+  };
+  struct Sorted {
+    std::string text;  // sorts as the key does
+    double number;
+    int record;
+  };
+  for (MdxTag& tag : tags) {
+    std::vector<Sorted> order;
+    std::vector<std::string> seen;
+    for (std::size_t r = 0; r < people.size(); ++r) {
+      const Person& p = people[r];
+      if (tag.name == "BORN" && p.id <= 0) continue;
+      const std::string text = tag.name == "UNAME"  ? Upper(p)
+                               : tag.name == "BORN" ? p.born
+                                                    : p.name;
+      if (tag.unique && std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
+      seen.push_back(text);
+      order.push_back({text, static_cast<double>(p.id), static_cast<int>(r + 1)});
+    }
+    std::stable_sort(order.begin(), order.end(), [&tag](const Sorted& a, const Sorted& b) {
+      if (tag.type == 'N') return tag.descending ? a.number > b.number : a.number < b.number;
+      return a.text < b.text;
+    });
+    for (const Sorted& s : order) {
+      const std::string key = tag.type == 'N'   ? Bcd(static_cast<int>(s.number))
+                              : tag.type == 'D' ? JulianDouble(s.text)
+                                                : s.text;
+      tag.keys.push_back({key, s.record});
+    }
+  }
+  return tags;
+}
+
+TEST_F(IndexTest, AProductionMdxReadsAsThePerlReaderReadsItAndChecksClean) {
+  WriteTable(PeopleRows());
+  const std::vector<MdxTag> tags = PeopleTags();
+  dir.write("PEOPLE.MDX", Mdx(tags));
+  for (const MdxTag& tag : tags) {
+    SCOPED_TRACE(tag.name);
+    std::vector<int> meant;
+    for (const PlainKey& k : tag.keys) meant.push_back(k.record);
+    const std::vector<int> order = Perl(dir.path(), "PEOPLE.MDX", tag.name);
+    EXPECT_EQ(order, meant);
+    const Outcome got = Karvel(dir.at("PEOPLE.DBF"), {"-t", "-d", "-o" + tag.name}, dir.path());
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), order);
+  }
+  const Outcome listed = Karvel(dir.at("PEOPLE.DBF"), {"-i"}, dir.path());
+  const std::vector<std::string> lines = IndexLines(listed.out);
+  const std::vector<std::string> tagLines = {
+      "Index file:    PEOPLE.MDX, MDX (dBase IV), 4 tags",
+      "Tag UNAME: key UPPER(NAME); type C, length 12; 20 keys",
+      "Tag ID: key ID; type N, length 12, descending; 20 keys",
+      "Tag BORN: key BORN; for ID>0; type D, length 8; " + std::to_string(tags[2].keys.size()) +
+          " keys",
+      "Tag NAME: key NAME; type C, length 12, unique; " + std::to_string(tags[3].keys.size()) +
+          " keys",
+  };
+  ASSERT_GE(lines.size(), tagLines.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), tagLines);
+  for (std::size_t i = 5; i < lines.size(); ++i)
+    EXPECT_NE(lines[i].rfind("Tag ", 0), 0u) << lines[i];
+  EXPECT_EQ(listed.out.find("Index file PEOPLE.MDX"), std::string::npos);
+  // Lookups: the live records in index order whose key begins with the value (a name) or
+  // equals it (a number, a date).
+  const std::vector<Person> people = People();
+  const struct {
+    const char* tag;
+    std::string value;
+    std::function<bool(const Person&)> holds;
+  } lookups[] = {
+      {"UNAME", "smi", [](const Person& p) { return Upper(p).rfind("SMI", 0) == 0; }},
+      {"UNAME", "Zz", [](const Person&) { return false; }},
+      {"ID", std::to_string(people[3].id), [&](const Person& p) { return p.id == people[3].id; }},
+      {"BORN", people[4].born, [&](const Person& p) { return p.born == people[4].born; }},
+      {"NAME", "Jon", [](const Person& p) { return p.name.rfind("Jon", 0) == 0; }},
+  };
+  for (const auto& l : lookups) {
+    SCOPED_TRACE(std::string(l.tag) + " " + l.value);
+    std::vector<int> expected;
+    for (int record :
+         Listed(Karvel(dir.at("PEOPLE.DBF"), {"-t", "-o" + std::string(l.tag)}, dir.path()).out))
+      if (l.holds(people[record - 1])) expected.push_back(record);
+    const Outcome got =
+        Karvel(dir.at("PEOPLE.DBF"), {"-t", "-o" + std::string(l.tag), "-k" + l.value}, dir.path());
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), expected);
+    if (std::string(l.value) != "Zz") {
+      EXPECT_FALSE(expected.empty());
+    }
+  }
+}
+
+TEST_F(IndexTest, AStaleOrDamagedMdxIsFound) {
+  WriteTable(PeopleRows());
+  const std::vector<MdxTag> tags = PeopleTags();
+  std::string bytes = Mdx(tags);
+  dir.write("PEOPLE.MDX", bytes);
+  SetRecord(17, "Quincy", "4242", "20010203");
+  const std::vector<std::string> lines =
+      IndexLines(Karvel(dir.at("PEOPLE.DBF"), {"-i"}, dir.path()).out);
+  std::vector<std::string> found;
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].find("not match") != std::string::npos)
+      found.push_back(lines[i].substr(0, lines[i].find(" (")));
+  // Every tag that holds record 17.
+  std::vector<std::string> stale;
+  for (const MdxTag& tag : tags)
+    if (std::any_of(tag.keys.begin(), tag.keys.end(),
+                    [](const PlainKey& k) { return k.record == 17; }))
+      stale.push_back("Tag " + tag.name + ": 1 key does not match its record");
+  EXPECT_GE(stale.size(), 2u);
+  EXPECT_EQ(found, stale);
+  const auto contains = [&lines](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&text](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(contains("record 17, key \"4242\"") || contains("record holds \"4242\")"));
+  // The first tag's root made to point at itself: a loop, reported, not followed.
+  const std::size_t header = 512 * static_cast<std::size_t>(static_cast<unsigned char>(bytes[544]));
+  const std::size_t root =
+      512 * static_cast<std::size_t>(static_cast<unsigned char>(bytes[header]));
+  const std::uint32_t count = static_cast<unsigned char>(bytes[root]);
+  PutLittle(bytes, root + 8 + count * 16, static_cast<std::uint32_t>(root / 512), 4);
+  dir.write("PEOPLE.MDX", bytes);
+  const Outcome got = Karvel(dir.at("PEOPLE.DBF"), {"-t", "-oUNAME"}, dir.path());
   EXPECT_NE(got.err.find("loop"), std::string::npos) << got.err;
   EXPECT_EQ(got.status, 2);
 }
