@@ -396,6 +396,9 @@ void KEYBIND(const TableFile& table, IndexTag& tag, IndexFormat format, KeyExpr&
   }
   const KeyTerm& first = expr.Terms[0];
   expr.Bare = expr.TermCount == 1 && first.Field >= 0 && first.StepCount == 0;
+  // A number or date key is computed from one bare field alone: a sum of numbers is no sum
+  // of texts.
+  if (!expr.Bare && tag.Coding != KeyCoding::Text) expr.Computable = false;
   if (!expr.Bare) return;
   const FieldDescriptor& field = table.Fields[first.Field];
   switch (format) {

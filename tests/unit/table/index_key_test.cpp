@@ -94,6 +94,11 @@ TEST_F(IndexKeyTest, TheComputedExpressionsMakeTheKeysTheirWritersMake) {
     SCOPED_TRACE(c.expression);
     EXPECT_EQ(Make(c.expression, c.length), c.key);
   }
+  // A numeric key of a sum or a function is not computed: the first field's value alone
+  // would make a false finding of every key.
+  EXPECT_EQ(Make("ID+PRICE", 8, IndexFormat::Ndx, KeyCoding::Double), "-");
+  EXPECT_EQ(Make("ID+PRICE", 12, IndexFormat::Mdx, KeyCoding::Bcd), "-");
+  EXPECT_EQ(Make("UPPER(BORN)", 8, IndexFormat::Mdx, KeyCoding::Double), "-");
 }
 
 TEST_F(IndexKeyTest, NumbersAndDatesAreCodedAsEachFormatStoresThem) {
