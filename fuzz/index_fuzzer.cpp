@@ -1,9 +1,11 @@
 // Fuzz target: arbitrary bytes as an index file, every tag walked to its end and looked up
 // at a key, so that no header, node or pointer of any format makes the reader crash, read
-// outside its buffers or loop. The input's first byte chooses the format (its low two bits:
-// NDX, NTX, CDX, IDX), the next byte the length of the key looked up, which follows; the
-// index file is the rest. The seeds are the index files of tests/data/index (whose README
-// gives their source and license), each behind the byte of its format and a key "B".
+// outside its buffers or loop. The input's first byte chooses the format (its low three
+// bits, taken modulo 5: NDX, NTX, CDX, IDX, MDX), the next byte the length of the key
+// looked up, which follows; the index file is the rest. The seeds are the index files of
+// tests/data/index (whose README gives their source and license) and the non-compact IDX
+// and MDX files that the index tests lay out (people_*), each behind the byte of its format
+// and a key "B".
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,8 +25,8 @@ IndexFile Index;
 
 // The scratch file of each format, so that each has its extension; removed at exit.
 const std::string& FormatPath(std::size_t format) {
-  static const char* const Extensions[] = {".NDX", ".NTX", ".CDX", ".IDX"};
-  static std::string paths[4];
+  static const char* const Extensions[] = {".NDX", ".NTX", ".CDX", ".IDX", ".MDX"};
+  static std::string paths[5];
   static const bool removed = [] {
     return std::atexit([] {
              for (const std::string& path : paths)
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::string& path = FormatPath(data[0] & 3);
+  const std::string& path = FormatPath((data[0] & 7) % 5);
   std::size_t probeLength = data[1];
   data += 2;
   size -= 2;

@@ -33,8 +33,10 @@ void FOUND(TagFinding& finding, std::uint32_t record, std::string_view key, std:
 }
 
 // Two keys of the same value: the same bytes, or for doubles the same number but for the
-// last bits, which the writer's conversion of the field's digits may round otherwise.
+// last bits, which the writer's conversion of the field's digits may round otherwise; a
+// BCD key the same number, however its writer fills the bits beside the digit count.
 bool SAMEKEY(const IndexTag& tag, const std::uint8_t* stored, const std::uint8_t* made) {
+  if (tag.Coding == KeyCoding::Bcd) return BCDOF(stored) == BCDOF(made);
   if (tag.Coding != KeyCoding::Double) return std::memcmp(stored, made, tag.KeyLength) == 0;
   double left;
   double right;
@@ -218,9 +220,7 @@ void INDFACTS(ReportPlan& plan, OutChannel& out, IndexReport& report) {
     if (ok) INDOPEN(place.Name, place.Path, place.Format, index, ok);
     report.Opened[p] = ok;
     if (!ok) {
-      if (place.Format == IndexFormat::Mdx) {
-        PUT(out, ", MDX (dBase IV), a format the program does not read");
-      } else if (place.Format == IndexFormat::None) {
+      if (place.Format == IndexFormat::None) {
         PUT(out, " is of no format the program reads");
       } else {
         PUT(out, " cannot be read: ");
@@ -252,8 +252,7 @@ std::uint32_t INDPROBS(ReportPlan& plan, IndexReport& report) {
   std::uint32_t lines = 0;
   for (std::uint32_t p = 0; p < report.PlaceCount; ++p) {
     const IndexPlace& place = report.Places[p];
-    // An MDX is not read: that is no fault of the index.
-    if (!place.Found || (!report.Opened[p] && place.Format != IndexFormat::Mdx)) {
+    if (!place.Found || !report.Opened[p]) {
       MARKDAMAGE();
       ++lines;
       PUT(out, "Index file ");

@@ -30,8 +30,8 @@ struct IndexPlace {
   bool Structural = false;  // the table's own CDX
 };
 
-// The index files of table: its structural CDX (or, for want of one, a production MDX,
-// which is named but not read) when the file is there, and the file that option o names
+// The index files of table: its structural CDX (or, for want of one, its production MDX)
+// when the file is there, and the file that option o names
 // (order, when it holds a "."), found or not. The number of places filled (at most 2).
 std::uint32_t INDLOOK(const TableFile& table, std::string_view order, IndexPlace* places);
 

@@ -1,8 +1,8 @@
 // The listing; see listing.h. Listing every record is the program's main work, so each
-// entry is formatted straight into room that ReportOut hands out (report_room.h), its name
-// columns, values and line ends copied in fixed-size pieces, and nothing formatted but
-// the entry number, which is counted up in place. Values that show as stored take that
-// path whatever the options; only the others go through FLDPUT.
+// entry is formatted straight into room that the report's channel hands out
+// (report_room.h), its name columns, values and line ends copied in fixed-size pieces, and
+// nothing formatted but the entry number, which is counted up in place. Values that show as
+// stored take that path whatever the options; only the others go through FLDPUT.
 #include "report/listing.h"
 
 #include <cstring>

@@ -167,6 +167,8 @@ void REPORTOPEN(TableReport& report, TableFile& table, const ReportOptions& opti
 }
 
 void REPORTCLOSE(TableReport& report) {
+  // The decoder may hold room for long values even where nothing was decoded.
+  TEXTDONE(report.text);
   PLANDONE(report.plan);
 }
 
@@ -203,7 +205,6 @@ void REPORTHALT(TableReport& report) {
   SCRATCHFREE(report);
   RECFREE(report.plan.source);
   MEMOEND(report.memo);
-  TEXTDONE(report.text);
   REPORTCLOSE(report);
 }
 

@@ -3,6 +3,7 @@
 // keys, so that the walk itself is the same for every format.
 #include "table/index_file.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -18,8 +19,13 @@ inline constexpr std::uint16_t IndexBufferSize = 16384;
 inline constexpr std::uint32_t NdxBlock = 512;
 inline constexpr std::uint32_t NtxPage = 1024;
 inline constexpr std::uint32_t CdxNode = 512;
+// An MDX counts in pages of 512 bytes; its nodes are blocks of 1 to 32 pages, its tag table
+// follows the file's header.
+inline constexpr std::uint32_t MdxPage = 512;
+inline constexpr std::uint32_t MdxMaxPages = 32;
+inline constexpr std::uint32_t MdxTagTable = 544;
 // The largest node of any format read.
-inline constexpr std::uint32_t MaxNode = NtxPage;
+inline constexpr std::uint32_t MaxNode = MdxPage * MdxMaxPages;
 
 // The stored text from offset, up to its first zero byte or width bytes.
 void READTEXT(ReadBuffer& rb, std::int64_t offset, std::uint32_t width, ShortString<255>& text) {
@@ -107,12 +113,31 @@ bool CDXHEAD(ReadBuffer& rb, std::int64_t offset, IndexTag& tag, std::uint8_t& o
   return tag.KeyLength > 0 && tag.KeyLength <= MaxKeyLength && (options & 0x20) != 0;
 }
 
+// The non-compact IDX header: root @0, key length @12, options @14, then the key and FOR
+// expressions in 220 bytes each. It has no descending order.
+bool IDXHEAD(IndexFile& index) {
+  ReadBuffer& rb = index.Reader;
+  std::uint8_t head[16];
+  if (!READFULL(rb, 0, head, sizeof head)) return false;
+  IndexTag& tag = index.Tags[0];
+  tag.Root = static_cast<std::int64_t>(LITTLEND(head, 4));
+  tag.KeyLength = static_cast<std::uint16_t>(LITTLEND(head + 12, 2));
+  tag.Unique = (head[14] & 0x01) != 0;
+  READTEXT(rb, 16, 220, tag.KeyExpression);
+  if ((head[14] & 0x08) != 0) READTEXT(rb, 236, 220, tag.ForExpression);
+  BASETAG(index.IndexName, tag);
+  index.Format = IndexFormat::IdxPlain;
+  index.TagCount = 1;
+  return tag.KeyLength > 0 && tag.KeyLength <= MaxKeyLength && 12u + tag.KeyLength + 4u <= CdxNode;
+}
+
 bool CDXTAGS(IndexFile& index) {
   ReadBuffer& rb = index.Reader;
   IndexTag directory;
   std::uint8_t options = 0;
-  if (!CDXHEAD(rb, 0, directory, options)) return false;
   index.NodeSize = CdxNode;
+  if (!CDXHEAD(rb, 0, directory, options))
+    return index.Format == IndexFormat::Idx && (options & 0x20) == 0 && IDXHEAD(index);
   if ((options & 0x40) == 0) {
     index.Format = IndexFormat::Idx;
     index.Tags[0] = directory;
@@ -139,6 +164,73 @@ bool CDXTAGS(IndexFile& index) {
   ok = ok && walk.Fault == IndexFault::None;
   WALKDONE(walk);
   return ok;
+}
+
+// A dBase IV or 7 tag header at page: root page @0, key format @8 (0x08 descending), key
+// length @12, item length @18, unique flag @23, the key expression from @24 (220 bytes);
+// where byte 245 is set, the FOR expression from @246.
+bool MDXHEAD(IndexFile& index, std::int64_t page, char type, IndexTag& tag) {
+  ReadBuffer& rb = index.Reader;
+  std::uint8_t head[24];
+  const std::int64_t at = page * MdxPage;
+  std::uint8_t hasFor = 0;
+  if (!READFULL(rb, at, head, sizeof head) || !READFULL(rb, at + 245, &hasFor, 1)) return false;
+  tag.Root = static_cast<std::int64_t>(LITTLEND(head, 4)) * MdxPage;
+  tag.Descending = (head[8] & 0x08) != 0;
+  tag.KeyLength = static_cast<std::uint16_t>(LITTLEND(head + 12, 2));
+  tag.EntrySize = static_cast<std::uint32_t>(LITTLEND(head + 18, 2));
+  tag.Unique = head[23] != 0;
+  READTEXT(rb, at + 24, 220, tag.KeyExpression);
+  if (hasFor != 0) READTEXT(rb, at + 246, 220, tag.ForExpression);
+  switch (type) {
+    case 'C':
+      tag.KeyType = 'C';
+      tag.Coding = KeyCoding::Text;
+      break;
+    case 'N':
+    case 'F':
+      tag.KeyType = 'N';
+      tag.Coding = KeyCoding::Bcd;
+      if (tag.KeyLength != 12) return false;
+      break;
+    case 'D':
+      tag.KeyType = 'D';
+      tag.Coding = KeyCoding::Double;
+      if (tag.KeyLength != 8) return false;
+      break;
+    default:
+      return false;
+  }
+  return tag.KeyLength > 0 && tag.KeyLength <= MaxKeyLength &&
+         tag.EntrySize >= tag.KeyLength + 4u && 8 + tag.EntrySize + 4 <= index.NodeSize;
+}
+
+// The file header: block size in pages u16 @20, tag table entry length @26, tags in use
+// u16 @28; each tag table entry: tag header page u32 @0, name @4 (11 bytes), key type @20.
+bool MDXTAGS(IndexFile& index) {
+  ReadBuffer& rb = index.Reader;
+  std::uint8_t head[30];
+  if (!READFULL(rb, 0, head, sizeof head)) return false;
+  const auto pages = static_cast<std::uint32_t>(LITTLEND(head + 20, 2));
+  const std::uint32_t entryLength = head[26];
+  const auto tags = static_cast<std::uint32_t>(LITTLEND(head + 28, 2));
+  if (pages == 0 || pages > MdxMaxPages || entryLength < 21 || tags > MaxIndexTags) return false;
+  index.NodeSize = pages * MdxPage;
+  index.TagCount = 0;
+  for (std::uint32_t t = 0; t < tags; ++t) {
+    std::uint8_t entry[21];
+    if (!READFULL(rb, MdxTagTable + t * entryLength, entry, sizeof entry)) return false;
+    IndexTag& tag = index.Tags[t];
+    const char* name = reinterpret_cast<const char*>(entry + 4);
+    std::size_t length = strnlen(name, 11);
+    while (length > 0 && name[length - 1] == ' ') --length;
+    tag.TagName.assign(std::string_view(name, length));
+    if (!MDXHEAD(index, static_cast<std::int64_t>(LITTLEND(entry, 4)), static_cast<char>(entry[20]),
+                 tag))
+      return false;
+    ++index.TagCount;
+  }
+  return true;
 }
 
 // Where the keys of a node start and how they are laid out is each format's own; these
@@ -199,6 +291,54 @@ bool NTXNODE(IndexWalk& walk, const std::uint8_t* node, IndexLevel& level) {
   return true;
 }
 
+// A non-compact IDX node: the CDX node's first 12 bytes, then {key, u32 BE} entries, whose
+// numbers are records in a leaf and child offsets in a branch.
+bool IDXNODE(IndexWalk& walk, const std::uint8_t* node, IndexLevel& level) {
+  const std::uint32_t keyLength = walk.Tag->KeyLength;
+  const bool leaf = (LITTLEND(node, 2) & 2) != 0;
+  const std::uint32_t count = static_cast<std::uint32_t>(LITTLEND(node + 2, 2));
+  if (count > walk.Capacity || 12 + count * (keyLength + 4) > CdxNode)
+    return FAULT(walk, IndexFault::BadCount, level.At);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* entry = node + 12 + i * (keyLength + 4);
+    const auto number = BIGEND(entry + keyLength, 4);
+    if (leaf) {
+      level.Records[i] = static_cast<std::uint32_t>(number);
+      std::memcpy(level.Keys + i * keyLength, entry, keyLength);
+    } else {
+      level.Child[i] = static_cast<std::int64_t>(number);
+    }
+  }
+  level.Count = leaf ? count : 0;
+  level.Children = leaf ? 0 : count;
+  return true;
+}
+
+// An MDX node: u32 count, u32 previous block, then {u32 pointer, key} items; a branch has
+// one more pointer after its last key, a leaf a zero there, and its pointers are records.
+bool MDXNODE(IndexWalk& walk, const std::uint8_t* node, IndexLevel& level) {
+  const IndexTag& tag = *walk.Tag;
+  const std::uint32_t count = static_cast<std::uint32_t>(LITTLEND(node, 4));
+  if (count > walk.Capacity || 8 + count * tag.EntrySize + 4 > walk.Index->NodeSize)
+    return FAULT(walk, IndexFault::BadCount, level.At);
+  const bool leaf = LITTLEND(node + 8 + count * tag.EntrySize, 4) == 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* item = node + 8 + i * tag.EntrySize;
+    if (leaf) {
+      level.Records[i] = static_cast<std::uint32_t>(LITTLEND(item, 4));
+      std::memcpy(level.Keys + i * tag.KeyLength, item + 4, tag.KeyLength);
+    } else {
+      level.Child[i] = static_cast<std::int64_t>(LITTLEND(item, 4)) * MdxPage;
+    }
+  }
+  if (!leaf)
+    level.Child[count] =
+        static_cast<std::int64_t>(LITTLEND(node + 8 + count * tag.EntrySize, 4)) * MdxPage;
+  level.Count = leaf ? count : 0;
+  level.Children = leaf ? 0 : count + 1;
+  return true;
+}
+
 bool CDXNODE(IndexWalk& walk, const std::uint8_t* node, IndexLevel& level) {
   const IndexTag& tag = *walk.Tag;
   const std::uint32_t keyLength = tag.KeyLength;
@@ -254,7 +394,7 @@ bool PUSHNODE(IndexWalk& walk, std::int64_t at) {
   IndexFile& index = *walk.Index;
   if (walk.Depth == MaxIndexDepth || ++walk.NodesRead > walk.NodeLimit)
     return FAULT(walk, IndexFault::Loop, at);
-  if (at <= 0 || at % index.NodeSize != 0 || at + index.NodeSize > index.Reader.FileLength)
+  if (at <= 0 || at % index.NodeAlign != 0 || at + index.NodeSize > index.Reader.FileLength)
     return FAULT(walk, IndexFault::PastEnd, at);
   for (std::uint32_t d = 0; d < walk.Depth; ++d)
     if (walk.Levels[d].At == at) return FAULT(walk, IndexFault::Loop, at);
@@ -277,7 +417,12 @@ bool PUSHNODE(IndexWalk& walk, std::int64_t at) {
     case IndexFormat::Idx:
       ok = CDXNODE(walk, node, level);
       break;
+    case IndexFormat::IdxPlain:
+      ok = IDXNODE(walk, node, level);
+      break;
     case IndexFormat::Mdx:
+      ok = MDXNODE(walk, node, level);
+      break;
     case IndexFormat::None:
       break;
   }
@@ -310,8 +455,10 @@ void WALKMAKE(IndexFile& index, const IndexTag& tag, IndexWalk& walk) {
   walk.Fault = IndexFault::None;
   walk.FaultAt = 0;
   walk.NodeLimit = static_cast<std::uint64_t>(index.Reader.FileLength / index.NodeSize) + 1;
-  // A CDX leaf packs at least two bytes an entry; every other node holds fewer keys.
-  walk.Capacity = index.NodeSize / 2;
+  // A CDX leaf packs at least two bytes an entry; every other node holds fewer keys, but an
+  // MDX node of many pages, whose items give the bound.
+  walk.Capacity =
+      index.Format == IndexFormat::Mdx ? (index.NodeSize - 8) / tag.EntrySize : index.NodeSize / 2;
   const std::size_t perLevel = walk.Capacity * (sizeof(std::uint32_t) + sizeof(std::int64_t) +
                                                 static_cast<std::size_t>(tag.KeyLength)) +
                                sizeof(std::int64_t);
@@ -343,7 +490,7 @@ IndexFormat INDKIND(std::string_view name) {
 }
 
 bool INDREADS(IndexFormat format) {
-  return format != IndexFormat::None && format != IndexFormat::Mdx;
+  return format != IndexFormat::None;
 }
 
 std::string_view INDNAME(IndexFormat format) {
@@ -356,6 +503,8 @@ std::string_view INDNAME(IndexFormat format) {
       return "CDX (FoxPro compound)";
     case IndexFormat::Idx:
       return "IDX (FoxPro compact)";
+    case IndexFormat::IdxPlain:
+      return "IDX (FoxPro)";
     case IndexFormat::Mdx:
       return "MDX (dBase IV)";
     case IndexFormat::None:
@@ -392,10 +541,14 @@ void INDOPEN(std::string_view name, std::string_view path, IndexFormat format, I
       ok = CDXTAGS(index);
       break;
     case IndexFormat::Mdx:
+      ok = MDXTAGS(index);
+      break;
+    case IndexFormat::IdxPlain:
     case IndexFormat::None:
       ok = false;
       break;
   }
+  index.NodeAlign = format == IndexFormat::Mdx ? MdxPage : index.NodeSize;
   if (!ok) {
     index.Fault = IndexFault::NotAnIndex;
     RBCLOSE(index.Reader);
@@ -415,11 +568,16 @@ std::int32_t INDTAG(const IndexFile& index, std::string_view name) {
 int KEYCMP(const IndexTag& tag, const std::uint8_t* key, const std::uint8_t* probe,
            std::uint16_t length) {
   int order;
-  if (tag.Coding == KeyCoding::Double) {
+  if (tag.Coding == KeyCoding::Double || tag.Coding == KeyCoding::Bcd) {
     double left;
     double right;
-    std::memcpy(&left, key, sizeof left);
-    std::memcpy(&right, probe, sizeof right);
+    if (tag.Coding == KeyCoding::Bcd) {
+      left = BCDOF(key);
+      right = BCDOF(probe);
+    } else {
+      std::memcpy(&left, key, sizeof left);
+      std::memcpy(&right, probe, sizeof right);
+    }
     order = left < right ? -1 : left > right ? 1 : 0;
   } else {
     order = std::memcmp(key, probe, length);
@@ -454,11 +612,18 @@ void WALKSEEK(IndexFile& index, const IndexTag& tag, const std::uint8_t* key, st
       IndexFile& file = *walk.Index;
       std::uint8_t node[MaxNode];
       RBREADAT(file.Reader, level.At, node, file.NodeSize);
-      const bool cdx = file.Format == IndexFormat::Cdx || file.Format == IndexFormat::Idx;
-      const std::uint32_t guides = cdx ? level.Children : level.Children - 1;
+      // An NDX or MDX branch has a guide for all its children but the last; a FoxPro
+      // branch entry is the key, then the record (CDX) and the child.
+      std::uint32_t first = 12;
+      std::uint32_t stride = tag.KeyLength + (file.Format == IndexFormat::IdxPlain ? 4u : 8u);
+      std::uint32_t guides = level.Children;
+      if (file.Format == IndexFormat::Ndx || file.Format == IndexFormat::Mdx) {
+        first = file.Format == IndexFormat::Ndx ? 4 + 8 : 8 + 4;
+        stride = tag.EntrySize;
+        guides = level.Children - 1;
+      }
       while (position < guides) {
-        const std::uint8_t* guide = cdx ? node + 12 + position * (tag.KeyLength + 8u)
-                                        : node + 4 + position * tag.EntrySize + 8;
+        const std::uint8_t* guide = node + first + position * stride;
         if (KEYCMP(tag, guide, key, length) >= 0) break;
         ++position;
       }
@@ -509,6 +674,22 @@ void WALKDONE(IndexWalk& walk) {
   HEAPFREE(walk.Memory);
   walk.Memory = nullptr;
   walk.Depth = 0;
+}
+
+double BCDOF(const std::uint8_t* key) {
+  std::uint32_t digits = (key[1] >> 2) & 0x1F;
+  if (digits > 20) digits = 20;
+  double value = 0;
+  for (std::uint32_t i = 0; i < digits; ++i)
+    value = value * 10 + ((key[2 + i / 2] >> (i % 2 == 0 ? 4 : 0)) & 0x0F);
+  // Dividing by an exact power of ten rounds once, where multiplying by 0.1 would not.
+  const int exponent = static_cast<int>(key[0]) - 0x34 - static_cast<int>(digits);
+  if (exponent < 0) {
+    value /= std::pow(10.0, -exponent);
+  } else {
+    value *= std::pow(10.0, exponent);
+  }
+  return (key[1] & 0x80) != 0 ? -value : value;
 }
 
 std::string_view FAULTTXT(IndexFault fault) {

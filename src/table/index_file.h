@@ -1,11 +1,14 @@
 // Index files: the tags of a table's index, and the walk over a tag's keys in index order.
 //
-// Four formats are read: dBase III's NDX (one key, 512-byte blocks), Clipper's NTX (one
-// key, 1024-byte pages, keys in the branch pages too), and FoxPro's compound CDX and
-// compact IDX (one or many tags, 512-byte nodes at byte offsets, leaves packed). The file
+// Five formats are read: dBase III's NDX (one key, 512-byte blocks), Clipper's NTX (one
+// key, 1024-byte pages, keys in the branch pages too), FoxPro's compound CDX and compact
+// IDX (one or many tags, 512-byte nodes at byte offsets, leaves packed) and the older
+// non-compact IDX (one key, 512-byte nodes of whole keys), and dBase IV and 7's production
+// MDX (many tags, nodes of a block size the file gives, at 512-byte pages). The file
 // is read through its own ReadBuffer, a node at a time, never whole. The keys are handed
 // out as stored: character keys as their bytes, NDX numeric and date keys as 8-byte
-// doubles, CDX numeric keys as FoxPro's order-preserving big-endian bytes.
+// doubles, CDX numeric keys as FoxPro's order-preserving big-endian bytes, MDX numeric keys
+// as dBase's 12-byte BCD and MDX dates as doubles.
 //
 // A walk holds one node per level of the tree. It never trusts the file: a pointer past
 // the end, a node whose count does not fit it, more levels than MaxIndexDepth or more
@@ -24,11 +27,12 @@ namespace karvel {
 
 enum class IndexFormat : std::uint8_t {
   None,
-  Ndx,  // dBase III
-  Ntx,  // Clipper
-  Cdx,  // FoxPro compound, one file many tags
-  Idx,  // FoxPro compact, one tag
-  Mdx,  // dBase IV and 7's production index: known by its name, not read
+  Ndx,       // dBase III
+  Ntx,       // Clipper
+  Cdx,       // FoxPro compound, one file many tags
+  Idx,       // FoxPro compact, one tag
+  IdxPlain,  // FoxBASE and FoxPro's older non-compact IDX, one tag
+  Mdx,       // dBase IV and 7's production index, many tags
 };
 
 // How a tag's keys are stored, which decides how two of them compare.
@@ -36,6 +40,7 @@ enum class KeyCoding : std::uint8_t {
   Text,     // bytes, compared as unsigned bytes
   Double,   // an 8-byte little-endian double (NDX numbers and dates)
   Ordered,  // bytes made to compare as unsigned bytes (CDX numbers, dates, integers)
+  Bcd,      // dBase's 12-byte binary-coded decimal (MDX numbers)
 };
 
 // Why a walk or an open stopped.
@@ -53,7 +58,7 @@ inline constexpr std::size_t MaxKeyLength = 255;
 inline constexpr std::uint32_t MaxIndexDepth = 16;
 
 struct IndexTag {
-  ShortString<31> TagName;  // as stored (CDX), or the file's base name upper-cased
+  ShortString<31> TagName;  // as stored (CDX, MDX), or the file's base name upper-cased
   ShortString<255> KeyExpression;
   ShortString<255> ForExpression;  // empty for none
   char KeyType = 'C';              // C, N, D, or I (a CDX integer key)
@@ -64,7 +69,7 @@ struct IndexTag {
   bool Descending = false;
   bool Nullable = false;        // a CDX key of a nullable field: a leading 0x00 or 0x80
   std::int64_t Root = 0;        // the byte offset of the root node
-  std::uint32_t EntrySize = 0;  // NDX: one entry's bytes
+  std::uint32_t EntrySize = 0;  // NDX, MDX: one entry's bytes
   std::uint16_t MaxItems = 0;   // NTX: the items a page holds
 };
 
@@ -72,6 +77,7 @@ struct IndexFile {
   IndexFormat Format = IndexFormat::None;
   PathName IndexName;  // as messages show it
   std::uint32_t NodeSize = 512;
+  std::uint32_t NodeAlign = 512;  // every node starts at a multiple of this
   std::uint32_t TagCount = 0;
   IndexTag Tags[MaxIndexTags];
   IndexFault Fault = IndexFault::None;  // why INDOPEN failed
@@ -81,7 +87,7 @@ struct IndexFile {
 // The format an index file's extension names (.NDX, .NTX, .CDX, .IDX, .MDX, any case);
 // None for another.
 IndexFormat INDKIND(std::string_view name);
-// True for the formats INDOPEN reads: all but None and Mdx.
+// True for the formats INDOPEN reads: all but None.
 bool INDREADS(IndexFormat format);
 // The format as the program shows it: "NDX (dBase III)", ...
 std::string_view INDNAME(IndexFormat format);
@@ -142,6 +148,11 @@ void WALKDONE(IndexWalk& walk);
 // tag's coding gives (a descending tag's order reversed).
 int KEYCMP(const IndexTag& tag, const std::uint8_t* key, const std::uint8_t* probe,
            std::uint16_t length);
+
+// The value of a 12-byte BCD key: 0.d1d2...dn times ten to the power of byte 0 less 0x34,
+// n digits (bits 2 to 6 of byte 1) packed two to a byte from byte 2, negative when bit 7 of
+// byte 1 is set.
+double BCDOF(const std::uint8_t* key);
 
 // What a fault says in a message: "a pointer leads past the end of the file", ...
 std::string_view FAULTTXT(IndexFault fault);

@@ -205,6 +205,34 @@ double GETORDERED(const std::uint8_t* key) {
   return value;
 }
 
+// dBase's BCD of value (BCDOF reads it): the shortest digits that give the double back,
+// at most 17 of the 20 the key holds. False for a value whose exponent the byte cannot hold.
+bool PUTBCD(double value, std::uint8_t* key) {
+  std::memset(key, 0, 12);
+  key[0] = 0x34;
+  if (value == 0) return true;
+  char text[32];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific);
+  if (error != std::errc()) return false;
+  // d.ddde+XX: the digits, then the power of ten of the first.
+  char digits[20];
+  std::uint32_t count = 0;
+  const char* at = text;
+  for (; at < end && *at != 'e'; ++at)
+    if (*at != '.' && count < sizeof digits) digits[count++] = *at;
+  while (count > 0 && digits[count - 1] == '0') --count;
+  int power = 0;
+  if (at < end && *at == 'e') std::from_chars(at + (at[1] == '+' ? 2 : 1), end, power);
+  const int exponent = power + 1;
+  if (exponent + 0x34 < 0 || exponent + 0x34 > 0xFF) return false;
+  key[0] = static_cast<std::uint8_t>(0x34 + exponent);
+  key[1] = static_cast<std::uint8_t>((count << 2) | (value < 0 ? 0x80 : 0));
+  for (std::uint32_t i = 0; i < count; ++i)
+    key[2 + i / 2] |= static_cast<std::uint8_t>((digits[i] - '0') << (i % 2 == 0 ? 4 : 0));
+  return true;
+}
+
 void PUTINTEGER(std::int32_t value, std::uint8_t* key) {
   const std::uint32_t bits = static_cast<std::uint32_t>(value) ^ 0x80000000u;
   for (int i = 0; i < 4; ++i) key[i] = static_cast<std::uint8_t>(bits >> (24 - 8 * i));
@@ -329,6 +357,8 @@ bool BINARYKEY(const IndexTag& tag, const FieldDescriptor& field, const std::uin
   }
   if (tag.Coding == KeyCoding::Double) {
     std::memcpy(key, &number, sizeof number);
+  } else if (tag.Coding == KeyCoding::Bcd) {
+    return PUTBCD(number, key);
   } else {
     PUTORDERED(number, key);
   }
@@ -366,6 +396,9 @@ void KEYBIND(const TableFile& table, IndexTag& tag, IndexFormat format, KeyExpr&
   }
   const KeyTerm& first = expr.Terms[0];
   expr.Bare = expr.TermCount == 1 && first.Field >= 0 && first.StepCount == 0;
+  // A number or date key is computed from one bare field alone: a sum of numbers is no sum
+  // of texts.
+  if (!expr.Bare && tag.Coding != KeyCoding::Text) expr.Computable = false;
   if (!expr.Bare) return;
   const FieldDescriptor& field = table.Fields[first.Field];
   switch (format) {
@@ -376,7 +409,8 @@ void KEYBIND(const TableFile& table, IndexTag& tag, IndexFormat format, KeyExpr&
       if (field.FieldType == 'N' || field.FieldType == 'D') tag.KeyType = field.FieldType;
       break;
     case IndexFormat::Cdx:
-    case IndexFormat::Idx: {
+    case IndexFormat::Idx:
+    case IndexFormat::IdxPlain: {
       std::uint16_t length = 0;
       const char type = FOXTYPE(table, field, length);
       if (type == 'C') break;
@@ -453,6 +487,7 @@ bool KEYFIND(const IndexTag& tag, const KeyExpr& expr, std::string_view value, s
     std::memcpy(at, &number, sizeof number);
     return true;
   }
+  if (tag.Coding == KeyCoding::Bcd) return PUTBCD(number, at);
   if (tag.Coding == KeyCoding::Ordered) {
     if (tag.KeyType == 'I') {
       PUTINTEGER(static_cast<std::int32_t>(number), at);
@@ -503,6 +538,9 @@ ShortString<255> KEYTEXT(const IndexTag& tag, const std::uint8_t* key) {
       return text;
     case KeyCoding::Double:
       std::memcpy(&number, key, sizeof number);
+      break;
+    case KeyCoding::Bcd:
+      number = BCDOF(key);
       break;
     case KeyCoding::Ordered:
       if (tag.KeyType == 'I') {

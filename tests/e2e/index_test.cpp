@@ -3,8 +3,10 @@
 // -i lists every index and tag and finds nothing on the intact ones, and each kind of
 // finding on an index made stale or damaged after it was written.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -103,6 +105,28 @@ class IndexTest : public ::testing::Test {
     return records;
   }
 
+  // Writes PEOPLE.dbf with the Perl writer: one record a line of name, tab, id, tab, date;
+  // a line that starts with "*" is a deleted record.
+  void WriteTable(const std::string& rows) {
+    const char* const script =
+        "use XBase; my $t = XBase->create(name => 'PEOPLE', field_names => ['NAME', 'ID', "
+        "'BORN'], field_types => ['C', 'N', 'D'], field_lengths => [12, 5, 8], "
+        "field_decimals => [0, 0, 0]) or die XBase->errstr; my $n = 0; while (<STDIN>) { "
+        "chomp; my $del = s/^\\*//; $t->set_record($n, split /\\t/); $t->delete_record($n) "
+        "if $del; $n++ } $t->close";
+    const Outcome got = RunOutside(perl, {"-e", script}, rows, dir.path());
+    ASSERT_EQ(got.status, 0) << got.err;
+  }
+  // Sets record (1-based) of PEOPLE.dbf with the Perl writer, or appends it.
+  void SetRecord(int record, const std::string& name, const std::string& id,
+                 const std::string& born) {
+    const char* const script =
+        "use XBase; my $t = XBase->new('PEOPLE.dbf') or die XBase->errstr; "
+        "$t->set_record($ARGV[0] - 1, @ARGV[1..3]) or die $t->errstr; $t->close";
+    const Outcome got =
+        RunOutside(perl, {"-e", script, std::to_string(record), name, id, born}, "", dir.path());
+    ASSERT_EQ(got.status, 0) << got.err;
+  }
   std::string perl;
   TempDir dir;
 };
@@ -298,18 +322,23 @@ TEST_F(IndexTest, AMissingTagOrIndexIsAWarningAndListsNoRecord) {
     EXPECT_EQ(got.status, c.status);
     EXPECT_TRUE(Listed(got.out).empty()) << got.out;
   }
-  // A production MDX of dBase IV is named, and not read.
+  // A production MDX whose header names no block size is found by the table's name and
+  // refused, as damage.
   fs::copy_file(rooms, dir.at("ROOMS.DBF"));
   dir.write("ROOMS.MDX", std::string(2048, '\0'));
   const Outcome mdx = Karvel(dir.at("ROOMS.DBF"), {"-t", "-oROOMNAME"}, dir.path());
-  EXPECT_EQ(mdx.err, "KARVEL: Warning: Index \"ROOMS.MDX\" is of no format the program reads!\r\n");
+  EXPECT_EQ(mdx.err,
+            "KARVEL: Warning: Index \"ROOMS.MDX\" cannot be read: its header describes no \r\n"
+            "                 index the program reads!\r\n");
   EXPECT_EQ(mdx.status, 2);
   const Outcome listed = Karvel(dir.at("ROOMS.DBF"), {"-i"}, dir.path());
   EXPECT_EQ(IndexLines(listed.out),
             (std::vector<std::string>{
-                "Index file:    ROOMS.MDX, MDX (dBase IV), a format the program does not read",
-                "File holds 42 whole records of 42, 1 byte left over after the 0x1A", ""}));
-  EXPECT_EQ(listed.status, 0);
+                "Index file:    ROOMS.MDX cannot be read: its header describes no index the "
+                "program reads",
+                "File holds 42 whole records of 42, 1 byte left over after the 0x1A",
+                "Index file ROOMS.MDX cannot be read", ""}));
+  EXPECT_EQ(listed.status, 2);
   const Outcome alone = Karvel(rooms, {"-t", "-kBay"});
   EXPECT_EQ(alone.err, "KARVEL: Error: Option k needs option o! Type KARVEL -h/-H for help\r\n");
   EXPECT_EQ(alone.status, 255);
@@ -498,10 +527,10 @@ TEST_F(IndexTest, AStaleOrDamagedIndexShowsEachFinding) {
   EXPECT_EQ(listed.status, 2);
 }
 
-// Tables written by the Perl writer, indexed by libxbase64 (NDX on a character, a numeric
-// and a date field), then changed after the index was written. The library builds a sound
-// index of one node only (its splits leave the leaves without a branch above them, which
-// the check reports), so the tables are small; the real indexes have trees of many levels.
+// Tables written by the Perl writer (IndexTest::WriteTable), indexed by libxbase64 (NDX on a
+// character, a numeric and a date field), then changed after the index was written. The library
+// builds a sound index of one node only (its splits leave the leaves without a branch above them,
+// which the check reports), so the tables are small; the real indexes have trees of many levels.
 class WrittenIndexTest : public IndexTest {
  protected:
   void SetUp() override {
@@ -511,28 +540,6 @@ class WrittenIndexTest : public IndexTest {
     writer = KARVEL_NDX_WRITER;
 #endif
     if (writer.empty()) GTEST_SKIP() << "libxbase64-dev is not installed (./dev test installs it)";
-  }
-  // Writes PEOPLE.dbf with the Perl writer: one record a line of name, tab, id, tab, date;
-  // a line that starts with "*" is a deleted record.
-  void WriteTable(const std::string& rows) {
-    const char* const script =
-        "use XBase; my $t = XBase->create(name => 'PEOPLE', field_names => ['NAME', 'ID', "
-        "'BORN'], field_types => ['C', 'N', 'D'], field_lengths => [12, 5, 8], "
-        "field_decimals => [0, 0, 0]) or die XBase->errstr; my $n = 0; while (<STDIN>) { "
-        "chomp; my $del = s/^\\*//; $t->set_record($n, split /\\t/); $t->delete_record($n) "
-        "if $del; $n++ } $t->close";
-    const Outcome got = RunOutside(perl, {"-e", script}, rows, dir.path());
-    ASSERT_EQ(got.status, 0) << got.err;
-  }
-  // Sets record (1-based) of PEOPLE.dbf with the Perl writer, or appends it.
-  void SetRecord(int record, const std::string& name, const std::string& id,
-                 const std::string& born) {
-    const char* const script =
-        "use XBase; my $t = XBase->new('PEOPLE.dbf') or die XBase->errstr; "
-        "$t->set_record($ARGV[0] - 1, @ARGV[1..3]) or die $t->errstr; $t->close";
-    const Outcome got =
-        RunOutside(perl, {"-e", script, std::to_string(record), name, id, born}, "", dir.path());
-    ASSERT_EQ(got.status, 0) << got.err;
   }
   void Index(const std::string& index, const std::string& expression) {
     const Outcome got =
@@ -637,5 +644,481 @@ TEST_F(WrittenIndexTest, ARecordChangedOrAddedAfterTheIndexIsFound) {
   EXPECT_NE(after[1].find("record holds \"4242\")"), std::string::npos);
 }
 
+// FoxPro's non-compact IDX, which no peer writes: the test lays the files out itself, and
+// the Perl reader is the judge that each is laid out as meant (it lists the keys in the
+// order the builder sorted them) before KARVEL's order is held against the Perl reader's.
+struct PlainKey {
+  std::string key;
+  int record;
+};
+
+void PutLittle(std::string& bytes, std::size_t at, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A file of 512-byte nodes: the keys sorted (stably, so equal keys keep their records'
+// order), perNode of them to a leaf and perNode children to a branch, each branch entry
+// the greatest key below its child; siblings linked, the root marked.
+std::string PlainIdx(std::vector<PlainKey> keys, std::size_t keyLength, std::size_t perNode,
+                     const std::string& expression, const std::string& forExpression, bool unique) {
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const PlainKey& a, const PlainKey& b) { return a.key < b.key; });
+  struct Node {
+    std::uint16_t attribute;
+    std::vector<std::pair<std::string, std::uint32_t>> entries;
+    std::uint32_t left;
+    std::uint32_t right;
+  };
+  std::vector<Node> nodes;
+  std::vector<std::pair<std::string, std::uint32_t>> level;
+  for (const PlainKey& k : keys)
+    level.push_back(
+        {k.key + std::string(keyLength - k.key.size(), ' '), static_cast<std::uint32_t>(k.record)});
+  std::uint16_t attribute = 2;
+  std::uint32_t root = 0;
+  for (;;) {
+    std::vector<std::pair<std::string, std::uint32_t>> up;
+    for (std::size_t i = 0; i < level.size(); i += perNode) {
+      const std::size_t end = std::min(level.size(), i + perNode);
+      const auto at = static_cast<std::uint32_t>(512 * (nodes.size() + 1));
+      nodes.push_back({attribute,
+                       {level.begin() + i, level.begin() + end},
+                       i == 0 ? 0xFFFFFFFFu : at - 512,
+                       end == level.size() ? 0xFFFFFFFFu : at + 512});
+      up.push_back({level[end - 1].first, at});
+    }
+    if (up.size() == 1) {
+      nodes.back().attribute |= 1;
+      root = up[0].second;
+      break;
+    }
+    level = up;
+    attribute = 0;
+  }
+  std::string bytes(512 * (nodes.size() + 1), '\0');
+  PutLittle(bytes, 0, root, 4);
+  PutLittle(bytes, 4, 0xFFFFFFFFu, 4);
+  PutLittle(bytes, 8, static_cast<std::uint32_t>(bytes.size()), 4);
+  PutLittle(bytes, 12, static_cast<std::uint32_t>(keyLength), 2);
+  bytes[14] = static_cast<char>((unique ? 0x01 : 0) | (forExpression.empty() ? 0 : 0x08));
+  bytes.replace(16, expression.size(), expression);
+  bytes.replace(236, forExpression.size(), forExpression);
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    const std::size_t at = 512 * (n + 1);
+    PutLittle(bytes, at, nodes[n].attribute, 2);
+    PutLittle(bytes, at + 2, static_cast<std::uint32_t>(nodes[n].entries.size()), 2);
+    PutLittle(bytes, at + 4, nodes[n].left, 4);
+    PutLittle(bytes, at + 8, nodes[n].right, 4);
+    std::size_t entry = at + 12;
+    for (const auto& [key, number] : nodes[n].entries) {
+      bytes.replace(entry, keyLength, key);
+      for (int i = 0; i < 4; ++i)
+        bytes[entry + keyLength + i] = static_cast<char>(number >> (24 - 8 * i));
+      entry += keyLength + 4;
+    }
+  }
+  return bytes;
+}
+
+// The fields of PeopleRows' records: name, id and date, and whether the record is deleted.
+struct Person {
+  std::string name;
+  int id;
+  std::string born;
+};
+
+std::vector<Person> People() {
+  std::vector<Person> people;
+  std::istringstream rows(PeopleRows());
+  for (std::string line; std::getline(rows, line);) {
+    if (line[0] == '*') line.erase(0, 1);
+    std::istringstream fields(line);
+    Person p;
+    std::string id;
+    std::getline(fields, p.name, '\t');
+    std::getline(fields, id, '\t');
+    std::getline(fields, p.born, '\t');
+    p.id = std::stoi(id);
+    people.push_back(p);
+  }
+  return people;
+}
+
+struct PlainCase {
+  const char* file;
+  const char* expression;
+  const char* forExpression;
+  bool unique;
+  std::size_t keyLength;
+  std::size_t perNode;
+  std::string (*key)(const Person&);
+  bool (*holds)(const Person&);  // the FOR clause
+};
+
+std::string Upper(const Person& p) {
+  std::string key = p.name;
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+const PlainCase PlainCases[] = {
+    // Three levels: seven leaves of three keys under three branches under the root.
+    {"UNAME.IDX", "UPPER(NAME)", "", false, 12, 3, Upper, [](const Person&) { return true; }},
+    {"BORN.IDX", "DTOS(BORN)", "ID>0", false, 8, 4, [](const Person& p) { return p.born; },
+     [](const Person& p) { return p.id > 0; }},
+    {"NAME.IDX", "NAME", "", true, 12, 5, [](const Person& p) { return p.name; },
+     [](const Person&) { return true; }},
+};
+
+std::string WritePlainIdx(TempDir& dir, const PlainCase& c, std::vector<int>& order) {
+  std::vector<PlainKey> keys;
+  std::vector<std::string> seen;
+  const std::vector<Person> people = People();
+  for (std::size_t r = 0; r < people.size(); ++r) {
+    const std::string key = c.key(people[r]);
+    if (!c.holds(people[r])) continue;
+    if (c.unique && std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    keys.push_back({key, static_cast<int>(r + 1)});
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const PlainKey& a, const PlainKey& b) { return a.key < b.key; });
+  order.clear();
+  for (const PlainKey& k : keys) order.push_back(k.record);
+  const std::string bytes =
+      PlainIdx(keys, c.keyLength, c.perNode, c.expression, c.forExpression, c.unique);
+  dir.write(c.file, bytes);
+  return bytes;
+}
+
+TEST_F(IndexTest, NonCompactIdxReadsAsThePerlReaderReadsItAndChecksClean) {
+  WriteTable(PeopleRows());
+  for (const PlainCase& c : PlainCases) {
+    SCOPED_TRACE(c.file);
+    std::vector<int> meant;
+    WritePlainIdx(dir, c, meant);
+    const std::vector<int> order = Perl(dir.path(), c.file, "");
+    EXPECT_EQ(order, meant);
+    const Outcome got =
+        Karvel(dir.at("PEOPLE.DBF"), {"-t", "-d", "-o" + std::string(c.file)}, dir.path());
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), order);
+    const std::vector<std::string> lines = IndexLines(
+        Karvel(dir.at("PEOPLE.DBF"), {"-i", "-o" + std::string(c.file)}, dir.path()).out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("IDX (FoxPro)"), std::string::npos) << lines[0];
+    std::string tag = std::string("Tag ") + c.file;
+    tag.resize(tag.find('.'));
+    EXPECT_EQ(lines[1].rfind(tag + ": key " + c.expression, 0), 0u) << lines[1];
+    if (*c.forExpression != '\0') {
+      EXPECT_NE(lines[1].find(c.forExpression), std::string::npos) << lines[1];
+    }
+    for (std::size_t i = 2; i < lines.size(); ++i)
+      EXPECT_NE(lines[i].rfind("Tag ", 0), 0u) << lines[i];
+  }
+  // Lookups: the live records in index order whose key begins with the value.
+  const struct {
+    std::size_t plain;
+    std::string value;
+    std::string prefix;
+  } lookups[] = {{0, "smi", "SMI"}, {0, "Zz", "ZZ"}, {1, "19", "19"}, {2, "Jon", "Jon"}};
+  const std::vector<Person> people = People();
+  for (const auto& l : lookups) {
+    const PlainCase& c = PlainCases[l.plain];
+    SCOPED_TRACE(std::string(c.file) + " " + l.value);
+    std::vector<int> meant;
+    WritePlainIdx(dir, c, meant);
+    std::vector<int> expected;
+    for (int record :
+         Listed(Karvel(dir.at("PEOPLE.DBF"), {"-t", "-o" + std::string(c.file)}, dir.path()).out))
+      if (c.key(people[record - 1]).rfind(l.prefix, 0) == 0) expected.push_back(record);
+    const Outcome got = Karvel(dir.at("PEOPLE.DBF"),
+                               {"-t", "-o" + std::string(c.file), "-k" + l.value}, dir.path());
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), expected);
+  }
+}
+
+TEST_F(IndexTest, AStaleOrDamagedNonCompactIdxIsFound) {
+  WriteTable(PeopleRows());
+  std::vector<int> order;
+  std::string bytes = WritePlainIdx(dir, PlainCases[0], order);
+  SetRecord(17, "Quincy", "4242", "20010203");
+  const auto findings = [this] {
+    const std::vector<std::string> lines =
+        IndexLines(Karvel(dir.at("PEOPLE.DBF"), {"-i", "-oUNAME.IDX"}, dir.path()).out);
+    std::vector<std::string> found;
+    for (std::size_t i = 2; i < lines.size(); ++i)
+      if (lines[i].rfind("Tag ", 0) == 0 || lines[i].find("UNAME.IDX") != std::string::npos)
+        found.push_back(lines[i]);
+    return found;
+  };
+  std::vector<std::string> found = findings();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].rfind("Tag UNAME: 1 key does not match its record (first: record 17", 0), 0u)
+      << found[0];
+  // The root's first child made the root itself: a loop, reported, not followed.
+  const std::uint32_t root =
+      static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
+  const std::string self = {0, 0, static_cast<char>(root >> 8), static_cast<char>(root)};
+  bytes.replace(root + 12 + 12, 4, self);
+  dir.write("UNAME.IDX", bytes);
+  const Outcome got = Karvel(dir.at("PEOPLE.DBF"), {"-t", "-oUNAME.IDX"}, dir.path());
+  EXPECT_NE(got.err.find("loop"), std::string::npos) << got.err;
+  EXPECT_EQ(got.status, 2);
+}
+
+// dBase IV's production MDX, which no peer writes either: laid out by the test, judged by
+// the Perl reader as the IDX files above are. Keys are bytes as stored: text, BCD numbers
+// and dates as little-endian doubles of the Julian day.
+struct MdxTag {
+  std::string name;
+  char type;
+  std::string expression;
+  std::string forExpression;
+  std::size_t keyLength;
+  std::size_t perNode;
+  bool descending;
+  bool unique;
+  std::vector<PlainKey> keys;  // in the order stored
+};
+
+std::string Bcd(int value) {
+  std::string key(12, '\0');
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  const int exponent = static_cast<int>(digits.size());
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  if (value == 0) digits.clear();
+  key[0] = static_cast<char>(0x34 + (value == 0 ? 0 : exponent));
+  key[1] = static_cast<char>(digits.size() << 2 | (value < 0 ? 0x80 : 0) | 0x01);
+  for (std::size_t i = 0; i < digits.size(); ++i)
+    key[2 + i / 2] = static_cast<char>(key[2 + i / 2] | (digits[i] - '0') << (i % 2 == 0 ? 4 : 0));
+  return key;
+}
+
+std::string JulianDouble(const std::string& yyyymmdd) {
+  const int y = std::stoi(yyyymmdd.substr(0, 4));
+  const int m = std::stoi(yyyymmdd.substr(4, 2));
+  const int d = std::stoi(yyyymmdd.substr(6, 2));
+  const int a = (14 - m) / 12;
+  const int yy = y + 4800 - a;
+  const int mm = m + 12 * a - 3;
+  const double day = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+  std::string key(8, '\0');
+  std::memcpy(key.data(), &day, sizeof day);
+  return key;
+}
+
+// Blocks of two pages (1024 bytes): the header and tag table in blocks 0 and 1, then for
+// each tag its header block and its tree, perNode keys to a leaf and perNode children to a
+// branch, whose keys are the greatest of each child but the last.
+std::string Mdx(const std::vector<MdxTag>& tags) {
+  const std::uint32_t block = 1024;
+  std::string bytes(2 * block, '\0');
+  bytes[0] = 2;
+  bytes.replace(4, 6, "PEOPLE");
+  PutLittle(bytes, 20, block / 512, 2);
+  PutLittle(bytes, 22, block, 2);
+  bytes[24] = 1;
+  bytes[25] = 48;
+  bytes[26] = 32;
+  PutLittle(bytes, 28, static_cast<std::uint32_t>(tags.size()), 2);
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    const MdxTag& tag = tags[t];
+    const std::size_t item = (tag.keyLength + 4 + 3) / 4 * 4;
+    const auto headerPage = static_cast<std::uint32_t>(bytes.size() / 512);
+    bytes.resize(bytes.size() + block, '\0');
+    std::vector<std::pair<std::string, std::uint32_t>> level;
+    for (const PlainKey& k : tag.keys)
+      level.push_back({k.key + std::string(tag.keyLength - k.key.size(), ' '),
+                       static_cast<std::uint32_t>(k.record)});
+    bool leaf = true;
+    std::uint32_t root = 0;
+    for (;;) {
+      std::vector<std::pair<std::string, std::uint32_t>> up;
+      for (std::size_t i = 0; i < level.size(); i += tag.perNode) {
+        const std::size_t end = std::min(level.size(), i + tag.perNode);
+        const std::size_t at = bytes.size();
+        bytes.resize(at + block, '\0');
+        PutLittle(bytes, at, static_cast<std::uint32_t>(end - i - (leaf ? 0 : 1)), 4);
+        for (std::size_t k = i; k < end; ++k) {
+          PutLittle(bytes, at + 8 + (k - i) * item, level[k].second, 4);
+          if (leaf || k + 1 < end)
+            bytes.replace(at + 8 + (k - i) * item + 4, tag.keyLength, level[k].first);
+        }
+        up.push_back({level[end - 1].first, static_cast<std::uint32_t>(at / 512)});
+      }
+      if (up.size() == 1) {
+        root = up[0].second;
+        break;
+      }
+      level = up;
+      leaf = false;
+    }
+    const std::size_t header = std::size_t{headerPage} * 512;
+    PutLittle(bytes, header, root, 4);
+    PutLittle(bytes, header + 4, static_cast<std::uint32_t>(bytes.size() / 512), 4);
+    bytes[header + 8] =
+        static_cast<char>(0x10 | (tag.descending ? 0x08 : 0) | (tag.unique ? 0x40 : 0));
+    bytes[header + 9] = tag.type;
+    PutLittle(bytes, header + 12, static_cast<std::uint32_t>(tag.keyLength), 2);
+    PutLittle(bytes, header + 14, static_cast<std::uint32_t>((block - 12) / item), 2);
+    PutLittle(bytes, header + 18, static_cast<std::uint32_t>(item), 2);
+    bytes[header + 23] = tag.unique ? 1 : 0;
+    bytes.replace(header + 24, tag.expression.size(), tag.expression);
+    if (!tag.forExpression.empty()) {
+      bytes[header + 245] = 1;
+      bytes.replace(header + 246, tag.forExpression.size(), tag.forExpression);
+    }
+    const std::size_t entry = 544 + 32 * t;
+    PutLittle(bytes, entry, headerPage, 4);
+    bytes.replace(entry + 4, tag.name.size(), tag.name);
+    bytes[entry + 15] = 0x10;
+    bytes[entry + 19] = 0x02;
+    bytes[entry + 20] = tag.type;
+  }
+  PutLittle(bytes, 32, static_cast<std::uint32_t>(bytes.size() / 512), 4);
+  return bytes;
+}
+
+// The tags of PEOPLE.MDX over PeopleRows' records: a name upper-cased in three levels, the
+// number descending, the date for positive numbers only, the name unique.
+std::vector<MdxTag> PeopleTags() {
+  const std::vector<Person> people = People();
+  std::vector<MdxTag> tags = {
+      {"UNAME", 'C', "UPPER(NAME)", "", 12, 3, false, false, {}},
+      {"ID", 'N', "ID", "", 12, 4, true, false, {}},
+      {"BORN", 'D', "BORN", "ID>0", 8, 5, false, false, {}},
+      {"NAME", 'C', "NAME", "", 12, 4, false, true, {}},
+  };
+  struct Sorted {
+    std::string text;  // sorts as the key does
+    double number;
+    int record;
+  };
+  for (MdxTag& tag : tags) {
+    std::vector<Sorted> order;
+    std::vector<std::string> seen;
+    for (std::size_t r = 0; r < people.size(); ++r) {
+      const Person& p = people[r];
+      if (tag.name == "BORN" && p.id <= 0) continue;
+      const std::string text = tag.name == "UNAME"  ? Upper(p)
+                               : tag.name == "BORN" ? p.born
+                                                    : p.name;
+      if (tag.unique && std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
+      seen.push_back(text);
+      order.push_back({text, static_cast<double>(p.id), static_cast<int>(r + 1)});
+    }
+    std::stable_sort(order.begin(), order.end(), [&tag](const Sorted& a, const Sorted& b) {
+      if (tag.type == 'N') return tag.descending ? a.number > b.number : a.number < b.number;
+      return a.text < b.text;
+    });
+    for (const Sorted& s : order) {
+      const std::string key = tag.type == 'N'   ? Bcd(static_cast<int>(s.number))
+                              : tag.type == 'D' ? JulianDouble(s.text)
+                                                : s.text;
+      tag.keys.push_back({key, s.record});
+    }
+  }
+  return tags;
+}
+
+TEST_F(IndexTest, AProductionMdxReadsAsThePerlReaderReadsItAndChecksClean) {
+  WriteTable(PeopleRows());
+  const std::vector<MdxTag> tags = PeopleTags();
+  dir.write("PEOPLE.MDX", Mdx(tags));
+  for (const MdxTag& tag : tags) {
+    SCOPED_TRACE(tag.name);
+    std::vector<int> meant;
+    for (const PlainKey& k : tag.keys) meant.push_back(k.record);
+    const std::vector<int> order = Perl(dir.path(), "PEOPLE.MDX", tag.name);
+    EXPECT_EQ(order, meant);
+    const Outcome got = Karvel(dir.at("PEOPLE.DBF"), {"-t", "-d", "-o" + tag.name}, dir.path());
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), order);
+  }
+  const Outcome listed = Karvel(dir.at("PEOPLE.DBF"), {"-i"}, dir.path());
+  const std::vector<std::string> lines = IndexLines(listed.out);
+  const std::vector<std::string> tagLines = {
+      "Index file:    PEOPLE.MDX, MDX (dBase IV), 4 tags",
+      "Tag UNAME: key UPPER(NAME); type C, length 12; 20 keys",
+      "Tag ID: key ID; type N, length 12, descending; 20 keys",
+      "Tag BORN: key BORN; for ID>0; type D, length 8; " + std::to_string(tags[2].keys.size()) +
+          " keys",
+      "Tag NAME: key NAME; type C, length 12, unique; " + std::to_string(tags[3].keys.size()) +
+          " keys",
+  };
+  ASSERT_GE(lines.size(), tagLines.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), tagLines);
+  for (std::size_t i = 5; i < lines.size(); ++i)
+    EXPECT_NE(lines[i].rfind("Tag ", 0), 0u) << lines[i];
+  EXPECT_EQ(listed.out.find("Index file PEOPLE.MDX"), std::string::npos);
+  // Lookups: the live records in index order whose key begins with the value (a name) or
+  // equals it (a number, a date).
+  const std::vector<Person> people = People();
+  const struct {
+    const char* tag;
+    std::string value;
+    std::function<bool(const Person&)> holds;
+  } lookups[] = {
+      {"UNAME", "smi", [](const Person& p) { return Upper(p).rfind("SMI", 0) == 0; }},
+      {"UNAME", "Zz", [](const Person&) { return false; }},
+      {"ID", std::to_string(people[3].id), [&](const Person& p) { return p.id == people[3].id; }},
+      {"BORN", people[4].born, [&](const Person& p) { return p.born == people[4].born; }},
+      {"NAME", "Jon", [](const Person& p) { return p.name.rfind("Jon", 0) == 0; }},
+  };
+  for (const auto& l : lookups) {
+    SCOPED_TRACE(std::string(l.tag) + " " + l.value);
+    std::vector<int> expected;
+    for (int record :
+         Listed(Karvel(dir.at("PEOPLE.DBF"), {"-t", "-o" + std::string(l.tag)}, dir.path()).out))
+      if (l.holds(people[record - 1])) expected.push_back(record);
+    const Outcome got =
+        Karvel(dir.at("PEOPLE.DBF"), {"-t", "-o" + std::string(l.tag), "-k" + l.value}, dir.path());
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Listed(got.out), expected);
+    if (std::string(l.value) != "Zz") {
+      EXPECT_FALSE(expected.empty());
+    }
+  }
+}
+
+TEST_F(IndexTest, AStaleOrDamagedMdxIsFound) {
+  WriteTable(PeopleRows());
+  const std::vector<MdxTag> tags = PeopleTags();
+  std::string bytes = Mdx(tags);
+  dir.write("PEOPLE.MDX", bytes);
+  SetRecord(17, "Quincy", "4242", "20010203");
+  const std::vector<std::string> lines =
+      IndexLines(Karvel(dir.at("PEOPLE.DBF"), {"-i"}, dir.path()).out);
+  std::vector<std::string> found;
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].find("not match") != std::string::npos)
+      found.push_back(lines[i].substr(0, lines[i].find(" (")));
+  // Every tag that holds record 17.
+  std::vector<std::string> stale;
+  for (const MdxTag& tag : tags)
+    if (std::any_of(tag.keys.begin(), tag.keys.end(),
+                    [](const PlainKey& k) { return k.record == 17; }))
+      stale.push_back("Tag " + tag.name + ": 1 key does not match its record");
+  EXPECT_GE(stale.size(), 2u);
+  EXPECT_EQ(found, stale);
+  const auto contains = [&lines](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&text](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(contains("record 17, key \"4242\"") || contains("record holds \"4242\")"));
+  // The first tag's root made to point at itself: a loop, reported, not followed.
+  const std::size_t header = 512 * static_cast<std::size_t>(static_cast<unsigned char>(bytes[544]));
+  const std::size_t root =
+      512 * static_cast<std::size_t>(static_cast<unsigned char>(bytes[header]));
+  const std::uint32_t count = static_cast<unsigned char>(bytes[root]);
+  PutLittle(bytes, root + 8 + count * 16, static_cast<std::uint32_t>(root / 512), 4);
+  dir.write("PEOPLE.MDX", bytes);
+  const Outcome got = Karvel(dir.at("PEOPLE.DBF"), {"-t", "-oUNAME"}, dir.path());
+  EXPECT_NE(got.err.find("loop"), std::string::npos) << got.err;
+  EXPECT_EQ(got.status, 2);
+}
 }  // namespace
 }  // namespace karvel::test

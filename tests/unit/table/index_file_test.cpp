@@ -257,7 +257,84 @@ TEST_F(IndexFileTest, ADamagedTreeEndsTheWalkWithAFaultAndNeverLoops) {
   }
 }
 
+// A production MDX of one tag, in blocks of two pages: the header and tag table, the tag's
+// header at page 4, a leaf of one key at page 6.
+struct Mdx {
+  std::string bytes = std::string(4096, '\0');
+  Mdx() {
+    Put(20, 2, 2);   // pages a block
+    bytes[26] = 32;  // tag table entry length
+    Put(28, 1, 2);   // tags
+    Put(544, 4, 4);  // the tag header's page
+    bytes.replace(548, 4, "NAME");
+    bytes[564] = 'C';
+    Put(2048, 6, 4);       // root page
+    Put(2048 + 12, 4, 2);  // key length
+    Put(2048 + 18, 8, 2);  // item length
+    bytes.replace(2048 + 24, 4, "NAME");
+    Put(3072, 1, 4);  // one key
+    Put(3072 + 8, 7, 4);
+    bytes.replace(3072 + 12, 4, "ABCD");
+  }
+  void Put(std::size_t at, std::uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  }
+};
+
+TEST_F(IndexFileTest, AnMdxTagIsReadAndItsDamageFound) {
+  Mdx whole;
+  ASSERT_TRUE(Open(dir.write("T.MDX", whole.bytes)));
+  EXPECT_EQ(index->Format, IndexFormat::Mdx);
+  ASSERT_EQ(index->TagCount, 1u);
+  EXPECT_EQ(Text(index->Tags[0].TagName), "NAME");
+  EXPECT_EQ(Text(index->Tags[0].KeyExpression), "NAME");
+  IndexFault fault;
+  EXPECT_EQ(Walk(index->Tags[0], fault), (std::vector<Entry>{{7, "ABCD"}}));
+  EXPECT_EQ(fault, IndexFault::None);
+  INDCLOSE(*index);
+  open = false;
+  Mdx badCount;
+  badCount.Put(3072, 200, 4);  // 200 items of 8 bytes in a block of 1024
+  Mdx pastEnd;
+  pastEnd.Put(3072, 0, 4);  // a branch of one child, past the end
+  pastEnd.Put(3072 + 8, 99, 4);
+  const struct {
+    const char* what;
+    std::string bytes;
+    IndexFault fault;
+  } cases[] = {
+      {"count that does not fit", badCount.bytes, IndexFault::BadCount},
+      {"child past the end", pastEnd.bytes, IndexFault::PastEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Open(dir.write("T.MDX", c.bytes)));
+    EXPECT_TRUE(Walk(index->Tags[0], fault).empty());
+    EXPECT_EQ(fault, c.fault);
+    INDCLOSE(*index);
+    open = false;
+  }
+}
+
 TEST_F(IndexFileTest, AHeaderThatDescribesNoTreeIsRefused) {
+  Mdx noBlock;
+  noBlock.Put(20, 0, 2);
+  Mdx hugeBlock;
+  hugeBlock.Put(20, 33, 2);
+  Mdx shortItem;
+  shortItem.Put(2048 + 18, 6, 2);  // items shorter than pointer and key
+  Mdx numberOfEight;
+  numberOfEight.bytes[564] = 'N';  // a BCD key is 12 bytes
+  Mdx unknownType;
+  unknownType.bytes[564] = 'X';
+  Mdx headerPastEnd;
+  headerPastEnd.Put(544, 40, 4);
+  Mdx manyTags;
+  manyTags.Put(28, 65, 2);
+  std::string plainIdx(1024, '\0');  // non-compact, key length 0
+  std::string wideIdx(1024, '\0');
+  wideIdx[12] = static_cast<char>(250);
+  wideIdx[13] = 1;  // a key of 506 bytes fits no node
   Ndx wideEntry;
   wideEntry.bytes[18] = 2;  // entries shorter than their keys
   Ndx noKey;
@@ -271,6 +348,15 @@ TEST_F(IndexFileTest, AHeaderThatDescribesNoTreeIsRefused) {
       {"no key", "T.NDX", noKey.bytes},
       {"empty NTX", "T.NTX", ""},
       {"CDX without the compact bit", "T.CDX", std::string(1024, '\0')},
+      {"non-compact IDX without a key", "T.IDX", plainIdx},
+      {"non-compact IDX of a key wider than a node", "T.IDX", wideIdx},
+      {"MDX of no block size", "T.MDX", noBlock.bytes},
+      {"MDX of blocks of 33 pages", "T.MDX", hugeBlock.bytes},
+      {"MDX items shorter than their keys", "T.MDX", shortItem.bytes},
+      {"MDX number key of 4 bytes", "T.MDX", numberOfEight.bytes},
+      {"MDX key of no type", "T.MDX", unknownType.bytes},
+      {"MDX tag header past the end", "T.MDX", headerPastEnd.bytes},
+      {"MDX of more tags than the reader holds", "T.MDX", manyTags.bytes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

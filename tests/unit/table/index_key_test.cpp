@@ -94,6 +94,11 @@ TEST_F(IndexKeyTest, TheComputedExpressionsMakeTheKeysTheirWritersMake) {
     SCOPED_TRACE(c.expression);
     EXPECT_EQ(Make(c.expression, c.length), c.key);
   }
+  // A numeric key of a sum or a function is not computed: the first field's value alone
+  // would make a false finding of every key.
+  EXPECT_EQ(Make("ID+PRICE", 8, IndexFormat::Ndx, KeyCoding::Double), "-");
+  EXPECT_EQ(Make("ID+PRICE", 12, IndexFormat::Mdx, KeyCoding::Bcd), "-");
+  EXPECT_EQ(Make("UPPER(BORN)", 8, IndexFormat::Mdx, KeyCoding::Double), "-");
 }
 
 TEST_F(IndexKeyTest, NumbersAndDatesAreCodedAsEachFormatStoresThem) {
@@ -119,6 +124,53 @@ TEST_F(IndexKeyTest, NumbersAndDatesAreCodedAsEachFormatStoresThem) {
   EXPECT_EQ(Make("ID", 8, IndexFormat::Cdx), std::string("\xC0\x45\x00\x00\x00\x00\x00\x00", 8));
   EXPECT_EQ(Make("PRICE", 8, IndexFormat::Cdx), std::string("\x40\x07\xFF\xFF\xFF\xFF\xFF\xFF", 8));
   EXPECT_LT(Make("PRICE", 8, IndexFormat::Cdx), Make("ID", 8, IndexFormat::Cdx));
+}
+
+// dBase IV: twelve bytes of BCD, 0.d1d2... times ten to the first byte less 0x34, the
+// digit count in bits 2 to 6 of the second byte and the sign in its bit 7.
+TEST_F(IndexKeyTest, MdxNumbersAreBcdThatComparesAsTheNumbersDo) {
+  const struct {
+    const char* value;
+    std::string bytes;  // the first four of the twelve; the rest are zero
+    const char* shown;
+  } cases[] = {
+      {"-1000", std::string("\x38\x84\x10\x00", 4), "-1000"},
+      {"-1.5", std::string("\x35\x88\x15\x00", 4), "-1.5"},
+      {"-0.05", std::string("\x33\x84\x50\x00", 4), "-0.05"},
+      {"0", std::string("\x34\x00\x00\x00", 4), "0"},
+      {"0.05", std::string("\x33\x04\x50\x00", 4), "0.05"},
+      {"12.5", std::string("\x36\x0C\x12\x50", 4), "12.5"},
+      {"42", std::string("\x36\x08\x42\x00", 4), "42"},
+      {"1000", std::string("\x38\x04\x10\x00", 4), "1000"},
+      {"123456789.125", std::string("\x3D\x30\x12\x34", 4), "123456789.125"},
+  };
+  IndexTag tag;
+  tag.KeyExpression = "ID";
+  tag.KeyLength = 12;
+  tag.KeyType = 'N';
+  tag.Coding = KeyCoding::Bcd;
+  KeyExpr expr;
+  std::uint8_t previous[12] = {};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].value);
+    std::uint8_t key[12];
+    std::uint16_t length = 0;
+    ASSERT_TRUE(KEYFIND(tag, expr, cases[i].value, key, length));
+    EXPECT_EQ(length, 12u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key), 4), cases[i].bytes);
+    EXPECT_EQ(BCDOF(key), std::stod(cases[i].value));
+    EXPECT_EQ(Text(KEYTEXT(tag, key)), cases[i].shown);
+    if (i > 0) {
+      EXPECT_LT(KEYCMP(tag, previous, key, 12), 0);
+    }
+    std::memcpy(previous, key, sizeof key);
+  }
+  // A record's field makes the same key.
+  EXPECT_EQ(Make("PRICE", 12, IndexFormat::Mdx, KeyCoding::Bcd).substr(0, 4),
+            std::string("\x35\x88\x15\x00", 4));
+  std::uint8_t key[12];
+  std::uint16_t length = 0;
+  EXPECT_FALSE(KEYFIND(tag, expr, "many", key, length));
 }
 
 TEST_F(IndexKeyTest, TheKeyLookedUpIsMadeAsTheExpressionMakesItsKeys) {
