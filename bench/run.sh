@@ -420,12 +420,9 @@ for letter, name in (("j", "JSON Lines"), ("q", "SQL")):
     ogr_typed = over(typed["ogr2ogr -f GeoJSONSeq /vsistdout/ T1M.DBF"][0], own)
     target(f"ogr2ogr -f GeoJSONSeq / karvel -{letter} at 1,000,000 records >= 30",
            f"{ogr_typed:.2f}", ogr_typed >= 30)
-    # Flat: ten times the records take no more memory (a few pages of noise allowed).
     small_rss = typed_small[f"karvel -{letter} T100K.DBF"][1]
-    target(f"peak RSS of karvel -{letter} the same at both sizes (100,000 / 1,000,000)",
-           f"{mib(small_rss)} / {mib(own_rss)}",
-           small_rss.isdigit() and own_rss.isdigit()
-           and abs(int(own_rss) - int(small_rss)) <= 64)
+    target(f"peak RSS of karvel -{letter} <= 16 MiB, same at both sizes (100,000 / 1,000,000)",
+           f"{mib(small_rss)} / {mib(own_rss)}", flat(small_rss, own_rss))
 copy = over(typed["pgdbf T1M.DBF"][0], typed["karvel -p T1M.DBF"][0])
 target("pgdbf / karvel -p (SQL for PostgreSQL, COPY) at 1,000,000 records >= 5", f"{copy:.2f}",
        copy >= 5)
@@ -462,9 +459,8 @@ rows = {label(c): (m, kb) for c, m, kb in groups["ROWS"]}
 ratio = over(rows["karvel -t T1M.DBF"][0], rows["karvel -l T1M.DBF"][0])
 target("karvel -t / karvel -l at 1,000,000 records <= 1", f"{ratio:.2f}", ratio <= 1)
 rows_small, rows_big = rows["karvel -t T100K.DBF"][1], rows["karvel -t T1M.DBF"][1]
-target("peak RSS of karvel -t the same at both sizes (100,000 / 1,000,000)",
-       f"{mib(rows_small)} / {mib(rows_big)}",
-       rows_small.isdigit() and rows_big.isdigit() and abs(int(rows_big) - int(rows_small)) <= 64)
+target("peak RSS of karvel -t <= 16 MiB, same at both sizes (100,000 / 1,000,000)",
+       f"{mib(rows_small)} / {mib(rows_big)}", flat(rows_small, rows_big))
 ratio = over(rows["karvel -t -n999001- T1M.DBF"][0], rows["karvel -t -n1-1000 T1M.DBF"][0])
 target("karvel -t, 1,000 records at the end / 1,000 at the start of 1,000,000 <= 1.5",
        f"{ratio:.2f}", ratio <= 1.5)
