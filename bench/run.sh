@@ -450,11 +450,8 @@ for letter, extension in (("M", "DBT"), ("F", "FPT")):
            peer >= least)
     small_rss = memo10k[f"karvel -lm {letter}10K.DBF"][1]
     big_rss = memo[f"karvel -lm {letter}100K.DBF"][1]
-    # Flat: ten times the memos take no more memory (a few pages of noise allowed).
-    flat = (small_rss.isdigit() and big_rss.isdigit()
-            and int(big_rss) - int(small_rss) <= 64)
-    target(f"peak RSS of karvel -lm ({extension}) no higher at 100,000 memos than at 10,000",
-           f"{mib(small_rss)} / {mib(big_rss)}", flat)
+    target(f"peak RSS of karvel -lm ({extension}) <= 16 MiB, the same at 100,000 memos as at "
+           "10,000", f"{mib(small_rss)} / {mib(big_rss)}", flat(small_rss, big_rss))
 rows = {label(c): (m, kb) for c, m, kb in groups["ROWS"]}
 ratio = over(rows["karvel -t T1M.DBF"][0], rows["karvel -l T1M.DBF"][0])
 target("karvel -t / karvel -l at 1,000,000 records <= 1", f"{ratio:.2f}", ratio <= 1)
